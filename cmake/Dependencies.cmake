@@ -1,0 +1,35 @@
+# Every dependency comes from Debian 12 packages (scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(tomlplusplus REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(SQLite3 REQUIRED)
+
+# cpp-httplib is a compiled library on Debian: its pkg-config flags change the
+# layout of its types, so it must always be used through this target.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
+
+# SOCI 4.0.3 ships neither a CMake config nor a .pc file.
+find_path(SOCI_INCLUDE_DIR soci/soci.h REQUIRED)
+find_library(SOCI_CORE_LIBRARY soci_core REQUIRED)
+find_library(SOCI_SQLITE3_LIBRARY soci_sqlite3 REQUIRED)
+find_library(SOCI_MYSQL_LIBRARY soci_mysql REQUIRED)
+add_library(SOCI::core UNKNOWN IMPORTED)
+set_target_properties(SOCI::core PROPERTIES
+  IMPORTED_LOCATION "${SOCI_CORE_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${SOCI_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "Threads::Threads;${CMAKE_DL_LIBS}")
+add_library(SOCI::sqlite3 UNKNOWN IMPORTED)
+set_target_properties(SOCI::sqlite3 PROPERTIES
+  IMPORTED_LOCATION "${SOCI_SQLITE3_LIBRARY}"
+  INTERFACE_LINK_LIBRARIES "SOCI::core;SQLite::SQLite3")
+add_library(SOCI::mysql UNKNOWN IMPORTED)
+set_target_properties(SOCI::mysql PROPERTIES
+  IMPORTED_LOCATION "${SOCI_MYSQL_LIBRARY}"
+  INTERFACE_LINK_LIBRARIES "SOCI::core;PkgConfig::MARIADB")

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs every test: installs what is missing, starts a private
+# MariaDB for the database tests, builds the project twice (release, and with
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs ctest in both.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+
+WITH_TEST_DEPS=1 bash scripts/install-deps.sh
+
+export MARIADB_PORT="${MARIADB_PORT:-33317}"
+export MARIADB_DATADIR="${MARIADB_DATADIR:-/tmp/wr-test-mariadb/data}"
+trap 'bash "$ROOT/scripts/stop-mariadb.sh" >/dev/null 2>&1 || true' EXIT
+eval "$(bash scripts/start-mariadb.sh)"
+# The database tests run against this server; they fail (not skip) without it.
+export SOCI_MYSQL_CONNSTR
+export WR_TEST_MYSQL_URL="mysql://${MARIADB_USER}@${MARIADB_HOST}:${MARIADB_PORT}/${MARIADB_DATABASE}"
+export WR_TEST_MYSQL_PASSWORD="${MARIADB_PASSWORD}"
+
+JOBS="$(nproc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$JOBS"
+(cd build && ctest --output-on-failure -j"$JOBS")
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWR_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$JOBS"
+# The browser and reader checks drive the release binaries above; here the
+# C++ tests run again under the sanitizers.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$JOBS" -LE "e2e|readers")

@@ -1,0 +1,67 @@
+#pragma once
+// Little-endian reads and writes on byte buffers. Every number in the
+// workbook stream and the compound file is little-endian; these helpers never
+// reinterpret a buffer as a struct. The checked forms throw XlsError with the
+// "file invalid" message when the range lies outside the buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+
+namespace xls {
+
+inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t GetU64(const uint8_t* p) {
+  return static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32);
+}
+inline double GetDouble(const uint8_t* p) {
+  const uint64_t bits = GetU64(p);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+inline void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void PutU64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void PutDouble(uint8_t* p, double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  PutU64(p, bits);
+}
+
+// Throws the "file invalid" error unless [offset, offset + size) lies in a buffer of `length` bytes.
+inline void CheckRange(size_t length, size_t offset, size_t size) {
+  if (offset > length || size > length - offset) throw XlsError(std::string(messages::kFileInvalid));
+}
+
+inline uint16_t GetU16(std::span<const uint8_t> bytes, size_t offset) {
+  CheckRange(bytes.size(), offset, 2);
+  return GetU16(bytes.data() + offset);
+}
+inline uint32_t GetU32(std::span<const uint8_t> bytes, size_t offset) {
+  CheckRange(bytes.size(), offset, 4);
+  return GetU32(bytes.data() + offset);
+}
+inline double GetDouble(std::span<const uint8_t> bytes, size_t offset) {
+  CheckRange(bytes.size(), offset, 8);
+  return GetDouble(bytes.data() + offset);
+}
+
+}  // namespace xls
