@@ -38,3 +38,33 @@ TEST(MemoryStreams, ReaderReportsShortReadWithoutAdvancing) {
 
 }  // namespace
 }  // namespace xls
+
+#include "xls/common/utf.h"
+#include "xls/common/variant.h"
+
+namespace xls {
+namespace {
+
+TEST(Utf, RoundTripsChineseAndAstralCharacters) {
+  const std::string text = "周报 abc \xF0\x9F\x98\x80";
+  const std::u16string wide = Utf8ToUtf16(text);
+  EXPECT_EQ(wide.size(), 9u);  // 2 + 1 + 3 + 1 + surrogate pair
+  EXPECT_EQ(Utf16ToUtf8(wide), text);
+}
+
+TEST(Utf, MalformedInputBecomesReplacementCharacter) {
+  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("\xE5\x91"), u"\uFFFD\uFFFD");  // truncated sequence
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(Variant, KeepsKindAndValue) {
+  EXPECT_TRUE(Variant().IsEmpty());
+  EXPECT_EQ(Variant::Number(2.5).AsNumber(), 2.5);
+  EXPECT_EQ(Variant::DateTime(2.5).kind(), Variant::Kind::kDateTime);
+  EXPECT_NE(Variant::Number(1), Variant::DateTime(1));
+  EXPECT_EQ(ErrorText(Variant::Error(ErrorCode::kDiv0).AsError()), "#DIV/0!");
+}
+
+}  // namespace
+}  // namespace xls

@@ -1,0 +1,14 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversion. The engine's text is UTF-8 at its API and
+// UTF-16 inside BIFF8 strings. Invalid UTF-8 bytes become U+FFFD; unpaired
+// surrogates in UTF-16 become U+FFFD in UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace xls {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+}  // namespace xls
