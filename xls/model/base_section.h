@@ -1,0 +1,51 @@
+#pragma once
+// The base of every section of the workbook stream (the globals and each
+// sheet): a BOF record, the section's own records, an EOF record. Sections
+// can report their exact written size before writing, which the workbook
+// needs to place the sheet positions in the globals.
+
+#include <cstdint>
+#include <memory>
+
+#include "xls/ole2/byte_stream.h"
+
+namespace xls::biff {
+class BaseRecord;
+struct RecordHeader;
+struct CellRange;
+}  // namespace xls::biff
+
+namespace xls::model {
+
+class SST;
+
+class BaseSection {
+ public:
+  BaseSection();
+  virtual ~BaseSection();
+  BaseSection(const BaseSection&) = delete;
+  BaseSection& operator=(const BaseSection&) = delete;
+
+  // Frees BOF and EOF; derived sections empty their lists too.
+  virtual void Clear();
+  // Exact number of bytes SaveToStream writes. The base counts BOF + EOF.
+  virtual int64_t TotalSize() const;
+  // Exact number of bytes SaveRangeToStream writes for `range`.
+  virtual int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const = 0;
+  // Loads the section. `first` is the section's BOF, already read by the
+  // workbook loop; `record_header` is the look-ahead header of the record
+  // reader (on return: the header after the section's EOF).
+  virtual void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+                              std::unique_ptr<biff::BaseRecord> first, SST& sst) = 0;
+  virtual void SaveToStream(ole2::ByteWriter& data_stream) = 0;
+  virtual void SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) = 0;
+
+  biff::BaseRecord* bof() const { return bof_.get(); }
+  biff::BaseRecord* eof() const { return eof_.get(); }
+
+ protected:
+  std::unique_ptr<biff::BaseRecord> bof_;
+  std::unique_ptr<biff::BaseRecord> eof_;
+};
+
+}  // namespace xls::model
