@@ -22,6 +22,17 @@ inline constexpr std::string_view kInvalidSheetNumber = "Sheet number \"%d\" inv
 inline constexpr std::string_view kIndexOutOfRange = "The index \"%d\" of the property \"%s\" is not in the range %d-%d";
 inline constexpr std::string_view kTooManyEntries = "Too many entries for this kind of record (%d out of a maximum of %d)";
 
+// Record framing and shared strings. kInvalidRecordId carries the record id in hexadecimal.
+inline constexpr std::string_view kPasswordProtected = "File is password protected";
+inline constexpr std::string_view kInvalidRecordId = "Record with ID 0x%x is invalid";
+inline constexpr std::string_view kMoreThanOneContinue = "Trying to add more than one CONTINUE record to the same record";
+inline constexpr std::string_view kErrorReadingRecord = "Error reading record";
+inline constexpr std::string_view kInvalidStringRecord = "Invalid String record";
+inline constexpr std::string_view kStrLenLength = "StrLenLength should be 1 or 2";
+inline constexpr char kAssertRefsAboveZero[] = "Refs should be >0";
+inline constexpr char kAssertSetupRecord[] = "Error in Setup Record";
+inline constexpr char kAssertMarginRecord[] = "Error in Margin Record";
+
 // Replaces each "%s" or "%d" of `pattern` with the next argument, in order.
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
 std::string Format(std::string_view pattern, long long number);
