@@ -33,6 +33,13 @@ inline constexpr char kAssertRefsAboveZero[] = "Refs should be >0";
 inline constexpr char kAssertSetupRecord[] = "Error in Setup Record";
 inline constexpr char kAssertMarginRecord[] = "Error in Margin Record";
 
+// Cell storage and worksheets.
+inline constexpr std::string_view kInvalidRow = "Invalid Row (%d)";
+inline constexpr std::string_view kInvalidColumn = "Invalid Column (%d)";
+inline constexpr std::string_view kMissingRowRecord = "Missing ROW Record for row %d";
+inline constexpr std::string_view kInvalidCellValue = "Invalid cell value: \"%s\"";
+inline constexpr std::string_view kInvalidCellErrorCode = "Invalid cell error code: \"%s\"";
+
 // Replaces each "%s" or "%d" of `pattern` with the next argument, in order.
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
 std::string Format(std::string_view pattern, long long number);

@@ -1,0 +1,70 @@
+#pragma once
+// The cell table of one worksheet: the ROW records, the cell lists and the
+// writer of the sheet's cell block (DIMENSIONS, then ROW records and cells in
+// blocks of 32 rows). Sizes come from the same walk as the writing.
+
+#include <cstdint>
+#include <memory>
+
+#include "xls/model/cell_list.h"
+#include "xls/model/row_record_list.h"
+#include "xls/ole2/byte_stream.h"
+
+namespace xls::biff {
+class CellRecord;
+class RowRecord;
+class MultipleValueRecord;
+}  // namespace xls::biff
+
+namespace xls::model {
+
+class ColInfoList;
+class SST;
+
+// A rectangle of the used range (inclusive bounds).
+struct UsedRange {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+class Cells {
+ public:
+  Cells(SST& sst, ColInfoList& col_info_list);
+  ~Cells();
+  Cells(const Cells&) = delete;
+  Cells& operator=(const Cells&) = delete;
+
+  RowRecordList& row_list() { return row_list_; }
+  const RowRecordList& row_list() const { return row_list_; }
+  CellList& cell_list() { return cell_list_; }
+  const CellList& cell_list() const { return cell_list_; }
+
+  void Clear();
+  void CopyFrom(const Cells& source);
+
+  // Loading, in file order.
+  void AddRow(std::unique_ptr<biff::RowRecord> record);
+  void AddCell(std::unique_ptr<biff::CellRecord> record, int row);
+  // Splits a MULRK or MULBLANK into single cells; the caller frees the record.
+  void AddMultipleCells(biff::MultipleValueRecord& record);
+  // Gives every row holding cells (and the last cell-list position) a ROW
+  // record and widens ROW spans to cover their cells, so that the used range
+  // covers every cell. Runs after loading and before every save.
+  void FixRows();
+
+  // The used range as written into DIMENSIONS.
+  UsedRange CalcUsedRange() const;
+  // DIMENSIONS, then the ROW records and cells in blocks of 32 rows.
+  void SaveToStream(ole2::ByteWriter& data_stream) const;
+  int64_t TotalSize() const { return FixTotalSize(false); }
+  // Exact byte count SaveToStream writes.
+  int64_t FixTotalSize(bool needs_recalc) const;
+
+ private:
+  RowRecordList row_list_;
+  CellList cell_list_;
+};
+
+}  // namespace xls::model

@@ -1,0 +1,97 @@
+#pragma once
+// The base of every sheet of a workbook (worksheet, chart sheet, any other
+// kind). Holds the references to the records of the sheet that the workbook
+// reads and changes; the records themselves live in the sheet's lists.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xls/model/base_section.h"
+
+namespace xls::biff {
+class BaseRecord;
+class BaseRecordList;
+class Window2Record;
+class PageHeaderFooterRecord;
+class PrintGridLinesRecord;
+class MarginRecord;
+class SetupRecord;
+class WsBoolRecord;
+class PrintCenteredRecord;
+class SCLRecord;
+class GutsRecord;
+class PaneRecord;
+class AutoFilterInfoRecord;
+class RefModeRecord;
+class CodeNameRecord;
+}  // namespace xls::biff
+
+namespace xls::model {
+
+class WorkbookGlobals;
+
+// The five values of a sheet's DIMENSIONS record as loaded.
+struct OriginalDimensions {
+  uint32_t first_row = 0;
+  uint32_t last_row = 0;
+  uint16_t first_col = 0;
+  uint16_t last_col = 0;
+  uint16_t extra = 0;
+};
+
+class Sheet : public BaseSection {
+ public:
+  explicit Sheet(WorkbookGlobals* workbook_globals);
+  ~Sheet() override;
+
+  // Base size plus the CODENAME record.
+  int64_t TotalSize() const override;
+  // The exact byte count SaveToStream writes; `needs_recalc` goes to the formula cells.
+  virtual int64_t FixTotalSize(bool needs_recalc) const;
+  // Gives rows holding cells their ROW records; run before every save.
+  virtual void FixRows() {}
+
+  // WINDOW2 selected bit (0x0200); false without WINDOW2. Setting true sets
+  // 0x0600, false clears both; nothing without WINDOW2.
+  bool Selected() const;
+  void SetSelected(bool value);
+
+  // The CODENAME record's name (empty without one), as UTF-8.
+  std::string CodeName() const;
+
+  const OriginalDimensions& original_dimensions() const { return original_dimensions_; }
+  WorkbookGlobals* workbook_globals() const { return workbook_globals_; }
+  biff::Window2Record* window2() const { return window2_; }
+
+ protected:
+  // Remembers `record` in its reference field when it is one of the tracked kinds.
+  void TrackRecord(biff::BaseRecord* record);
+  void ResetReferences();
+
+  WorkbookGlobals* workbook_globals_;
+  biff::Window2Record* window2_ = nullptr;
+  biff::PageHeaderFooterRecord* page_header_ = nullptr;
+  biff::PageHeaderFooterRecord* page_footer_ = nullptr;
+  biff::PrintGridLinesRecord* print_grid_lines_ = nullptr;
+  biff::MarginRecord* left_margin_ = nullptr;
+  biff::MarginRecord* right_margin_ = nullptr;
+  biff::MarginRecord* top_margin_ = nullptr;
+  biff::MarginRecord* bottom_margin_ = nullptr;
+  biff::SetupRecord* setup_ = nullptr;
+  biff::BaseRecord* printer_driver_settings_ = nullptr;
+  biff::WsBoolRecord* ws_bool_ = nullptr;
+  biff::PrintCenteredRecord* h_center_ = nullptr;
+  biff::PrintCenteredRecord* v_center_ = nullptr;
+  biff::SCLRecord* zoom_ = nullptr;
+  biff::GutsRecord* guts_ = nullptr;
+  biff::PaneRecord* pane_ = nullptr;
+  biff::AutoFilterInfoRecord* auto_filter_info_ = nullptr;
+  biff::RefModeRecord* ref_mode_ = nullptr;
+  // The list into which new margin records go (a worksheet's first list).
+  biff::BaseRecordList* print_records_ = nullptr;
+  std::unique_ptr<biff::CodeNameRecord> code_name_;
+  OriginalDimensions original_dimensions_;
+};
+
+}  // namespace xls::model

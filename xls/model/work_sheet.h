@@ -1,0 +1,123 @@
+#pragma once
+// An ordinary worksheet. Records the sheet does not interpret are kept in
+// file order in two lists (before WINDOW2 and from WINDOW2 on) and written
+// back unchanged; cells and ROW records live in the cell table, column
+// information in the column list. Merged cells, conditional formats,
+// hyperlinks, notes, page breaks and drawings are kept as loaded.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xls/model/cells.h"
+#include "xls/model/col_info_list.h"
+#include "xls/model/sheet.h"
+
+namespace xls::model {
+
+// The four page margins (inches) and the header and footer margins of SETUP.
+struct SheetMargins {
+  double left = 0.7480314960629921;
+  double right = 0.7480314960629921;
+  double top = 0.984251968503937;
+  double bottom = 0.984251968503937;
+  double header = 0.5;
+  double footer = 0.5;
+};
+
+class WorkSheet : public Sheet {
+ public:
+  // An empty worksheet of the workbook whose globals are given.
+  explicit WorkSheet(WorkbookGlobals* workbook_globals);
+  // An empty worksheet whose LABELSST cells use `sst` (for tests and tools
+  // that have no globals).
+  WorkSheet(WorkbookGlobals* workbook_globals, SST& sst);
+  ~WorkSheet() override;
+
+  void Clear() override;
+  int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
+  void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+                      std::unique_ptr<biff::BaseRecord> first, SST& sst) override;
+  void SaveToStream(ole2::ByteWriter& data_stream) override;
+  void SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
+  int64_t TotalSize() const override { return FixTotalSize(false); }
+  int64_t FixTotalSize(bool needs_recalc) const override;
+  void FixRows() override;
+
+  Cells& cells() { return *cells_; }
+  const Cells& cells() const { return *cells_; }
+  ColInfoList& columns() { return columns_; }
+  biff::BaseRecordList& misc_records1() { return *misc_records1_; }
+  biff::BaseRecordList& misc_records2() { return *misc_records2_; }
+
+  int DefRowHeight() const { return def_row_height_; }
+  int DefColWidth() const { return def_col_width_; }
+
+  // Formats the export asks for: -1 when the row (column) has none.
+  int GetRowFormat(int row) const;
+  int GetColFormat(int col) const;
+  void SetRowFormat(int row, int xf);
+  void SetColFormat(int col, int xf);
+
+  int GetColWidth(int col, bool hidden_is_zero = false) const;
+  void SetColWidth(int col, int width);
+  int GetRowHeight(int row, bool hidden_is_zero = false) const;
+  void SetRowHeight(int row, int height);
+  bool GetColHidden(int col) const;
+  void SetColHidden(int col, bool value);
+  bool GetRowHidden(int row) const;
+  void SetRowHidden(int row, bool value);
+  int GetRowOutlineLevel(int row) const;
+  void SetRowOutlineLevel(int row, int level);
+  int GetColOutlineLevel(int col) const;
+  void SetColOutlineLevel(int col, int level);
+
+  bool ShowGridLines() const;
+  void SetShowGridLines(bool value);
+  bool ShowGridHeaders() const;
+  void SetShowGridHeaders(bool value);
+  bool PrintGridLines() const;
+  void SetPrintGridLines(bool value);
+  // HEADER / FOOTER texts (UTF-8); setting without the record does nothing.
+  std::string PageHeader() const;
+  void SetPageHeader(const std::string& text);
+  std::string PageFooter() const;
+  void SetPageFooter(const std::string& text);
+  // From SCL, 100 without one; setting adds an SCL after WINDOW2 when missing.
+  int SheetZoom() const;
+  void SetSheetZoom(int zoom);
+  bool IsR1C1() const;
+
+  void FreezePanes(int row, int col);
+  void GetFrozenPanes(int& row, int& col) const;
+  void SplitWindow(int x_offset, int y_offset);
+  void GetSplitWindow(int& x_offset, int& y_offset) const;
+
+  SheetMargins Margins() const;
+  void SetMargins(const SheetMargins& margins);
+
+ private:
+  void SetHeaderFooterText(biff::PageHeaderFooterRecord* record, const std::string& text);
+  void AddZoom();
+  void AddPane(bool add);
+  void EnsureGuts();
+  void SetMargin(biff::MarginRecord*& field, uint16_t id, double value);
+
+  std::unique_ptr<biff::BaseRecordList> misc_records1_;
+  std::unique_ptr<biff::BaseRecordList> misc_records2_;
+  std::unique_ptr<biff::BaseRecordList> h_page_breaks_;
+  std::unique_ptr<biff::BaseRecordList> v_page_breaks_;
+  // Drawing records (MSODRAWING, OBJ, TXO and embedded chart substreams), kept as loaded.
+  std::unique_ptr<biff::BaseRecordList> drawing_;
+  ColInfoList columns_;
+  std::unique_ptr<Cells> cells_;
+  // Merged cells and conditional formats (CONDFMT with its CF records), in file order.
+  std::unique_ptr<biff::BaseRecordList> ranges_;
+  // NOTE records, ordered by row.
+  std::unique_ptr<biff::BaseRecordList> notes_;
+  std::unique_ptr<biff::BaseRecordList> hlinks_;
+  int def_row_height_ = 255;
+  int def_col_width_ = 2930;
+};
+
+}  // namespace xls::model
