@@ -1,0 +1,56 @@
+#pragma once
+// The accounts table xs_user and the login log xs_loginlog.
+//
+// Names are compared by the database: SQLite compares them exactly (letter
+// case and trailing blanks count), MySQL/MariaDB with the table's collation
+// utf8mb4_unicode_ci (letter case and trailing blanks do not count).
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/local_time.h"
+#include "app/password_hash.h"
+
+namespace db {
+class Database;
+}
+
+namespace app {
+
+struct AccountOptions {
+  // The password of an account registered with an empty password box; unset
+  // means such a registration fails.
+  std::optional<std::string> initial_password;
+  PasswordCost password_cost = PasswordCost::kInteractive;
+  Clock clock = SystemClock();
+};
+
+// The level of every self-registered account.
+inline constexpr std::string_view kSelfRegisteredLevel = "2";
+
+class Accounts {
+ public:
+  Accounts(const db::Database& database, AccountOptions options);
+
+  // Checks a login. Returns the account's level (as text) when the name has
+  // an account and the password matches its verifier, nothing otherwise. A
+  // clear-text verifier that matches is replaced by a hash on the way.
+  // Throws db::DatabaseError.
+  std::optional<std::string> CheckLogin(std::string_view user, std::string_view password) const;
+
+  // Creates an account: 1 on success, 0 when the name is taken or when the
+  // password is empty and no initial password is set. The account gets the
+  // level "2" and the creation time "yyyy-MM-dd hh:mm:ss " (trailing blank).
+  // Throws db::DatabaseError.
+  int Register(std::string_view user, std::string_view password) const;
+
+  // Writes one login-log row: the name, the client address, the local time.
+  // Throws db::DatabaseError.
+  void LogLogin(std::string_view user, std::string_view ip) const;
+
+ private:
+  const db::Database& database_;
+  AccountOptions options_;
+};
+
+}  // namespace app

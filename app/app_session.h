@@ -1,0 +1,58 @@
+#pragma once
+// The application's state for one browser session: who is logged in, the
+// account operations of the login page and the session's view of the report
+// table. The database connection is leased from the shared pool per operation.
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/accounts.h"
+#include "app/report_store.h"
+
+namespace db {
+class Database;
+}
+
+namespace app {
+
+class AppSession {
+ public:
+  // Opens the report store (its first refresh). `ip` is the client address
+  // the server sees. Throws db::DatabaseError.
+  AppSession(const db::Database& database, const AccountOptions& accounts, std::string ip);
+
+  // Logs in: true when `user` has an account whose verifier matches `psw`;
+  // then uname() is `user` as typed and ulevel() the account's level. False
+  // changes nothing. Throws db::DatabaseError.
+  bool login(std::string_view user, std::string_view psw);
+
+  // Registers `user` with the password `upass` (the initial-password setting
+  // when `upass` is empty): 1 on success, 0 when the name is taken or no
+  // password is available. Does not log in. Throws db::DatabaseError.
+  int reguser(std::string_view user, std::string_view upass);
+
+  // Writes a login-log row for `user` with this session's client address.
+  // Throws db::DatabaseError.
+  void loguser(std::string_view user);
+
+  // Name of the logged-in user; empty until a login succeeds.
+  const std::string& uname() const { return uname_; }
+  const std::string& ulevel() const { return ulevel_; }
+  bool logged_in() const { return !uname_.empty(); }
+
+  const std::string& ip() const { return ip_; }
+  void set_ip(std::string ip) { ip_ = std::move(ip); }
+
+  // The grid query and the edit query of the report page.
+  ReportStore& reports() { return reports_; }
+  const ReportStore& reports() const { return reports_; }
+
+ private:
+  Accounts accounts_;
+  ReportStore reports_;
+  std::string ip_;
+  std::string uname_;
+  std::string ulevel_;
+};
+
+}  // namespace app

@@ -1,0 +1,121 @@
+#pragma once
+// The weekly report table zhoubao as one session sees it.
+//
+// The grid query is every task, newest first ("select * from zhoubao order by
+// id desc"). A session sees the set of tasks as of its last Refresh (also done
+// by Post and Complete): tasks posted later by other sessions show up only
+// after that. The store never holds the table in memory: the grid reads one
+// page of rows at a time, the export walks a cursor that fetches in batches.
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/local_time.h"
+
+namespace db {
+class Database;
+}
+
+namespace app {
+
+// One row of zhoubao.
+struct Task {
+  long long id = 0;
+  std::string sdate;     // posting time "yyyy-MM-dd HH:nn:ss"
+  std::string sfabr;     // who posted it
+  std::string xiangmmc;  // project name
+  std::string jiesr;     // who completed it
+  std::string chulfs;    // how it was handled
+  std::string houxjh;    // follow-up plan
+  std::string haos;      // time spent, as typed
+  std::string wentigl;   // problem category
+  bool sfgd = false;     // archived
+  bool sfwc = false;     // finished
+
+  // The display text of a column by its name: the id in decimal, texts as
+  // stored (NULL reads as empty), the flags as "True" or "False"; empty for an
+  // unknown name.
+  std::string FieldText(std::string_view column) const;
+};
+
+// The columns of zhoubao, in table order.
+inline constexpr std::array<std::string_view, 11> kTaskColumns = {
+    "id", "sdate", "sfabr", "xiangmmc", "jiesr", "chulfs", "houxjh", "haos", "wentigl", "sfgd", "sfwc"};
+
+// The values written when a task is completed.
+struct TaskCompletion {
+  std::string jiesr;
+  std::string chulfs;
+  std::string houxjh;
+  std::string haos;
+  std::string wentigl;
+  bool sfgd = false;
+  bool sfwc = false;
+};
+
+// A forward-only walk over the grid query as of a refresh, newest first. It
+// fetches a batch of rows per round trip and holds no connection between
+// batches.
+class TaskCursor {
+ public:
+  // Moves to the next task and fills `task`; false after the last one.
+  // Throws db::DatabaseError.
+  bool Next(Task& task);
+
+ private:
+  friend class ReportStore;
+  TaskCursor(const db::Database& database, long long bound, std::size_t batch_size);
+
+  const db::Database* database_;
+  long long before_id_;  // next batch: ids below this one
+  std::size_t batch_size_;
+  std::vector<Task> batch_;
+  std::size_t next_ = 0;
+  bool exhausted_ = false;
+};
+
+class ReportStore {
+ public:
+  // Opens the grid query (a first Refresh). Throws db::DatabaseError.
+  explicit ReportStore(const db::Database& database, Clock clock = SystemClock());
+
+  // Re-reads which tasks the grid shows. Throws db::DatabaseError.
+  void Refresh();
+
+  // Number of tasks of the grid as of the last refresh.
+  std::size_t RowCount() const { return row_count_; }
+
+  // Up to `count` tasks of the grid starting at the 0-based position
+  // `offset`, newest first, as of the last refresh (a task deleted since is
+  // left out). Throws db::DatabaseError.
+  std::vector<Task> Rows(std::size_t offset, std::size_t count) const;
+
+  // A cursor over the whole grid as of the last refresh.
+  TaskCursor OpenCursor(std::size_t batch_size = 500) const;
+
+  // Finds the task whose id is `id` (decimal text, as the grid shows it) in
+  // the table as it is now. Nothing when there is none or the text is no id.
+  // Throws db::DatabaseError.
+  std::optional<Task> Locate(std::string_view id) const;
+
+  // Inserts a task posted now by `sfabr` with the project name `xiangmmc`;
+  // the database assigns the id, which is returned. Refreshes. Throws
+  // db::DatabaseError.
+  long long Post(std::string_view sfabr, std::string_view xiangmmc);
+
+  // Writes `values` into the task whose id is `id`; a task that is not there
+  // (deleted meanwhile, or `id` is no id) is left alone and the result is
+  // false. Refreshes in every case. Throws db::DatabaseError.
+  bool Complete(std::string_view id, const TaskCompletion& values);
+
+ private:
+  const db::Database& database_;
+  Clock clock_;
+  long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
+  std::size_t row_count_ = 0;
+};
+
+}  // namespace app

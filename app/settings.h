@@ -1,0 +1,109 @@
+#pragma once
+// The server's settings. Each value is taken from, in rising priority: the
+// built-in default, the settings file (--config FILE, TOML), the environment
+// (WEEKLY_REPORT_*), the command line. Secrets (the database password, the
+// initial password of self-registered accounts) are read from the file or the
+// environment only, never from the command line, and never logged.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/password_hash.h"
+
+namespace app {
+
+struct ServerSettings {
+  std::string bind_address = "0.0.0.0";
+  int port = 86;
+  int session_timeout_seconds = 600;  // idle time after which a session ends
+};
+
+struct DatabaseSettings {
+  std::string url = "sqlite:weekly-report.sqlite";  // sqlite:PATH or mysql://USER@HOST:PORT/DATABASE
+  std::string password;                             // secret
+  std::size_t pool_size = 8;
+};
+
+struct AccountSettings {
+  // Used by registration when the password box is empty; unset means such a
+  // registration fails. Secret; no built-in value.
+  std::optional<std::string> initial_password;
+  PasswordCost password_cost = PasswordCost::kInteractive;
+};
+
+struct LogSettings {
+  std::string level = "info";  // trace, debug, info, warn, error, critical, off
+};
+
+// Overrides of the process's locale format settings used by the workbook
+// export; unset fields keep the locale's own value.
+struct LocaleSettings {
+  std::optional<std::string> currency_string;
+  std::optional<int> currency_format;           // 0..3
+  std::optional<int> negative_currency_format;  // 0..15
+  std::optional<int> currency_decimals;
+  std::optional<std::string> thousand_separator;
+  std::optional<std::string> decimal_separator;
+  std::optional<std::string> date_separator;
+  std::optional<std::string> time_separator;
+  std::optional<std::string> short_date_format;
+  std::optional<std::string> short_time_format;
+};
+
+// What the program is asked to do: serve (the default) or a subcommand.
+struct CommandSettings {
+  std::string name = "serve";  // "serve" or "export"
+  std::string export_out;      // export --out FILE.xls
+};
+
+struct Settings {
+  ServerSettings server;
+  DatabaseSettings database;
+  AccountSettings accounts;
+  LogSettings log;
+  LocaleSettings locale;
+  CommandSettings command;
+  std::optional<std::string> config_file;  // the file the settings were read from
+  // Every scalar of the settings file's [web] section as text ("key" ->
+  // "value"), for web-layer settings that have no field of their own yet.
+  std::map<std::string, std::string> web;
+};
+
+// Raised by LoadSettings when the program should stop at once: --help
+// (exit code 0, what() is the help text for stdout) or a bad setting (exit
+// code 2, what() is the message for stderr).
+class SettingsExit : public std::runtime_error {
+ public:
+  SettingsExit(int exit_code, const std::string& text) : std::runtime_error(text), exit_code_(exit_code) {}
+  int exit_code() const { return exit_code_; }
+
+ private:
+  int exit_code_;
+};
+
+// Reads an environment variable; returns nothing when it is unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+EnvironmentLookup ProcessEnvironment();
+
+// Parses the command line (argv[0] is the program), the settings file it
+// names and the environment. Throws SettingsExit.
+//
+// Environment variables: WEEKLY_REPORT_CONFIG, WEEKLY_REPORT_PORT,
+// WEEKLY_REPORT_BIND, WEEKLY_REPORT_DB_URL, WEEKLY_REPORT_DB_PASSWORD,
+// WEEKLY_REPORT_POOL_SIZE, WEEKLY_REPORT_SESSION_TIMEOUT,
+// WEEKLY_REPORT_INITIAL_PASSWORD, WEEKLY_REPORT_PASSWORD_COST,
+// WEEKLY_REPORT_LOG_LEVEL.
+Settings LoadSettings(int argc, char** argv);
+Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLookup& environment);
+
+// The settings as a TOML-like text with every secret masked, for the log.
+std::string DescribeSettings(const Settings& settings);
+
+// Sets spdlog's level from the settings; throws SettingsExit for an unknown name.
+void ApplyLogLevel(const LogSettings& log);
+
+}  // namespace app

@@ -1,0 +1,58 @@
+#pragma once
+// The application's database: a pool of connections to SQLite or MySQL/MariaDB
+// shared by every user session. An operation leases one connection for its own
+// length and gives it back, so the number of open sessions is not bounded by
+// the server's connection limit.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db/database_error.h"
+#include "db/database_url.h"
+
+namespace soci {
+class session;
+}
+
+namespace db {
+
+struct DatabaseOptions {
+  std::string url = "sqlite:weekly-report.sqlite";  // see database_url.h
+  std::string password;                             // MySQL only; never logged
+  std::size_t pool_size = 8;
+  // How long an operation waits for a free connection before it fails.
+  std::chrono::milliseconds lease_timeout{30000};
+  // SQLite: how long a statement waits for another connection's lock.
+  std::chrono::seconds sqlite_busy_timeout{5};
+};
+
+class Database {
+ public:
+  // Opens every connection of the pool and creates the tables xs_user,
+  // xs_loginlog and zhoubao when they are missing. Throws DatabaseError.
+  explicit Database(const DatabaseOptions& options);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  Backend backend() const;
+  std::size_t pool_size() const;
+
+  // Leases a connection, runs `work` on it and gives the connection back, also
+  // when `work` throws. Failures of the database come out as DatabaseError;
+  // other exceptions pass unchanged. Values must go to statements as bound
+  // parameters (soci::use), never spliced into the text.
+  void Run(const std::function<void(soci::session&)>& work) const;
+
+  // As Run, inside a transaction: committed when `work` returns, rolled back
+  // when it throws.
+  void RunInTransaction(const std::function<void(soci::session&)>& work) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace db
