@@ -1,0 +1,85 @@
+#include "xls/model/locale_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace xls::model {
+namespace {
+
+TEST(LocaleSettingsTest, CLocaleGivesTheChineseDesktopSettings) {
+  for (const char* name : {"C", "POSIX", "C.UTF-8", "no_SUCH.locale"}) {
+    const LocaleSettings s = ReadLocaleSettings(name);
+    EXPECT_EQ(s.currency_string, "¥") << name;
+    EXPECT_EQ(s.currency_format, 0) << name;
+    EXPECT_EQ(s.negative_currency_format, 2) << name;
+    EXPECT_EQ(s.currency_decimals, 2) << name;
+    EXPECT_EQ(s.thousand_separator, ",") << name;
+    EXPECT_EQ(s.decimal_separator, ".") << name;
+    EXPECT_EQ(s.date_separator, "/") << name;
+    EXPECT_EQ(s.time_separator, ":") << name;
+    EXPECT_EQ(s.short_date_format, "yyyy/M/d") << name;
+    EXPECT_EQ(s.short_time_format, "H:mm") << name;
+  }
+}
+
+TEST(LocaleSettingsTest, StrftimePatternsBecomeNumberFormatPatterns) {
+  struct Case {
+    const char* strftime;
+    bool drop_seconds;
+    const char* expected;
+  } cases[] = {
+      {"%m/%d/%Y", false, "MM/dd/yyyy"},
+      {"%d.%m.%Y", false, "dd.MM.yyyy"},
+      {"%Y-%m-%d", false, "yyyy-MM-dd"},
+      {"%F", false, "yyyy-MM-dd"},
+      {"%D", false, "MM/dd/yy"},
+      {"%-d/%-m/%Y", false, "d/M/yyyy"},
+      {"%Y年%m月%d日", false, "yyyy年MM月dd日"},
+      {"%H:%M:%S", false, "HH:mm:ss"},
+      {"%H:%M:%S", true, "HH:mm"},
+      {"%T", true, "HH:mm"},
+      {"%r", true, "hh:mm AM/PM"},
+      {"%Hh%M", false, "HH\"h\"mm"},
+      {"%k.%M.%S", true, "H.mm"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberPatternFromStrftime(c.strftime, c.drop_seconds), c.expected) << c.strftime;
+  }
+}
+
+TEST(LocaleSettingsTest, DateOrderIsTheFirstDateLetter) {
+  EXPECT_EQ(DateOrderOf("yyyy/M/d"), DateOrder::kYearMonthDay);
+  EXPECT_EQ(DateOrderOf("MM/dd/yyyy"), DateOrder::kMonthDayYear);
+  EXPECT_EQ(DateOrderOf("dd.MM.yyyy"), DateOrder::kDayMonthYear);
+  EXPECT_EQ(DateOrderOf("D-M-Y"), DateOrder::kDayMonthYear);
+  EXPECT_EQ(DateOrderOf("--"), std::nullopt);
+}
+
+TEST(LocaleSettingsTest, ScopedSettingsReplaceAndRestoreTheProcessCopy) {
+  const LocaleSettings before = GetLocaleSettings();
+  LocaleSettings german;
+  german.decimal_separator = ",";
+  german.thousand_separator = ".";
+  {
+    ScopedLocaleSettings scoped(german);
+    EXPECT_EQ(GetLocaleSettings().decimal_separator, ",");
+    EXPECT_EQ(GetLocaleSettings().thousand_separator, ".");
+  }
+  EXPECT_EQ(GetLocaleSettings(), before);
+}
+
+TEST(LocaleSettingsTest, ConcurrentFirstUseSeesOneCopy) {
+  std::vector<std::thread> threads;
+  std::vector<const LocaleSettings*> seen(8, nullptr);
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&seen, i] { seen[i] = &GetLocaleSettings(); });
+  }
+  for (auto& t : threads) t.join();
+  for (const LocaleSettings* p : seen) EXPECT_EQ(p, seen[0]);
+}
+
+}  // namespace
+}  // namespace xls::model
