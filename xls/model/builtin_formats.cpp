@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "xls/model/locale_settings.h"
+
 namespace xls::model {
 namespace {
 
@@ -44,8 +46,8 @@ constexpr std::array<std::string_view, kBuiltInFormatCount> kBuiltIn = {
 
 // Texts of ids 14 and 22 from the process-wide locale copy (empty: use the fall-back).
 std::string LocaleBuiltInDateFormat(bool with_time) {
-  (void)with_time;
-  return {};
+  const LocaleSettings& locale = GetLocaleSettings();
+  return LocaleDateFormat(locale.short_date_format, locale.date_separator, locale.time_separator, with_time);
 }
 
 }  // namespace

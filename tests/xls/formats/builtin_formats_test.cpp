@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "xls/model/locale_settings.h"
 #include "xls/model/palette.h"
 #include "xls/common/xls_error.h"
 
@@ -23,6 +24,22 @@ TEST(BuiltInFormatsTest, LocaleDateFormatFollowsTheFirstDateLetter) {
   EXPECT_EQ(LocaleDateFormat("dd.MM.yyyy", ".", ":", false), "dd.mm.YYYY");
   EXPECT_EQ(LocaleDateFormat("gg D-M", "-", ".", true), "dd-mm-YYYY hh.mm");
   EXPECT_EQ(LocaleDateFormat("---", "/", ":", false), "");
+}
+
+TEST(BuiltInFormatsTest, DateIdsFollowTheLocaleCopy) {
+  LocaleSettings settings;
+  settings.short_date_format = "dd.MM.yyyy";
+  settings.date_separator = ".";
+  settings.time_separator = ":";
+  {
+    ScopedLocaleSettings scope(settings);
+    EXPECT_EQ(BuiltInFormat(14), "dd.mm.YYYY");
+    EXPECT_EQ(BuiltInFormat(22), "dd.mm.YYYY hh:mm");
+  }
+  settings.short_date_format = "";
+  ScopedLocaleSettings scope(settings);
+  EXPECT_EQ(BuiltInFormat(14), "mm/dd/YYYY");  // no order in the pattern: the fall-back
+  EXPECT_EQ(BuiltInFormat(22), "mm/dd/YYYY hh:mm");
 }
 
 TEST(PaletteTest, DefaultColours) {
