@@ -11,6 +11,9 @@ inline constexpr std::string_view kFileInvalid = "Error reading Excel records. F
 inline constexpr std::string_view kEndOfStream = "End of stream reached with %d bytes left to read";
 inline constexpr std::string_view kInvalidOleStreamOperation = "Invalid OLE Stream operation on stream: \"%s\"";
 inline constexpr std::string_view kNewStreamIoError = "New Stream IO Error";
+inline constexpr std::string_view kFileIsInvalid = "The file \"%s\" is invalid";
+inline constexpr std::string_view kCantDeleteRoot = "Can't delete root";
+inline constexpr std::string_view kOutputStreamError = "Cannot write the compound file to its output stream";
 inline constexpr std::string_view kInvalidExcelVersion = "Template file is saved with an invalid Excel version";
 
 // Workbook globals and cell formats.

@@ -18,9 +18,10 @@ class ByteReader {
   virtual void ReadMem(void* buffer, int32_t count) = 0;
   virtual int64_t Position() const = 0;
   virtual int64_t Length() const = 0;
-  // True when Position() + count >= Length().
-  bool NextEof(int64_t count) const { return Position() + count >= Length(); }
-  bool Eof() const { return Position() >= Length(); }
+  // True when Position() + count >= Length(). Virtual so that a stream that
+  // has stopped being readable (a compound file prepared for writing) can refuse.
+  virtual bool NextEof(int64_t count) const { return Position() + count >= Length(); }
+  virtual bool Eof() const { return Position() >= Length(); }
 };
 
 // Sequential writes of one stream.
