@@ -1,0 +1,115 @@
+#pragma once
+// The shared string table: one pool of unique strings, each with a reference
+// count kept by the LABELSST cells that point at it. Loaded from the SST
+// record, deduplicated as cells are set, written back as SST + CONTINUE
+// records and the EXTSST index.
+//
+// Entries live in one growable byte pool and are addressed by their pool
+// offset, which never changes. Entry layout:
+//   0  u32 reference count
+//   4  u32 stream position of the string as last written (EXTSST)
+//   8  u16 offset of the string in its SST/CONTINUE record, header counted (EXTSST)
+//   10 u16 reserved
+//   12 u32 index of the string in the SST as last written
+//   16 the string, encoded with its 2-byte length
+// The list of strings is ordered by the entry order (shorter entries first,
+// equal sizes by their string bytes); a string's position is its index.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "xls/model/rich_string.h"
+#include "xls/ole2/byte_stream.h"
+
+namespace xls::biff {
+class SSTRecord;
+}
+
+namespace xls::model {
+
+class SST {
+ public:
+  static constexpr size_t kEntryHeaderSize = 16;
+
+  SST();
+  ~SST();
+  SST(const SST&) = delete;
+  SST& operator=(const SST&) = delete;
+
+  // Empties the list; the pool keeps its bytes (entries stay addressable).
+  void Clear();
+  // Appends every string of an SST record and its CONTINUE chain, in file
+  // order, with reference count 0.
+  void Load(const biff::SSTRecord& record);
+
+  // The entry of `text` with `runs`, created if needed, with one more
+  // reference. Returns the entry's pool offset.
+  int64_t AddString(std::string_view utf8, const RTFRunList& runs = {});
+  int64_t AddString(std::u16string_view text, const RTFRunList& runs = {});
+
+  // Binary search for an entry whose string equals `encoded` (a string with
+  // its 2-byte length): true and its index, or false and the insertion index.
+  bool Find(std::span<const uint8_t> encoded, int32_t& index) const;
+  // Orders the list by the entry order (done once after a load).
+  void Sort();
+  // Drops from the list every entry that no cell references any more.
+  void FixRefs();
+
+  // Writes SST, its CONTINUE records and EXTSST; stores every entry's index
+  // and stream position. Asserts "Refs should be >0" for every entry.
+  void SaveToStream(ole2::ByteWriter& data_stream);
+  // Writes EXTSST alone, from the positions of the last SaveToStream.
+  void WriteExtSST(ole2::ByteWriter& data_stream) const;
+  // Exactly the bytes SaveToStream writes (same code path, counting only).
+  int64_t TotalSize() const;
+
+  // Number of strings in the list.
+  int32_t Count() const { return static_cast<int32_t>(list_.size()); }
+  // Pool offset of the entry at list position `index` (list order as it
+  // stands: file order after Load, entry order after Sort).
+  int64_t EntryAt(int32_t index) const;
+  // The raw entry bytes at pool offset `entry`, header included.
+  std::span<const uint8_t> GetEntry(int64_t entry) const;
+  uint32_t RefCount(int64_t entry) const;
+  void AddRef(int64_t entry);
+  // One reference less (never below 0).
+  void ReleaseRef(int64_t entry);
+  // Index of the entry in the SST as last written.
+  uint32_t EntryIndex(int64_t entry) const;
+  // The entry's text, UTF-8 and UTF-16, and with its runs.
+  std::string EntryText(int64_t entry) const;
+  std::u16string EntryWideText(int64_t entry) const;
+  RichString EntryRichString(int64_t entry) const;
+
+ private:
+  class Writer;
+  struct EntryHash {
+    const SST* sst;
+    size_t operator()(int64_t entry) const;
+  };
+  struct EntryEqual {
+    const SST* sst;
+    bool operator()(int64_t a, int64_t b) const;
+  };
+
+  size_t StringSize(int64_t entry) const;
+  std::span<const uint8_t> StringBytes(int64_t entry) const;
+  bool EntryLess(int64_t a, int64_t b) const;
+  void EnsureSorted() const;
+  int64_t AppendEntry(std::span<const uint8_t> encoded);
+  int64_t AddEncoded(size_t candidate_start);
+  void RebuildIndex();
+  void Run(Writer& writer) const;
+
+  std::vector<uint8_t> pool_;
+  mutable std::vector<int64_t> list_;
+  mutable bool needs_sort_ = false;
+  std::unordered_set<int64_t, EntryHash, EntryEqual> index_;
+};
+
+}  // namespace xls::model
