@@ -1,0 +1,43 @@
+#pragma once
+// FONT (0x0031): one font of the workbook.
+//
+// Body:
+//   0  u16  height in twentieths of a point
+//   2  u16  options: 0x0002 italic, 0x0008 strike-out
+//   4  u16  colour index (0x7FFF automatic)
+//   6  u16  weight (700 bold, 400 normal)
+//   8  u16  escapement: 0 none, 1 superscript, 2 subscript
+//  10  u8   underline: 0 none, 1 single, 2 double, 0x21/0x22 accounting
+//  11  u8   family
+//  12  u8   character set
+//  13  u8   reserved
+//  14       name: BIFF8 string with a 1-byte length (written 16-bit)
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "xls/biff/records.h"
+#include "xls/model/cell_font.h"
+
+namespace xls::biff {
+
+class FontRecord : public BaseRecord {
+ public:
+  static constexpr uint16_t kId = 0x0031;
+
+  FontRecord(uint16_t id, std::vector<uint8_t> data);
+
+  // Builds the record of a font; a name of 256 characters or more fails with
+  // "Invalid String record".
+  static std::unique_ptr<FontRecord> CreateFromCellFont(const model::CellFont& font);
+  model::CellFont ToCellFont() const;
+
+  // Colour number of the font (stored index - 7; 0x7FFF reads as 32760).
+  int32_t ColorIndex() const { return static_cast<int32_t>(GetU16At(4)) - 7; }
+
+ protected:
+  std::unique_ptr<BaseRecord> DoCopyTo() const override;
+};
+
+}  // namespace xls::biff

@@ -1,0 +1,36 @@
+#pragma once
+// PALETTE (0x0092): the workbook's own colours for colour indexes 8 onwards.
+//
+// Body:
+//   0      u16  number of colours
+//   2+4i   u32  colour i: red in the low byte, then green, then blue, high byte 0
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "xls/biff/records.h"
+
+namespace xls::biff {
+
+class PaletteRecord : public BaseRecord {
+ public:
+  static constexpr uint16_t kId = 0x0092;
+
+  PaletteRecord(uint16_t id, std::vector<uint8_t> data);
+
+  // The 56 default colours (226-byte body).
+  static std::unique_ptr<PaletteRecord> CreateStandard();
+
+  int Count() const { return GetU16At(0); }
+  // Colour `index` (0 to Count - 1); outside: "The index "%d" of the property
+  // "Palette Color Index" is not in the range 0-(Count - 1)".
+  uint32_t GetColor(int index) const;
+  // Outside 0 to Count - 1: "Too many entries for this kind of record (%d out of a maximum of %d)".
+  void SetColor(int index, uint32_t value);
+
+ protected:
+  std::unique_ptr<BaseRecord> DoCopyTo() const override;
+};
+
+}  // namespace xls::biff

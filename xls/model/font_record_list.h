@@ -1,0 +1,27 @@
+#pragma once
+// The FONT records of the workbook globals. List position p is font index p
+// for p up to 3 and p + 1 from 4 on: there is no font index 4.
+
+#include <memory>
+
+#include "xls/biff/font_record.h"
+#include "xls/biff/record_list.h"
+#include "xls/model/cell_font.h"
+
+namespace xls::model {
+
+class FontRecordList : public biff::BaseRecordList {
+ public:
+  int Add(std::unique_ptr<biff::FontRecord> record);
+  biff::FontRecord* Font(int position) const { return static_cast<biff::FontRecord*>((*this)[position]); }
+
+  // Font index of the first FONT record whose body equals the one built from
+  // `font`; the new record is appended when none does.
+  int AddFont(const CellFont& font);
+
+  static int PositionToFontIndex(int position) { return position <= 3 ? position : position + 1; }
+  // List position of a font index (4 and 5 both give 4); may lie outside the list.
+  static int FontIndexToPosition(int font_index) { return font_index > 3 ? font_index - 1 : font_index; }
+};
+
+}  // namespace xls::model

@@ -1,0 +1,136 @@
+#pragma once
+// The first section of the workbook stream: everything that belongs to the
+// whole workbook (sheet list, fonts, number formats, XF records, styles,
+// palette, window and calculation settings, external references, defined
+// names, drawing group, shared strings). Records it does not interpret are
+// kept in one ordered list and written back unchanged; the section is always
+// written in a fixed order (BOUNDSHEET records after all the others).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xls/biff/palette_record.h"
+#include "xls/biff/record_list.h"
+#include "xls/model/base_section.h"
+#include "xls/model/bound_sheet_list.h"
+#include "xls/model/cell_format.h"
+#include "xls/model/drawing_group.h"
+#include "xls/model/font_record_list.h"
+#include "xls/model/format_record_list.h"
+#include "xls/model/references.h"
+#include "xls/model/sst.h"
+#include "xls/model/xf_record_list.h"
+
+namespace xls::biff {
+class Window1Record;
+class Record1904;
+class BookBoolRecord;
+class PrecisionRecord;
+}  // namespace xls::biff
+
+namespace xls::model {
+
+// XF index of a cell that has no format of its own.
+inline constexpr int kDefaultFormatId = 15;
+
+class WorkbookGlobals : public BaseSection {
+ public:
+  WorkbookGlobals();
+  ~WorkbookGlobals() override;
+
+  void Clear() override;
+  int64_t TotalSize() const override;
+  int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
+  // Loads the globals section; `sst` is not used (the globals load their own table).
+  void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+                      std::unique_ptr<biff::BaseRecord> first, SST& sst) override;
+  // Without BOF or EOF fails with "A section of the workbook is not loaded".
+  void SaveToStream(ole2::ByteWriter& data_stream) override;
+  void SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
+
+  // Sheets. Indexes outside the list fail with
+  // "Sheet number "%d" invalid. Must be between %d and %d".
+  int SheetCount() const { return bound_sheets_.Count(); }
+  void SheetSetOffset(int index, uint32_t offset);
+  std::string GetSheetName(int index) const;  // UTF-8
+  // Makes the name valid (31 characters, no / \ ? [ ] * :); a name another
+  // sheet has fails with "Sheet name already exists: %s" and changes nothing.
+  void SetSheetName(int index, const std::string& value);
+  enum class SheetVisibility { Visible, Hidden, VeryHidden };
+  SheetVisibility GetSheetVisible(int index) const;
+  void SetSheetVisible(int index, SheetVisibility value);
+  uint16_t GetSheetOptionFlags(int index) const;
+  // Adds a BOUNDSHEET for a new sheet, named uniquely after `name` (Sheet
+  // with Sheet present gives Sheet1 ...); returns its index.
+  int AddBoundSheet(uint16_t option_flags, const std::string& name);
+
+  // Active sheet and first visible tab of WINDOW1 (0 and no-ops without one).
+  int ActiveSheet() const;
+  void SetActiveSheet(int index);
+  void SetFirstSheetVisible(int index);
+
+  // Palette entry 0 to 55 (colour with red in the low byte).
+  uint32_t GetColorPalette(int index) const;
+  // Creates the standard PALETTE record when the workbook has none.
+  void SetColorPalette(int index, uint32_t value);
+
+  bool Is1904() const;
+  void SetIs1904(bool value);
+  bool PrecisionAsDisplayed() const;
+  void SetPrecisionAsDisplayed(bool value);
+  bool SaveExternalLinkValues() const;
+  void SetSaveExternalLinkValues(bool value);
+
+  // Cell formats. AddFormat returns the XF index of a format (an identical
+  // XF record is reused); GetFormatList reads an XF (outside the list: XF 0);
+  // SetFormatList replaces one in place (outside the list: XF 0).
+  int AddFormat(const CellFormat& fmt);
+  CellFormat GetFormatList(int index);
+  void SetFormatList(int index, const CellFormat& fmt);
+  int AddFont(const CellFormat& fmt);
+  // Flags indexed by colour number 0 to 56.
+  std::vector<bool> GetUsedPaletteColors() const;
+
+  SST& sst() { return sst_; }
+  References& references() { return references_; }
+  const biff::BaseRecordList& Names() const { return names_; }
+  const DrawingGroup& drawing_group() const { return drawing_group_; }
+  const biff::BaseRecordList& MiscRecords() const { return misc_records_; }
+  BoundSheetList& BoundSheets() { return bound_sheets_; }
+  bool HasMacro() const { return has_macro_; }
+  bool IsXltTemplate() const { return is_xlt_template_; }
+  const std::string& CodeName() const { return code_name_; }
+  XFRecordList& XF() { return xf_; }
+  FontRecordList& Fonts() { return fonts_; }
+  FormatRecordList& Formats() { return formats_; }
+  // Where a new PALETTE record goes in MiscRecords.
+  int PaletteIndex() const { return palette_index_; }
+
+ private:
+  void LoadRecord(std::unique_ptr<biff::BaseRecord> record);
+  // Fails unless 0 <= index < SheetCount().
+  void CheckSheetIndex(int index) const;
+
+  SST sst_;
+  References references_;
+  BoundSheetList bound_sheets_;
+  biff::BaseRecordList misc_records_;
+  biff::BaseRecordList names_;
+  DrawingGroup drawing_group_;
+  biff::Window1Record* window1_ = nullptr;  // owned by misc_records_
+  biff::Record1904* record1904_ = nullptr;
+  biff::BookBoolRecord* book_bool_ = nullptr;
+  biff::PrecisionRecord* precision_ = nullptr;
+  XFRecordList xf_;
+  FontRecordList fonts_;
+  FormatRecordList formats_;
+  biff::PaletteRecord* palette_cache_ = nullptr;  // owned by misc_records_
+  int palette_index_ = 0;
+  bool has_macro_ = false;
+  bool is_xlt_template_ = false;
+  std::string code_name_;
+};
+
+}  // namespace xls::model
