@@ -43,6 +43,14 @@ inline constexpr std::string_view kMissingRowRecord = "Missing ROW Record for ro
 inline constexpr std::string_view kInvalidCellValue = "Invalid cell value: \"%s\"";
 inline constexpr std::string_view kInvalidCellErrorCode = "Invalid cell error code: \"%s\"";
 
+// Workbook facade.
+inline constexpr std::string_view kCantWriteToFile = "Can't write to file \"%s\". Check it is not in use by another user";
+inline constexpr std::string_view kCantFindFile = "Can't find the file \"%s\"";
+inline constexpr std::string_view kCantOpenFile = "Can't open the file \"%s\"";
+inline constexpr std::string_view kSelectVisibleSheet = "To save this file, you must select a visible sheet";
+inline constexpr std::string_view kNoVisibleSheets = "There are not visible sheets on the file";
+inline constexpr std::string_view kWorkbookNotLoaded = "The workbook is not loaded";
+
 // Replaces each "%s" or "%d" of `pattern` with the next argument, in order.
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
 std::string Format(std::string_view pattern, long long number);

@@ -1,0 +1,160 @@
+#pragma once
+// The abstract workbook API through which the rest of the system builds,
+// reads and saves a spreadsheet, addressed by 1-based sheet, row and column
+// numbers; and the adapter components that hand out such documents. The
+// engine's one implementation is XlsDocument (xls_document.h).
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xls/common/variant.h"
+#include "xls/model/cell_format.h"
+#include "xls/model/cell_value.h"
+
+namespace xls::facade {
+
+using model::CellFormat;
+using model::CellValue;
+
+// The file formats a save can write, numbered 0 to 3 in this order. Only
+// kXLS writes anything; the three text formats are accepted and write nothing.
+enum class SaveFormat : int { kXLS = 0, kCSVComma = 1, kCSVSemiColon = 2, kTabDelimited = 3 };
+inline constexpr int kSaveFormatCount = 4;
+
+// A set of SaveFormat values.
+class SaveFormats {
+ public:
+  SaveFormats() = default;
+  SaveFormats(std::initializer_list<SaveFormat> formats) {
+    for (SaveFormat f : formats) Include(f);
+  }
+  bool Has(SaveFormat f) const { return (bits_ & Bit(f)) != 0; }
+  void Include(SaveFormat f) { bits_ = static_cast<uint8_t>(bits_ | Bit(f)); }
+  void Exclude(SaveFormat f) { bits_ = static_cast<uint8_t>(bits_ & ~Bit(f)); }
+  bool operator==(const SaveFormats&) const = default;
+
+ private:
+  static uint8_t Bit(SaveFormat f) { return static_cast<uint8_t>(1u << static_cast<int>(f)); }
+  uint8_t bits_ = 0;
+};
+
+class SpreadsheetDocument;
+
+// May change the file name a save writes format `file_format` (0 to 3) to.
+using OnGetFileNameEvent = std::function<void(SpreadsheetDocument& sender, int file_format, std::string& file_name)>;
+// May supply the stream a save writes format `file_format` into (leave it
+// nullptr to write the file). The stream must be seekable: the compound
+// file's directory entry and header are written last, in place.
+using OnGetOutStreamEvent =
+    std::function<void(SpreadsheetDocument& sender, int file_format, std::ostream*& out_stream)>;
+
+// A store of template workbooks by name, for adapters that open templates
+// from somewhere other than the file system.
+class TemplateStore {
+ public:
+  virtual ~TemplateStore() = default;
+  // The bytes of the stored file `file_name` (a compound file).
+  virtual std::vector<uint8_t> GetStoredFile(const std::string& file_name) = 0;
+  virtual bool IsUpToDate() = 0;
+  virtual void Refresh() = 0;
+};
+
+// The workbook API. Life cycle: Connect -> NewFile / OpenFile /
+// OpenFileAndSearch / LoadFromStream -> cell, format and sheet operations ->
+// Save (any number of times) -> CloseFile -> Disconnect. Every failure raises
+// XlsError with the engine's fixed message; an operation that fails its
+// argument checks changes nothing.
+class SpreadsheetDocument {
+ public:
+  virtual ~SpreadsheetDocument() = default;
+
+  // Life cycle.
+  virtual void Connect() = 0;
+  virtual void Disconnect() = 0;
+  virtual void CloseFile() = 0;
+  // A new workbook from the embedded template with `sheet_count` worksheets.
+  virtual void NewFile(int sheet_count) = 0;
+  virtual void OpenFile(const std::string& file_name) = 0;
+  // OpenFile after resolving a relative name (see XlsDocument).
+  virtual void OpenFileAndSearch(const std::string& file_name) = 0;
+  // Loads the compound file that starts at the stream's current position.
+  virtual void LoadFromStream(std::istream& stream) = 0;
+  // Writes the workbook in every save format asked for (see XlsDocument::Save).
+  virtual void Save(bool auto_close, const std::string& file_name, const OnGetFileNameEvent& on_get_file_name,
+                    const OnGetOutStreamEvent& on_get_out_stream, std::ostream* data_stream) = 0;
+
+  // Sheets (1-based).
+  virtual int ActiveSheet() const = 0;
+  virtual void SetActiveSheet(int sheet) = 0;
+  virtual std::string ActiveSheetName() const = 0;
+  virtual void SetActiveSheetName(const std::string& name) = 0;
+  virtual bool ActiveSheetVisible() const = 0;
+  virtual void SetActiveSheetVisible(bool visible) = 0;
+  virtual void SelectSheet(int sheet_no) = 0;
+  virtual int SheetCount() const = 0;
+  virtual void InsertAndCopySheets(int copy_from, int insert_before, int sheet_count) = 0;
+  virtual bool IsWorksheet() const = 0;
+
+  // Cells of the active sheet (1-based rows 1..65536, columns 1..256).
+  virtual void SetCellValue(int row, int col, const Variant& value) = 0;
+  virtual void SetCellValueX(int row, int col, const CellValue& value) = 0;
+  virtual Variant GetCellValue(int row, int col) = 0;
+  virtual CellValue GetCellValueX(int row, int col) = 0;
+  virtual void SetCellString(int row, int col, std::string_view text, const CellFormat& fm,
+                             std::string_view date_format, std::string_view time_format) = 0;
+  virtual void SetCellString(int row, int col, std::string_view text, std::string_view date_format,
+                             std::string_view time_format) = 0;
+  virtual int GetCellFormat(int row, int col) = 0;
+  virtual void SetCellFormat(int row, int col, int xf) = 0;
+  virtual int GetRowFormat(int row) = 0;
+  virtual int GetColumnFormat(int column) = 0;
+  // Highest row / column holding a cell (0 for an empty sheet).
+  virtual int MaxRow() = 0;
+  virtual int MaxCol() = 0;
+  virtual bool IsEmptyRow(int row) = 0;
+  // The cells of a row by position: their count and the column of the index-th (1-based) cell.
+  virtual int ColIndexCount(int row) = 0;
+  virtual int ColByIndex(int row, int index) = 0;
+  virtual int ColumnWidth(int column) = 0;
+  virtual void SetColumnWidth(int column, int width) = 0;
+  virtual int RowHeight(int row) = 0;
+  virtual void SetRowHeight(int row, int height) = 0;
+  virtual bool ColumnHidden(int column) = 0;
+  virtual void SetColumnHidden(int column, bool hidden) = 0;
+  virtual bool RowHidden(int row) = 0;
+  virtual void SetRowHidden(int row, bool hidden) = 0;
+
+  // Formats and the palette.
+  virtual CellFormat GetFormatList(int index) = 0;
+  virtual void SetFormatList(int index, const CellFormat& format) = 0;
+  virtual int AddFormat(const CellFormat& format) = 0;
+  virtual int FormatListCount() = 0;
+  virtual int FontListCount() = 0;
+  virtual int DefaultFormatId() const = 0;
+  // Palette entries 1 to 56; colours are 0x00BBGGRR.
+  virtual uint32_t GetColorPalette(int index) = 0;
+  virtual void SetColorPalette(int index, uint32_t color) = 0;
+  virtual std::vector<bool> GetUsedPaletteColors() = 0;
+
+  // Workbook options.
+  virtual bool Options1904Dates() const = 0;
+  virtual void SetOptions1904Dates(bool value) = 0;
+};
+
+// A component that hands out documents; `base_path_to_open` is the folder
+// OpenFileAndSearch looks in for relative names.
+class DocumentAdapter {
+ public:
+  virtual ~DocumentAdapter() = default;
+  virtual std::unique_ptr<SpreadsheetDocument> GetWorkbook() = 0;
+
+  std::string base_path_to_open;
+};
+
+}  // namespace xls::facade

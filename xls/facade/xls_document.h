@@ -1,0 +1,168 @@
+#pragma once
+// The workbook facade: the object through which the system builds, reads and
+// saves an Excel 97-2003 workbook. It owns one in-memory Workbook, keeps the
+// container the workbook came from as a skeleton of bytes (every stream but
+// "Workbook"), and addresses every cell, row, column and format operation to
+// its active sheet with 1-based numbers.
+//
+// Life cycle: construct -> Connect -> NewFile / OpenFile / OpenFileAndSearch
+// / LoadFromStream -> operations -> Save (any number of times) -> CloseFile
+// -> Disconnect. Operations that need a workbook fail with "The workbook is
+// not loaded" before Connect and a load.
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xls/export/cell_text_target.h"
+#include "xls/facade/document_adapter.h"
+#include "xls/facade/workbook.h"
+
+namespace xls::model {
+class WorkSheet;
+}
+
+namespace xls::facade {
+
+class XlsAdapter;
+
+class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget {
+ public:
+  // `adapter` (not owned, may be null) decides save formats and the template
+  // store; without one only the .xls format is written.
+  explicit XlsDocument(XlsAdapter* adapter = nullptr, bool allow_overwriting_files = false);
+  ~XlsDocument() override;
+  XlsDocument(const XlsDocument&) = delete;
+  XlsDocument& operator=(const XlsDocument&) = delete;
+
+  // Life cycle.
+  void Connect() override;
+  void Disconnect() override;
+  void CloseFile() override;
+  // The template's workbook (one worksheet "Sheet1") plus `sheet_count` - 1
+  // new empty worksheets after the first; marked modified.
+  void NewFile(int sheet_count) override;
+  void OpenFile(const std::string& file_name) override;
+  // With an adapter, a relative name is looked for in its base path (or next
+  // to the program); a name not found fails with "Can't find the file "%s"".
+  void OpenFileAndSearch(const std::string& file_name) override;
+  void LoadFromStream(std::istream& stream) override;
+
+  // Writes the workbook for each save format asked for (the adapter's, or
+  // only .xls without one). The target is `data_stream` when given, else the
+  // stream `on_get_out_stream` supplies, else the file `file_name` (possibly
+  // changed by `on_get_file_name`). An existing file is refused with "Can't
+  // write to file "%s". Check it is not in use by another user" unless
+  // overwriting is allowed; a file whose writing fails is deleted.
+  // `auto_close` is accepted and not used.
+  void Save(bool auto_close, const std::string& file_name, const OnGetFileNameEvent& on_get_file_name,
+            const OnGetOutStreamEvent& on_get_out_stream, std::ostream* data_stream) override;
+  // Save(false, file_name, {}, {}, nullptr).
+  void Save(const std::string& file_name);
+  // Writes the .xls file into a seekable stream.
+  void SaveToStream(std::ostream& stream);
+
+  // Sheets.
+  int ActiveSheet() const override { return active_sheet_; }
+  // Not checked: operations on a number outside the list fail when used.
+  void SetActiveSheet(int sheet) override { active_sheet_ = sheet; }
+  std::string ActiveSheetName() const override;
+  // Cuts the name to 31 characters, replaces / \ ? [ ] * by _ and : by .;
+  // a name another sheet has fails with "Sheet name already exists: %s".
+  void SetActiveSheetName(const std::string& name) override;
+  bool ActiveSheetVisible() const override;
+  void SetActiveSheetVisible(bool visible) override;
+  // Makes sheet `sheet_no` the one the saved workbook opens on (the only
+  // selected tab). Checks the number before changing anything.
+  void SelectSheet(int sheet_no) override;
+  int SheetCount() const override;
+  // Inserts `sheet_count` sheets before `insert_before`: new empty
+  // worksheets when `copy_from` < 1, else copies of sheet `copy_from`.
+  void InsertAndCopySheets(int copy_from, int insert_before, int sheet_count) override;
+  bool IsWorksheet() const override;
+
+  // Cells. Rows 1..65536 and columns 1..256; others fail with "Invalid Row
+  // (%d)" / "Invalid Column (%d)" (0-based number). Setters do nothing when
+  // the active sheet is not a worksheet.
+  void SetCellValue(int row, int col, const Variant& value) override;
+  void SetCellValueX(int row, int col, const CellValue& value) override;
+  Variant GetCellValue(int row, int col) override;
+  CellValue GetCellValueX(int row, int col) override;
+  // Stores `text` as the number, Boolean, date-time or text it reads as.
+  void SetCellString(int row, int col, std::string_view text, const CellFormat& fm, std::string_view date_format,
+                     std::string_view time_format) override;
+  void SetCellString(int row, int col, std::string_view text, std::string_view date_format,
+                     std::string_view time_format) override;
+  // The cell's XF; -1 without a cell or when the active sheet is no worksheet.
+  int GetCellFormat(int row, int col) override;
+  void SetCellFormat(int row, int col, int xf) override;
+  // The row's own XF, else -1; 0 when the active sheet is no worksheet.
+  int GetRowFormat(int row) override;
+  // The column's XF, else -1 (also when the active sheet is no worksheet).
+  int GetColumnFormat(int column) override;
+  int MaxRow() override;
+  int MaxCol() override;
+  bool IsEmptyRow(int row) override;
+  int ColIndexCount(int row) override;
+  int ColByIndex(int row, int index) override;
+  int ColumnWidth(int column) override;
+  void SetColumnWidth(int column, int width) override;
+  int RowHeight(int row) override;
+  void SetRowHeight(int row, int height) override;
+  bool ColumnHidden(int column) override;
+  void SetColumnHidden(int column, bool hidden) override;
+  bool RowHidden(int row) override;
+  void SetRowHidden(int row, bool hidden) override;
+
+  // Formats and the palette.
+  CellFormat GetFormatList(int index) override;
+  void SetFormatList(int index, const CellFormat& format) override;
+  int AddFormat(const CellFormat& format) override;
+  int FormatListCount() override;
+  int FontListCount() override;
+  int DefaultFormatId() const override { return model::kDefaultXF; }
+  uint32_t GetColorPalette(int index) override;
+  void SetColorPalette(int index, uint32_t color) override;
+  // 57 flags: entry i is true when some XF uses palette index i.
+  std::vector<bool> GetUsedPaletteColors() override;
+
+  bool Options1904Dates() const override;
+  void SetOptions1904Dates(bool value) override;
+
+  bool allow_overwriting_files() const { return allow_overwriting_files_; }
+  void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
+  bool is_file_modified() const { return is_file_modified_; }
+  // Column bounds of the row-wise block API (0 until set).
+  int first_column() const { return first_column_; }
+  int last_column() const { return last_column_; }
+
+  // The workbook itself, for tools and tests; fails before Connect.
+  Workbook& GetWorkbook();
+  // The container skeleton kept at load time.
+  const std::vector<uint8_t>& other_streams() const { return other_streams_; }
+
+ private:
+  // The open-stream routine shared by every load.
+  void OpenStream(std::istream& stream);
+  void WriteWorkbookFile(std::ostream& target);
+  Workbook& LoadedWorkbook() const;
+  // The active sheet as a worksheet, or nullptr when it is another kind.
+  // Fails with the sheet-number message when the active sheet is outside the list.
+  model::WorkSheet* ActiveWorkSheet() const;
+  model::Sheet& ActiveSheetObject() const;
+
+  XlsAdapter* adapter_;
+  int active_sheet_ = 1;
+  std::unique_ptr<Workbook> workbook_;
+  std::vector<uint8_t> other_streams_;
+  int first_column_ = 0;
+  int last_column_ = 0;
+  bool allow_overwriting_files_;
+  bool is_file_modified_ = false;
+};
+
+}  // namespace xls::facade
