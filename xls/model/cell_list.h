@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xls/model/cell_value.h"
+#include "xls/model/rich_string.h"
 
 namespace xls::biff {
 class CellRecord;
@@ -35,11 +36,17 @@ class CellList {
   CellRecordList& Items(int row) const { return *rows_[static_cast<size_t>(row)]; }
 
   // Sets, replaces or clears the cell at (row, col). Throws "Invalid Row (%d)"
-  // / "Invalid Column (%d)" before changing anything.
-  void SetValueX2(int row, int col, const CellValue& value, bool options1904);
-  // The cell's value and XF; the empty value and XF -1 without a cell.
-  CellValue GetValueX2(int row, int col);
-  CellValue GetValue(int row, int col) { return GetValueX2(row, col); }
+  // / "Invalid Column (%d)" before changing anything. `rtf_runs` (may be
+  // nullptr) are the formatting runs of a text value; `options1904` moves
+  // date-times to the 1904 date system.
+  void SetValueX2(int row, int col, const CellValue& value, const RTFRunList* rtf_runs, bool options1904);
+  void SetValueX2(int row, int col, const CellValue& value, bool options1904 = false) {
+    SetValueX2(row, col, value, nullptr, options1904);
+  }
+  // The cell's value and XF; the empty value and XF -1 without a cell. The
+  // runs of a rich text cell go to `rtf_runs` when given.
+  CellValue GetValueX2(int row, int col, RTFRunList* rtf_runs);
+  CellValue GetValue(int row, int col) { return GetValueX2(row, col, nullptr); }
   // Gives the cell at (row, col) the XF in place, or stores an empty value
   // with that XF (a BLANK when it differs from the position's default).
   void SetFormat(int row, int col, int xf);

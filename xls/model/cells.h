@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "xls/biff/records.h"
 #include "xls/model/cell_list.h"
 #include "xls/model/row_record_list.h"
 #include "xls/ole2/byte_stream.h"
 
 namespace xls::biff {
-class CellRecord;
 class RowRecord;
 class MultipleValueRecord;
 }  // namespace xls::biff
@@ -20,14 +20,6 @@ namespace xls::model {
 
 class ColInfoList;
 class SST;
-
-// A rectangle of the used range (inclusive bounds).
-struct UsedRange {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
 
 class Cells {
  public:
@@ -55,7 +47,7 @@ class Cells {
   void FixRows();
 
   // The used range as written into DIMENSIONS.
-  UsedRange CalcUsedRange() const;
+  biff::CellRange CalcUsedRange() const;
   // DIMENSIONS, then the ROW records and cells in blocks of 32 rows.
   void SaveToStream(ole2::ByteWriter& data_stream) const;
   int64_t TotalSize() const { return FixTotalSize(false); }

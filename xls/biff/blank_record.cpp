@@ -1,0 +1,43 @@
+#include "xls/biff/blank_record.h"
+
+#include "xls/biff/cell_record_checks.h"
+
+namespace xls::biff {
+
+namespace {
+constexpr uint16_t kMulBlankId = 0x00BE;
+}
+
+BlankRecord::BlankRecord(uint16_t id, std::vector<uint8_t> data)
+    : CellRecord(id, CheckedBody(id, std::move(data), kBodySize)) {}
+
+std::unique_ptr<BlankRecord> BlankRecord::CreateFromData(int row, int col, int xf) {
+  return std::make_unique<BlankRecord>(
+      kId, NewCellData(kBodySize, static_cast<uint16_t>(row), static_cast<uint16_t>(col), static_cast<uint16_t>(xf)));
+}
+
+bool BlankRecord::CanJoinNext(const CellRecord* next_record, int32_t max_col) const {
+  // Only plain 6-byte blanks join: anything longer would lose bytes in a MULBLANK.
+  return next_record != nullptr && next_record->Id() == kId && DataSize() == kBodySize &&
+         next_record->DataSize() == kBodySize && Continue() == nullptr && next_record->Continue() == nullptr &&
+         next_record->Column() == Column() + 1 && next_record->Column() <= max_col;
+}
+
+void BlankRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) {
+  workbook.Write16(kMulBlankId);
+  workbook.Write16(static_cast<uint16_t>(joined_record_size - 4));
+  workbook.Write16(Row());
+  workbook.Write16(Column());
+  workbook.Write16(XF());
+}
+
+void BlankRecord::SaveMidMul(ole2::ByteWriter& workbook) { workbook.Write16(XF()); }
+
+void BlankRecord::SaveLastMul(ole2::ByteWriter& workbook) {
+  workbook.Write16(XF());
+  workbook.Write16(Column());
+}
+
+std::unique_ptr<BaseRecord> BlankRecord::DoCopyTo() const { return std::make_unique<BlankRecord>(*this); }
+
+}  // namespace xls::biff

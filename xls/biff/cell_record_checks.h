@@ -1,0 +1,26 @@
+#pragma once
+// Body-size check shared by the cell record classes: a loaded record too
+// short for its fields is refused with "Record with ID 0x%x is invalid".
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+
+namespace xls::biff {
+
+[[noreturn]] inline void ThrowInvalidRecord(uint16_t id) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%x", id);
+  throw XlsError(messages::Format(messages::kInvalidRecordId, {hex}));
+}
+
+// Returns `data` unchanged when it holds at least `min_size` bytes.
+inline std::vector<uint8_t> CheckedBody(uint16_t id, std::vector<uint8_t> data, size_t min_size) {
+  if (data.size() < min_size) ThrowInvalidRecord(id);
+  return data;
+}
+
+}  // namespace xls::biff

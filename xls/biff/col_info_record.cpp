@@ -1,0 +1,12 @@
+#include "xls/biff/col_info_record.h"
+
+#include "xls/biff/cell_record_checks.h"
+
+namespace xls::biff {
+
+ColInfoRecord::ColInfoRecord(uint16_t id, std::vector<uint8_t> data)
+    : BaseRecord(id, CheckedBody(id, std::move(data), 10)) {}
+
+std::unique_ptr<BaseRecord> ColInfoRecord::DoCopyTo() const { return std::make_unique<ColInfoRecord>(*this); }
+
+}  // namespace xls::biff

@@ -1,0 +1,32 @@
+#pragma once
+// COLINFO (0x007D), 12-byte body: first column, last column, width (1/256 of
+// a character), XF, options (bit 0 hidden, bits 8-10 outline level),
+// reserved (u16 each). Never kept: the worksheet splits it into one column
+// entry per column and writes COLINFO records again from those entries.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "xls/biff/records.h"
+
+namespace xls::biff {
+
+class ColInfoRecord : public BaseRecord {
+ public:
+  static constexpr uint16_t kId = 0x007D;
+
+  // From file data; a body under 10 bytes fails with "Record with ID 0x%x is invalid".
+  ColInfoRecord(uint16_t id, std::vector<uint8_t> data);
+
+  uint16_t FirstColumn() const { return GetU16At(0); }
+  uint16_t LastColumn() const { return GetU16At(2); }
+  uint16_t Width() const { return GetU16At(4); }
+  uint16_t XF() const { return GetU16At(6); }
+  uint16_t Options() const { return GetU16At(8); }
+
+ protected:
+  std::unique_ptr<BaseRecord> DoCopyTo() const override;
+};
+
+}  // namespace xls::biff

@@ -1,0 +1,101 @@
+#include "xls/biff/formula_record.h"
+
+#include "xls/biff/bool_err_record.h"
+#include "xls/biff/cell_record_checks.h"
+#include "xls/common/utf.h"
+
+namespace xls::biff {
+
+namespace {
+
+// Writes a record as loaded (header, body, CONTINUE chain), whatever its
+// class does on its own: a STRING record writes nothing by itself.
+void WriteAsLoaded(ole2::ByteWriter& workbook, const BaseRecord& record) {
+  workbook.Write16(record.Id());
+  workbook.Write16(record.DataSize());
+  if (record.DataSize() > 0) workbook.WriteRaw(record.Data().data(), record.DataSize());
+  if (record.Continue() != nullptr) record.Continue()->SaveToStream(workbook);
+}
+
+int64_t SizeAsLoaded(const BaseRecord& record) {
+  return 4 + static_cast<int64_t>(record.DataSize()) + (record.Continue() != nullptr ? record.Continue()->TotalSize() : 0);
+}
+
+// The text of a STRING record: u16 length, option byte, optional run count
+// and far-east size, then the characters across CONTINUE records.
+std::string StringRecordText(const BaseRecord& record) {
+  const BaseRecord* current = &record;
+  int32_t ofs = 0;
+  uint8_t length_bytes[2];
+  ReadRecordMem(current, ofs, 2, length_bytes);
+  const int32_t length = length_bytes[0] | (length_bytes[1] << 8);
+  uint8_t options = 0;
+  ReadRecordMem(current, ofs, 1, &options);
+  if ((options & 0x08) != 0) ReadRecordMem(current, ofs, 2, nullptr);
+  if ((options & 0x04) != 0) ReadRecordMem(current, ofs, 4, nullptr);
+  bool wide = (options & 0x01) != 0;
+  std::string short_data;
+  std::u16string wide_data;
+  ReadRecordStr(current, ofs, length, wide, short_data, wide_data);
+  if (!wide) {
+    wide_data.clear();
+    for (unsigned char c : short_data) wide_data.push_back(static_cast<char16_t>(c));
+  }
+  return Utf16ToUtf8(wide_data);
+}
+
+}  // namespace
+
+FormulaRecord::FormulaRecord(uint16_t id, std::vector<uint8_t> data)
+    : CellRecord(id, CheckedBody(id, std::move(data), kMinBodySize)) {}
+
+FormulaRecord::FormulaRecord(const FormulaRecord& other)
+    : CellRecord(other),
+      shared_formula_(BaseRecord::CopyTo(other.shared_formula_.get())),
+      follower_(BaseRecord::CopyTo(other.follower_.get())),
+      string_record_(BaseRecord::CopyTo(other.string_record_.get())) {}
+
+Variant FormulaRecord::GetValue() const {
+  if (GetU16At(12) != 0xFFFF) return Variant::Number(GetDoubleAt(6));
+  const uint8_t kind = Data()[6];
+  const uint8_t value = Data()[8];
+  switch (kind) {
+    case 0:
+      return Variant::Text(string_record_ != nullptr ? StringRecordText(*string_record_) : std::string());
+    case 1:
+      return Variant::Boolean(value != 0);
+    case 2:
+      return Variant::Text(std::string(BoolErrText(value)));
+    default:
+      return Variant::Text(std::string());
+  }
+}
+
+void FormulaRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) { follower_ = std::move(follower); }
+
+void FormulaRecord::AttachSharedFormula(std::unique_ptr<BaseRecord> shared_formula) {
+  shared_formula_ = std::move(shared_formula);
+}
+
+void FormulaRecord::AttachStringRecord(std::unique_ptr<BaseRecord> string_record) {
+  string_record_ = std::move(string_record);
+}
+
+void FormulaRecord::SaveToStream(ole2::ByteWriter& workbook) {
+  CellRecord::SaveToStream(workbook);
+  if (shared_formula_ != nullptr) shared_formula_->SaveToStream(workbook);
+  if (follower_ != nullptr) follower_->SaveToStream(workbook);
+  if (string_record_ != nullptr) WriteAsLoaded(workbook, *string_record_);
+}
+
+int64_t FormulaRecord::TotalSize() const {
+  int64_t total = CellRecord::TotalSize();
+  if (shared_formula_ != nullptr) total += shared_formula_->TotalSize();
+  if (follower_ != nullptr) total += follower_->TotalSize();
+  if (string_record_ != nullptr) total += SizeAsLoaded(*string_record_);
+  return total;
+}
+
+std::unique_ptr<BaseRecord> FormulaRecord::DoCopyTo() const { return std::make_unique<FormulaRecord>(*this); }
+
+}  // namespace xls::biff

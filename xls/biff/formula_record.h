@@ -1,0 +1,56 @@
+#pragma once
+// FORMULA (0x0006): row, column, XF (u16 each), cached result (8 bytes),
+// options (u16), reserved (u32), then the parsed expression. The result is a
+// double unless bytes 6-7 of it are 0xFFFF; then byte 0 is its kind: 0 text
+// (in the STRING record that follows), 1 Boolean, 2 error, 3 empty text, and
+// byte 2 holds the Boolean or error code.
+//
+// A loaded formula is carried through with the records that belong to it and
+// written back as loaded: FORMULA, then its SHRFMLA, ARRAY or TABLE record,
+// then its STRING record.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xls/biff/records.h"
+
+namespace xls::biff {
+
+class FormulaRecord : public CellRecord {
+ public:
+  static constexpr uint16_t kId = 0x0006;
+  static constexpr uint16_t kMinBodySize = 20;
+
+  // From file data; a body under 20 bytes fails with "Record with ID 0x%x is invalid".
+  FormulaRecord(uint16_t id, std::vector<uint8_t> data);
+  FormulaRecord(const FormulaRecord& other);
+
+  // The cached result: a number, a text (the STRING record's, or empty), a
+  // Boolean or the error text.
+  Variant GetValue() const override;
+
+  // ARRAY or TABLE after the formula (called by the record reader).
+  void AttachFollower(std::unique_ptr<BaseRecord> follower) override;
+  // The SHRFMLA record that followed this formula in the file.
+  void AttachSharedFormula(std::unique_ptr<BaseRecord> shared_formula);
+  // The STRING record holding the text result; it is written back after the formula.
+  void AttachStringRecord(std::unique_ptr<BaseRecord> string_record);
+  bool HasArrayOrTable() const { return follower_ != nullptr; }
+  bool HasSharedFormula() const { return shared_formula_ != nullptr; }
+  bool HasStringRecord() const { return string_record_ != nullptr; }
+
+  void SaveToStream(ole2::ByteWriter& workbook) override;
+  int64_t TotalSize() const override;
+
+ protected:
+  std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  std::unique_ptr<BaseRecord> shared_formula_;
+  std::unique_ptr<BaseRecord> follower_;
+  std::unique_ptr<BaseRecord> string_record_;
+};
+
+}  // namespace xls::biff

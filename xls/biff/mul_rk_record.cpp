@@ -1,0 +1,35 @@
+#include "xls/biff/mul_rk_record.h"
+
+#include "xls/biff/cell_record_checks.h"
+#include "xls/common/little_endian.h"
+#include "xls/biff/rk_record.h"
+
+namespace xls::biff {
+
+namespace {
+std::vector<uint8_t> CheckedMulRK(uint16_t id, std::vector<uint8_t> data) {
+  // The entries must fill the body exactly: a count that does not add up
+  // means the record is damaged, and guessing its cells would invent data.
+  if (data.size() < 12 || (data.size() - 6) % 6 != 0) ThrowInvalidRecord(id);
+  return data;
+}
+}  // namespace
+
+MulRKRecord::MulRKRecord(uint16_t id, std::vector<uint8_t> data)
+    : MultipleValueRecord(id, CheckedMulRK(id, std::move(data))) {}
+
+bool MulRKRecord::Eof() const { return current_col_ * 6 + 10 >= DataSize(); }
+
+std::unique_ptr<CellRecord> MulRKRecord::ExtractOneRecord() {
+  const size_t entry = 4 + 6 * static_cast<size_t>(current_col_);
+  std::vector<uint8_t> body(RKRecord::kBodySize);
+  PutU16(body.data(), Row());
+  PutU16(body.data() + 2, static_cast<uint16_t>(FirstColumn() + current_col_));
+  for (size_t i = 0; i < 6; ++i) body[4 + i] = Data()[entry + i];
+  ++current_col_;
+  return std::make_unique<RKRecord>(RKRecord::kId, std::move(body));
+}
+
+std::unique_ptr<BaseRecord> MulRKRecord::DoCopyTo() const { return std::make_unique<MulRKRecord>(*this); }
+
+}  // namespace xls::biff

@@ -1,0 +1,61 @@
+#include "xls/biff/row_record.h"
+
+#include <algorithm>
+
+#include "xls/common/little_endian.h"
+
+namespace xls::biff {
+
+namespace {
+std::vector<uint8_t> Complete(std::vector<uint8_t> data) {
+  const size_t loaded = data.size();
+  if (loaded < RowRecord::kBodySize) {
+    data.resize(RowRecord::kBodySize, 0);
+    if (loaded <= 6) PutU16(data.data() + 6, 255);
+    if (loaded <= 12) PutU16(data.data() + 12, RowRecord::kStandardOptions);
+    if (loaded <= 14) PutU16(data.data() + 14, 15);
+  }
+  return data;
+}
+}  // namespace
+
+RowRecord::RowRecord(uint16_t id, std::vector<uint8_t> data) : BaseRowColRecord(id, std::move(data)) {
+  // The row check of the base ran on the loaded body; complete it now.
+  std::vector<uint8_t> body = Complete(Data());
+  if (body.size() != Data().size()) SetData(std::move(body));
+  SetU16At(8, 0);
+}
+
+std::unique_ptr<RowRecord> RowRecord::CreateStandard(int row) {
+  std::vector<uint8_t> data(kBodySize, 0);
+  PutU16(data.data(), static_cast<uint16_t>(row));
+  PutU16(data.data() + 6, 255);
+  PutU16(data.data() + 12, kStandardOptions);
+  PutU16(data.data() + 14, 15);
+  return std::make_unique<RowRecord>(kId, std::move(data));
+}
+
+void RowRecord::SetXF(uint16_t value) {
+  SetOptions(Options() | 0x0080 | 0x0100);
+  SetU16At(14, value);
+}
+
+void RowRecord::Hide(bool value) {
+  SetOptions(value ? (Options() | 0x0020) : (Options() & ~0x0020));
+}
+
+void RowRecord::SetRowOutlineLevel(int level) {
+  SetOptions(static_cast<uint16_t>((Options() & ~0x0007) | (level & 0x0007)));
+}
+
+void RowRecord::SaveRangeToStream(ole2::ByteWriter& data_stream, int min_col, int max_col) const {
+  std::vector<uint8_t> body = Data();
+  if (MinCol() < min_col) PutU16(body.data() + 2, static_cast<uint16_t>(min_col));
+  if (MaxCol() > max_col + 1) PutU16(body.data() + 4, static_cast<uint16_t>(max_col + 1));
+  SaveDataToStream(data_stream, body.data());
+  SaveContinueToStream(data_stream);
+}
+
+std::unique_ptr<BaseRecord> RowRecord::DoCopyTo() const { return std::make_unique<RowRecord>(*this); }
+
+}  // namespace xls::biff
