@@ -1,0 +1,36 @@
+#include "xls/biff/kept_records.h"
+
+#include <string>
+
+#include "xls/biff/record_ids.h"
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+
+namespace xls::biff {
+
+HLinkRecord::HLinkRecord(const HLinkRecord& other)
+    : BaseRecord(other), screen_tip_(BaseRecord::CopyTo(other.screen_tip_.get())) {}
+
+void HLinkRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) {
+  if (follower == nullptr || follower->Id() != kIdHLinkTooltip || screen_tip_ != nullptr) {
+    throw XlsError(std::string(messages::kFileInvalid));
+  }
+  screen_tip_ = std::move(follower);
+}
+
+void HLinkRecord::SaveToStream(ole2::ByteWriter& workbook) {
+  BaseRecord::SaveToStream(workbook);
+  if (screen_tip_) screen_tip_->SaveToStream(workbook);
+}
+
+int64_t HLinkRecord::TotalSize() const {
+  return BaseRecord::TotalSize() + (screen_tip_ ? screen_tip_->TotalSize() : 0);
+}
+
+int64_t HLinkRecord::TotalSizeNoHeaders() const {
+  return BaseRecord::TotalSizeNoHeaders() + (screen_tip_ ? screen_tip_->TotalSizeNoHeaders() : 0);
+}
+
+std::unique_ptr<BaseRecord> HLinkRecord::DoCopyTo() const { return std::make_unique<HLinkRecord>(*this); }
+
+}  // namespace xls::biff

@@ -1,0 +1,180 @@
+#include "xls/biff/label_records.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "xls/biff/biff_string.h"
+#include "xls/biff/record_ids.h"
+#include "xls/common/little_endian.h"
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+#include "xls/model/sst.h"
+
+namespace xls::biff {
+
+// ----------------------------------------------------------------------- SST
+
+SSTRecord::SSTRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {
+  if (DataSize() < 8) throw XlsError(std::string(messages::kErrorReadingRecord));
+  count_ = GetU32At(4);
+}
+
+std::unique_ptr<BaseRecord> SSTRecord::DoCopyTo() const { return std::make_unique<SSTRecord>(*this); }
+
+// ------------------------------------------------------------------ LABELSST
+
+namespace {
+
+constexpr uint16_t kLabelSSTSize = 10;
+
+std::vector<uint8_t> CheckedLabelSSTBody(uint16_t id, std::vector<uint8_t> data) {
+  if (data.size() < kLabelSSTSize) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
+    std::string text(messages::kInvalidRecordId);
+    text.replace(text.find("%x"), 2, hex);
+    throw XlsError(text);
+  }
+  return data;
+}
+
+// The text a number is stored as when a number is set on a text cell.
+std::string NumberText(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
+}
+
+}  // namespace
+
+LabelSSTRecord::LabelSSTRecord(uint16_t id, std::vector<uint8_t> data)
+    : CellRecord(id, CheckedLabelSSTBody(id, std::move(data))) {}
+
+std::unique_ptr<LabelSSTRecord> LabelSSTRecord::CreateFromData(uint16_t row, uint16_t col, uint16_t xf,
+                                                               model::SST* sst) {
+  auto record = std::make_unique<LabelSSTRecord>(kIdLabelSst, NewCellData(kLabelSSTSize, row, col, xf));
+  record->sst_ = sst;
+  return record;
+}
+
+LabelSSTRecord::LabelSSTRecord(const LabelSSTRecord& other)
+    : CellRecord(other), p_sst_entry_(other.p_sst_entry_), sst_(other.sst_) {
+  if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->AddRef(p_sst_entry_);
+}
+
+LabelSSTRecord::~LabelSSTRecord() {
+  if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
+}
+
+void LabelSSTRecord::AttachToSST(model::SST* sst) {
+  const uint32_t index = GetU32At(6);
+  if (sst == nullptr || index >= static_cast<uint32_t>(sst->Count())) {
+    throw XlsError(std::string(messages::kFileInvalid));
+  }
+  const int64_t entry = sst->EntryAt(static_cast<int32_t>(index));
+  sst->AddRef(entry);
+  if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
+  sst_ = sst;
+  p_sst_entry_ = entry;
+}
+
+void LabelSSTRecord::SetEntry(int64_t entry) {
+  // The new reference is taken before the old one is let go, so setting the
+  // same text keeps every count unchanged.
+  if (p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
+  p_sst_entry_ = entry;
+}
+
+std::string LabelSSTRecord::AsString() const {
+  if (sst_ == nullptr || p_sst_entry_ < 0) return {};
+  return sst_->EntryText(p_sst_entry_);
+}
+
+void LabelSSTRecord::SetAsString(std::string_view utf8) {
+  XlsAssert(sst_ != nullptr, "LABELSST record without a string table");
+  SetEntry(sst_->AddString(utf8));
+}
+
+model::RichString LabelSSTRecord::AsRichString() const {
+  if (sst_ == nullptr || p_sst_entry_ < 0) return {};
+  return sst_->EntryRichString(p_sst_entry_);
+}
+
+void LabelSSTRecord::SetAsRichString(const model::RichString& value) {
+  XlsAssert(sst_ != nullptr, "LABELSST record without a string table");
+  SetEntry(sst_->AddString(value.value, value.rtf_runs));
+}
+
+Variant LabelSSTRecord::GetValue() const { return Variant::Text(AsString()); }
+
+void LabelSSTRecord::SetValue(const Variant& value) {
+  switch (value.kind()) {
+    case Variant::Kind::kText:
+      SetAsString(value.AsText());
+      break;
+    case Variant::Kind::kNumber:
+    case Variant::Kind::kDateTime:
+      SetAsString(NumberText(value.AsNumber()));
+      break;
+    case Variant::Kind::kBoolean:
+      SetAsString(value.AsBoolean() ? "TRUE" : "FALSE");
+      break;
+    case Variant::Kind::kError:
+      SetAsString(ErrorText(value.AsError()));
+      break;
+    case Variant::Kind::kEmpty:
+      SetAsString("");
+      break;
+  }
+}
+
+void LabelSSTRecord::SaveToStream(ole2::ByteWriter& workbook) {
+  if (sst_ != nullptr && p_sst_entry_ >= 0) SetU32At(6, sst_->EntryIndex(p_sst_entry_));
+  CellRecord::SaveToStream(workbook);
+}
+
+std::unique_ptr<BaseRecord> LabelSSTRecord::DoCopyTo() const { return std::make_unique<LabelSSTRecord>(*this); }
+
+// --------------------------------------------------------- LABEL and RSTRING
+
+namespace {
+
+// The string of a LABEL or RSTRING body at offset 6, and the offset after it.
+BiffString ReadCellString(const BaseRecord& record, int32_t& ofs) {
+  const BaseRecord* current = &record;
+  ofs = 6;
+  BiffString text(2, current, ofs);
+  if (current != &record) ofs = -1;  // the string ran into a CONTINUE record
+  return text;
+}
+
+}  // namespace
+
+Variant LabelRecord::GetValue() const {
+  int32_t ofs = 0;
+  return Variant::Text(ReadCellString(*this, ofs).GetValue());
+}
+
+std::unique_ptr<BaseRecord> LabelRecord::DoCopyTo() const { return std::make_unique<LabelRecord>(*this); }
+
+Variant RStringRecord::GetValue() const { return Variant::Text(AsRichString().value); }
+
+model::RichString RStringRecord::AsRichString() const {
+  int32_t ofs = 0;
+  const BiffString text = ReadCellString(*this, ofs);
+  model::RichString result;
+  result.value = text.GetValue();
+  if (ofs >= 0 && static_cast<size_t>(ofs) + 2 <= DataSize()) {
+    const uint16_t count = GetU16At(static_cast<size_t>(ofs));
+    for (size_t i = 0; i < count && static_cast<size_t>(ofs) + 2 + 4 * i + 4 <= DataSize(); ++i) {
+      const size_t at = static_cast<size_t>(ofs) + 2 + 4 * i;
+      result.rtf_runs.push_back({GetU16At(at), GetU16At(at + 2)});
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<BaseRecord> RStringRecord::DoCopyTo() const { return std::make_unique<RStringRecord>(*this); }
+
+}  // namespace xls::biff

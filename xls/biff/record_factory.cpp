@@ -1,0 +1,133 @@
+#include "xls/biff/record_factory.h"
+
+#include <array>
+#include <string>
+
+#include "xls/biff/kept_records.h"
+#include "xls/biff/label_records.h"
+#include "xls/biff/record_ids.h"
+#include "xls/biff/typed_records.h"
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+
+namespace xls::biff {
+
+namespace {
+
+struct FactoryEntry {
+  uint16_t id;
+  RecordCreator create;
+};
+
+// One line per id. Records kept opaque here until their owners' classes take
+// over are mapped to BaseRecord (written back byte for byte either way).
+constexpr FactoryEntry kFactoryTable[] = {
+    {kIdFormula, &MakeRecord<BaseRecord>},  // FORMULA: FormulaRecord
+    {kIdEof, &MakeRecord<EOFRecord>},
+    {kIdPrecision, &MakeRecord<PrecisionRecord>},
+    {kIdRefMode, &MakeRecord<RefModeRecord>},
+    {kIdHeader, &MakeRecord<PageHeaderRecord>},
+    {kIdFooter, &MakeRecord<PageFooterRecord>},
+    {kIdExternSheet, &MakeRecord<BaseRecord>},  // EXTERNSHEET: ExternSheetRecord
+    {kIdName, &MakeRecord<BaseRecord>},         // NAME: NameRecord
+    {kIdVerticalPageBreaks, &MakeRecord<VPageBreakRecord>},
+    {kIdHorizontalPageBreaks, &MakeRecord<HPageBreakRecord>},
+    {kIdNote, &MakeRecord<NoteRecord>},
+    {kId1904, &MakeRecord<Record1904>},
+    {kIdExternName, &MakeRecord<BaseRecord>},   // EXTERNNAME: ExternNameRecord
+    {kIdExternName2, &MakeRecord<BaseRecord>},  // EXTERNNAME: ExternNameRecord
+    {kIdLeftMargin, &MakeRecord<MarginRecord>},
+    {kIdRightMargin, &MakeRecord<MarginRecord>},
+    {kIdTopMargin, &MakeRecord<MarginRecord>},
+    {kIdBottomMargin, &MakeRecord<MarginRecord>},
+    {kIdPrintGridLines, &MakeRecord<PrintGridLinesRecord>},
+    {kIdFont, &MakeRecord<BaseRecord>},  // FONT: FontRecord
+    {kIdContinue, &MakeRecord<ContinueRecord>},
+    {kIdWindow1, &MakeRecord<Window1Record>},
+    {kIdPane, &MakeRecord<PaneRecord>},
+    {kIdPls, &MakeRecord<PlsRecord>},
+    {kIdDefColWidth, &MakeRecord<DefColWidthRecord>},
+    {kIdXct, &MakeRecord<IgnoreRecord>},
+    {kIdCrn, &MakeRecord<IgnoreRecord>},
+    {kIdObj, &MakeRecord<ObjRecord>},
+    {kIdTemplate, &MakeRecord<TemplateRecord>},
+    {kIdColInfo, &MakeRecord<BaseRecord>},  // COLINFO: ColInfoRecord
+    {kIdGuts, &MakeRecord<GutsRecord>},
+    {kIdWsBool, &MakeRecord<WsBoolRecord>},
+    {kIdHCenter, &MakeRecord<PrintCenteredRecord>},
+    {kIdVCenter, &MakeRecord<PrintCenteredRecord>},
+    {kIdBoundSheet, &MakeRecord<BaseRecord>},  // BOUNDSHEET: BoundSheetRecord
+    {kIdPalette, &MakeRecord<BaseRecord>},     // PALETTE: PaletteRecord
+    {kIdStandardWidth, &MakeRecord<StandardWidthRecord>},
+    {kIdAutoFilterInfo, &MakeRecord<AutoFilterInfoRecord>},
+    {kIdScl, &MakeRecord<SCLRecord>},
+    {kIdSetup, &MakeRecord<SetupRecord>},
+    {kIdMulRk, &MakeRecord<BaseRecord>},     // MULRK: MulRKRecord
+    {kIdMulBlank, &MakeRecord<BaseRecord>},  // MULBLANK: MulBlankRecord
+    {kIdObProj, &MakeRecord<ObProjRecord>},
+    {kIdRString, &MakeRecord<RStringRecord>},
+    {kIdDbCell, &MakeRecord<IgnoreRecord>},
+    {kIdBookBool, &MakeRecord<BookBoolRecord>},
+    {kIdXf, &MakeRecord<BaseRecord>},  // XF: XFRecord
+    {kIdMergeCells, &MakeRecord<CellMergingRecord>},
+    {kIdMsoDrawingGroup, &MakeRecord<DrawingGroupRecord>},
+    {kIdMsoDrawing, &MakeRecord<DrawingRecord>},
+    {kIdMsoDrawingSelection, &MakeRecord<IgnoreRecord>},
+    {kIdSst, &MakeRecord<SSTRecord>},
+    {kIdLabelSst, &MakeRecord<LabelSSTRecord>},
+    {kIdExtSst, &MakeRecord<IgnoreRecord>},
+    {kIdTabId, &MakeRecord<IgnoreRecord>},
+    {kIdSupBook, &MakeRecord<BaseRecord>},  // SUPBOOK: SupBookRecord
+    {kIdCondFmt, &MakeRecord<CondFmtRecord>},
+    {kIdCf, &MakeRecord<CFRecord>},
+    {kIdDVal, &MakeRecord<DValRecord>},
+    {kIdTxo, &MakeRecord<TXORecord>},
+    {kIdHLink, &MakeRecord<HLinkRecord>},
+    {kIdCodeName, &MakeRecord<CodeNameRecord>},
+    {kIdRecalcId, &MakeRecord<IgnoreRecord>},
+    {kIdDimensions, &MakeRecord<DimensionsRecord>},
+    {kIdBlank, &MakeRecord<BaseRecord>},    // BLANK: BlankRecord
+    {kIdNumber, &MakeRecord<BaseRecord>},   // NUMBER: NumberRecord
+    {kIdLabel, &MakeRecord<LabelRecord>},
+    {kIdBoolErr, &MakeRecord<BaseRecord>},  // BOOLERR: BoolErrRecord
+    {kIdString, &MakeRecord<StringRecord>},
+    {kIdRow, &MakeRecord<BaseRecord>},  // ROW: RowRecord
+    {kIdIndex, &MakeRecord<IgnoreRecord>},
+    {kIdArray, &MakeRecord<ArrayRecord>},
+    {kIdDefaultRowHeight, &MakeRecord<DefRowHeightRecord>},
+    {kIdTable, &MakeRecord<TableRecord>},
+    {kIdWindow2, &MakeRecord<Window2Record>},
+    {kIdRk, &MakeRecord<BaseRecord>},      // RK: RKRecord
+    {kIdStyle, &MakeRecord<BaseRecord>},   // STYLE: StyleRecord
+    {kIdFormat, &MakeRecord<BaseRecord>},  // FORMAT: FormatRecord
+    {kIdShrFmla, &MakeRecord<ShrFmlaRecord>},
+    {kIdHLinkTooltip, &MakeRecord<ScreenTipRecord>},
+    {kIdBof, &MakeRecord<BOFRecord>},
+    {kIdChartBegin, &MakeRecord<BeginRecord>},
+    {kIdChartEnd, &MakeRecord<EndRecord>},
+    {kIdChartAi, &MakeRecord<ChartAIRecord>},
+    {kIdFbi, &MakeRecord<IgnoreRecord>},
+};
+
+const std::array<RecordCreator, 65536>& CreatorsById() {
+  static const auto* table = [] {
+    auto* t = new std::array<RecordCreator, 65536>();
+    t->fill(nullptr);
+    for (const FactoryEntry& entry : kFactoryTable) (*t)[entry.id] = entry.create;
+    return t;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+RecordCreator FindRecordCreator(uint16_t id) { return CreatorsById()[id]; }
+
+std::unique_ptr<BaseRecord> CreateRecord(uint16_t id, std::vector<uint8_t> data) {
+  if (id == kIdFilePass) throw XlsError(std::string(messages::kPasswordProtected));
+  RecordCreator create = FindRecordCreator(id);
+  if (create == nullptr) return std::make_unique<BaseRecord>(id, std::move(data));
+  return create(id, std::move(data));
+}
+
+}  // namespace xls::biff

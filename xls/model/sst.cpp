@@ -1,0 +1,452 @@
+#include "xls/model/sst.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "xls/biff/biff_string.h"
+#include "xls/biff/label_records.h"
+#include "xls/common/little_endian.h"
+#include "xls/common/messages.h"
+#include "xls/common/utf.h"
+#include "xls/common/xls_error.h"
+
+namespace xls::model {
+
+namespace {
+
+// Entry header fields.
+constexpr size_t kRefsOfs = 0;
+constexpr size_t kStreamPosOfs = 4;
+constexpr size_t kRecordOfs = 8;
+constexpr size_t kIndexOfs = 12;
+
+constexpr uint16_t kIdSst = 0x00FC;
+constexpr uint16_t kIdContinue = 0x003C;
+constexpr uint16_t kIdExtSst = 0x00FF;
+
+// 4 header bytes plus the largest body this system writes.
+constexpr int kRecordBufferSize = 8228;
+// A string never starts in the last 31 bytes of a record.
+constexpr int kMinFreeForString = 32;
+
+// Parsed header of an encoded string (2-byte length form).
+struct StringLayout {
+  uint16_t length = 0;
+  uint8_t flags = 0;
+  uint16_t runs = 0;
+  uint32_t far_east_size = 0;
+  size_t header_size = 3;
+  bool wide() const { return (flags & biff::BiffString::kWide) != 0; }
+  size_t chars_size() const { return size_t{length} * (wide() ? 2 : 1); }
+  size_t total() const {
+    return header_size + chars_size() + 4 * size_t{runs} + (flags & biff::BiffString::kFarEast ? far_east_size : 0);
+  }
+};
+
+StringLayout ParseString(const uint8_t* p) {
+  StringLayout layout;
+  layout.length = GetU16(p);
+  layout.flags = p[2];
+  size_t pos = 3;
+  if ((layout.flags & biff::BiffString::kRichText) != 0) {
+    layout.runs = GetU16(p + pos);
+    pos += 2;
+  }
+  if ((layout.flags & biff::BiffString::kFarEast) != 0) {
+    layout.far_east_size = GetU32(p + pos);
+    pos += 4;
+  }
+  layout.header_size = pos;
+  return layout;
+}
+
+// Entry order on encoded strings: the shorter first, equal sizes by bytes.
+bool StringLess(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------- writer
+
+// Writes the SST with its CONTINUE records into a fixed record buffer, or,
+// without an output stream, only counts what it would write. Both modes take
+// the same decisions, so TotalSize cannot drift from the written bytes.
+class SST::Writer {
+ public:
+  // `sst` receives the positions and indices (writing mode only).
+  Writer(ole2::ByteWriter* out, SST* sst) : out_(out), sst_(sst) {
+    record_start_ = out_ != nullptr ? out_->Position() : 0;
+  }
+
+  void Begin(uint32_t total, uint32_t unique) {
+    PutU16(buffer_.data(), kIdSst);
+    PutU32(buffer_.data() + 4, total);
+    PutU32(buffer_.data() + 8, unique);
+    used_ = 12;
+  }
+
+  void WriteString(const uint8_t* entry_bytes, int64_t entry) {
+    if (Free() < kMinFreeForString) Flush();
+    if (sst_ != nullptr) {
+      uint8_t* header = sst_->pool_.data() + entry;
+      PutU32(header + kStreamPosOfs, static_cast<uint32_t>(record_start_ + used_));
+      PutU16(header + kRecordOfs, static_cast<uint16_t>(used_));
+    }
+    const uint8_t* s = entry_bytes + kEntryHeaderSize;
+    const StringLayout layout = ParseString(s);
+    // The string header is never split.
+    const int option_pos = used_ + 2;
+    Put(s, layout.header_size);
+
+    const uint8_t* chars = s + layout.header_size;
+    const int width = layout.wide() ? 2 : 1;
+    int segment_option = option_pos;
+    int32_t done = 0;
+    int32_t remaining = layout.length;
+    while (remaining > 0) {
+      const int free = Free();
+      const int32_t byte_fit = std::min(remaining, free);
+      const int32_t word_fit = std::min(remaining, free / 2);
+      int32_t plain_run = byte_fit;
+      if (layout.wide()) {
+        plain_run = 0;
+        while (plain_run < byte_fit && chars[2 * (done + plain_run) + 1] == 0) ++plain_run;
+      }
+      if (plain_run >= word_fit) {
+        for (int32_t i = 0; i < plain_run; ++i) buffer_[used_ + i] = chars[width * (done + i)];
+        used_ += plain_run;
+        buffer_[segment_option] &= static_cast<uint8_t>(~biff::BiffString::kWide);
+        done += plain_run;
+        remaining -= plain_run;
+      } else {
+        // Only a 16-bit string has a plain run shorter than the word fit.
+        std::memcpy(buffer_.data() + used_, chars + 2 * done, 2 * static_cast<size_t>(word_fit));
+        used_ += 2 * word_fit;
+        buffer_[segment_option] |= biff::BiffString::kWide;
+        done += word_fit;
+        remaining -= word_fit;
+      }
+      if (remaining > 0) {
+        Flush();
+        segment_option = used_;
+        buffer_[used_++] = 0;
+      }
+    }
+    const uint8_t* tail = chars + layout.chars_size();
+    PutInPieces(tail, 4 * size_t{layout.runs});
+    if ((layout.flags & biff::BiffString::kFarEast) != 0) {
+      PutInPieces(tail + 4 * size_t{layout.runs}, layout.far_east_size);
+    }
+  }
+
+  // Writes the last record; returns the bytes of all SST/CONTINUE records.
+  int64_t Finish() {
+    PutU16(buffer_.data() + 2, static_cast<uint16_t>(used_ - 4));
+    if (out_ != nullptr) out_->WriteRaw(buffer_.data(), static_cast<size_t>(used_));
+    written_ += used_;
+    return written_;
+  }
+
+ private:
+  int Free() const { return kRecordBufferSize - used_; }
+
+  void Put(const uint8_t* bytes, size_t count) {
+    std::memcpy(buffer_.data() + used_, bytes, count);
+    used_ += static_cast<int>(count);
+  }
+
+  // Runs and far-east data: pieces of whole 4-byte groups, no option byte.
+  void PutInPieces(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      const size_t capacity = static_cast<size_t>(Free() / 4 * 4);
+      if (capacity == 0) {
+        Flush();
+        continue;
+      }
+      const size_t now = std::min(count, capacity);
+      Put(bytes, now);
+      bytes += now;
+      count -= now;
+      if (count > 0) Flush();
+    }
+  }
+
+  void Flush() {
+    PutU16(buffer_.data() + 2, static_cast<uint16_t>(used_ - 4));
+    if (out_ != nullptr) out_->WriteRaw(buffer_.data(), static_cast<size_t>(used_));
+    written_ += used_;
+    record_start_ += used_;
+    PutU16(buffer_.data(), kIdContinue);
+    buffer_[4] = 0;
+    buffer_[5] = 0;
+    used_ = 4;
+  }
+
+  ole2::ByteWriter* out_;
+  SST* sst_;
+  std::array<uint8_t, kRecordBufferSize> buffer_{};
+  int used_ = 0;
+  int64_t record_start_ = 0;
+  int64_t written_ = 0;
+};
+
+// ---------------------------------------------------------------------- SST
+
+size_t SST::EntryHash::operator()(int64_t entry) const {
+  const auto bytes = sst->StringBytes(entry);
+  return std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool SST::EntryEqual::operator()(int64_t a, int64_t b) const {
+  const auto x = sst->StringBytes(a);
+  const auto y = sst->StringBytes(b);
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size()) == 0;
+}
+
+SST::SST() : index_(0, EntryHash{this}, EntryEqual{this}) { pool_.reserve(64 * 1024); }
+
+SST::~SST() = default;
+
+void SST::Clear() {
+  list_.clear();
+  index_.clear();
+  needs_sort_ = false;
+}
+
+size_t SST::StringSize(int64_t entry) const {
+  return ParseString(pool_.data() + entry + kEntryHeaderSize).total();
+}
+
+std::span<const uint8_t> SST::StringBytes(int64_t entry) const {
+  return {pool_.data() + entry + kEntryHeaderSize, StringSize(entry)};
+}
+
+bool SST::EntryLess(int64_t a, int64_t b) const { return StringLess(StringBytes(a), StringBytes(b)); }
+
+void SST::EnsureSorted() const {
+  if (!needs_sort_) return;
+  std::sort(list_.begin(), list_.end(), [this](int64_t a, int64_t b) { return EntryLess(a, b); });
+  needs_sort_ = false;
+}
+
+void SST::Sort() {
+  needs_sort_ = true;
+  EnsureSorted();
+}
+
+int64_t SST::AppendEntry(std::span<const uint8_t> encoded) {
+  const auto entry = static_cast<int64_t>(pool_.size());
+  pool_.resize(pool_.size() + kEntryHeaderSize, 0);
+  pool_.insert(pool_.end(), encoded.begin(), encoded.end());
+  return entry;
+}
+
+void SST::Load(const biff::SSTRecord& record) {
+  const size_t old_list = list_.size();
+  const size_t old_pool = pool_.size();
+  const bool old_needs_sort = needs_sort_;
+  try {
+    const biff::BaseRecord* current = &record;
+    int32_t ofs = 8;
+    for (uint32_t i = 0; i < record.Count(); ++i) {
+      const biff::BiffString text(2, current, ofs);
+      const int64_t entry = AppendEntry(text.Encode(true));
+      list_.push_back(entry);
+      index_.insert(entry);
+    }
+  } catch (...) {
+    // A failed load leaves the table as it was.
+    list_.resize(old_list);
+    pool_.resize(old_pool);
+    needs_sort_ = old_needs_sort;
+    RebuildIndex();
+    throw;
+  }
+}
+
+int64_t SST::AddString(std::string_view utf8, const RTFRunList& runs) { return AddString(Utf8ToUtf16(utf8), runs); }
+
+int64_t SST::AddString(std::u16string_view text, const RTFRunList& runs) {
+  // The length and run count fields are 16-bit: refuse rather than cut.
+  if (text.size() > 65535 || runs.size() > 65535) throw XlsError(std::string(messages::kInvalidStringRecord));
+  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  const size_t candidate = pool_.size();
+  const size_t size = 3 + (runs.empty() ? 0 : 2) + text.size() * (wide ? 2 : 1) + 4 * runs.size();
+  pool_.resize(candidate + kEntryHeaderSize + size, 0);
+  uint8_t* p = pool_.data() + candidate + kEntryHeaderSize;
+  PutU16(p, static_cast<uint16_t>(text.size()));
+  p[2] = static_cast<uint8_t>((wide ? biff::BiffString::kWide : 0) | (runs.empty() ? 0 : biff::BiffString::kRichText));
+  p += 3;
+  if (!runs.empty()) {
+    PutU16(p, static_cast<uint16_t>(runs.size()));
+    p += 2;
+  }
+  for (char16_t c : text) {
+    if (wide) {
+      PutU16(p, static_cast<uint16_t>(c));
+      p += 2;
+    } else {
+      *p++ = static_cast<uint8_t>(c);
+    }
+  }
+  for (const RTFRun& run : runs) {
+    PutU16(p, run.first_char);
+    PutU16(p + 2, run.font_index);
+    p += 4;
+  }
+  return AddEncoded(candidate);
+}
+
+int64_t SST::AddEncoded(size_t candidate_start) {
+  const auto candidate = static_cast<int64_t>(candidate_start);
+  const auto found = index_.find(candidate);
+  if (found != index_.end()) {
+    const int64_t entry = *found;
+    pool_.resize(candidate_start);
+    AddRef(entry);
+    return entry;
+  }
+  if (!list_.empty() && !needs_sort_ && !EntryLess(list_.back(), candidate)) needs_sort_ = true;
+  list_.push_back(candidate);
+  index_.insert(candidate);
+  PutU32(pool_.data() + candidate + kRefsOfs, 1);
+  return candidate;
+}
+
+bool SST::Find(std::span<const uint8_t> encoded, int32_t& index) const {
+  EnsureSorted();
+  const auto it = std::lower_bound(list_.begin(), list_.end(), encoded, [this](int64_t entry, std::span<const uint8_t> key) {
+    return StringLess(StringBytes(entry), key);
+  });
+  index = static_cast<int32_t>(it - list_.begin());
+  if (it == list_.end()) return false;
+  const auto bytes = StringBytes(*it);
+  return bytes.size() == encoded.size() && std::memcmp(bytes.data(), encoded.data(), bytes.size()) == 0;
+}
+
+void SST::RebuildIndex() {
+  index_.clear();
+  for (int64_t entry : list_) index_.insert(entry);
+}
+
+void SST::FixRefs() {
+  std::erase_if(list_, [this](int64_t entry) { return RefCount(entry) == 0; });
+  RebuildIndex();
+}
+
+void SST::Run(Writer& writer) const {
+  EnsureSorted();
+  uint64_t total = 0;
+  for (int64_t entry : list_) {
+    const uint32_t refs = RefCount(entry);
+    XlsAssert(refs > 0, messages::kAssertRefsAboveZero);
+    total += refs;
+  }
+  writer.Begin(static_cast<uint32_t>(std::min<uint64_t>(total, std::numeric_limits<uint32_t>::max())),
+               static_cast<uint32_t>(list_.size()));
+  for (int64_t entry : list_) writer.WriteString(pool_.data() + entry, entry);
+}
+
+void SST::SaveToStream(ole2::ByteWriter& data_stream) {
+  EnsureSorted();
+  for (size_t i = 0; i < list_.size(); ++i) PutU32(pool_.data() + list_[i] + kIndexOfs, static_cast<uint32_t>(i));
+  Writer writer(&data_stream, this);
+  Run(writer);
+  writer.Finish();
+  WriteExtSST(data_stream);
+}
+
+namespace {
+
+struct Buckets {
+  int32_t per_bucket;
+  int32_t count;
+};
+
+Buckets ExtSSTBuckets(int32_t strings) {
+  Buckets b;
+  b.per_bucket = std::max(8, strings / 128 + 1);
+  b.count = strings == 0 ? 0 : (strings - 1) / b.per_bucket + 1;
+  return b;
+}
+
+}  // namespace
+
+void SST::WriteExtSST(ole2::ByteWriter& data_stream) const {
+  EnsureSorted();
+  const Buckets b = ExtSSTBuckets(Count());
+  data_stream.Write16(kIdExtSst);
+  data_stream.Write16(static_cast<uint16_t>(2 + 8 * b.count));
+  data_stream.Write16(static_cast<uint16_t>(b.per_bucket));
+  for (int32_t i = 0; i < b.count; ++i) {
+    const uint8_t* header = pool_.data() + list_[static_cast<size_t>(i) * static_cast<size_t>(b.per_bucket)];
+    data_stream.Write32(GetU32(header + kStreamPosOfs));
+    data_stream.Write16(GetU16(header + kRecordOfs));
+    data_stream.Write16(0);
+  }
+}
+
+int64_t SST::TotalSize() const {
+  Writer writer(nullptr, nullptr);
+  Run(writer);
+  return writer.Finish() + 6 + 8 * int64_t{ExtSSTBuckets(Count()).count};
+}
+
+int64_t SST::EntryAt(int32_t index) const {
+  EnsureSorted();
+  return list_.at(static_cast<size_t>(index));
+}
+
+std::span<const uint8_t> SST::GetEntry(int64_t entry) const {
+  return {pool_.data() + entry, kEntryHeaderSize + StringSize(entry)};
+}
+
+uint32_t SST::RefCount(int64_t entry) const { return GetU32(pool_.data() + entry + kRefsOfs); }
+
+void SST::AddRef(int64_t entry) {
+  uint8_t* p = pool_.data() + entry + kRefsOfs;
+  const uint32_t refs = GetU32(p);
+  if (refs < std::numeric_limits<uint32_t>::max()) PutU32(p, refs + 1);
+}
+
+void SST::ReleaseRef(int64_t entry) {
+  uint8_t* p = pool_.data() + entry + kRefsOfs;
+  const uint32_t refs = GetU32(p);
+  if (refs > 0) PutU32(p, refs - 1);
+}
+
+uint32_t SST::EntryIndex(int64_t entry) const { return GetU32(pool_.data() + entry + kIndexOfs); }
+
+std::u16string SST::EntryWideText(int64_t entry) const {
+  const uint8_t* s = pool_.data() + entry + kEntryHeaderSize;
+  const StringLayout layout = ParseString(s);
+  const uint8_t* chars = s + layout.header_size;
+  std::u16string text;
+  text.reserve(layout.length);
+  for (size_t i = 0; i < layout.length; ++i) {
+    text.push_back(layout.wide() ? static_cast<char16_t>(GetU16(chars + 2 * i)) : static_cast<char16_t>(chars[i]));
+  }
+  return text;
+}
+
+std::string SST::EntryText(int64_t entry) const { return Utf16ToUtf8(EntryWideText(entry)); }
+
+RichString SST::EntryRichString(int64_t entry) const {
+  RichString result;
+  result.value = EntryText(entry);
+  const uint8_t* s = pool_.data() + entry + kEntryHeaderSize;
+  const StringLayout layout = ParseString(s);
+  const uint8_t* runs = s + layout.header_size + layout.chars_size();
+  for (size_t i = 0; i < layout.runs; ++i) {
+    result.rtf_runs.push_back({GetU16(runs + 4 * i), GetU16(runs + 4 * i + 2)});
+  }
+  return result;
+}
+
+}  // namespace xls::model
