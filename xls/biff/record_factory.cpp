@@ -3,9 +3,18 @@
 #include <array>
 #include <string>
 
+#include "xls/biff/blank_record.h"
+#include "xls/biff/bool_err_record.h"
+#include "xls/biff/col_info_record.h"
+#include "xls/biff/formula_record.h"
 #include "xls/biff/kept_records.h"
 #include "xls/biff/label_records.h"
+#include "xls/biff/mul_blank_record.h"
+#include "xls/biff/mul_rk_record.h"
+#include "xls/biff/number_record.h"
 #include "xls/biff/record_ids.h"
+#include "xls/biff/rk_record.h"
+#include "xls/biff/row_record.h"
 #include "xls/biff/typed_records.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
@@ -22,7 +31,7 @@ struct FactoryEntry {
 // One line per id. Records kept opaque here until their owners' classes take
 // over are mapped to BaseRecord (written back byte for byte either way).
 constexpr FactoryEntry kFactoryTable[] = {
-    {kIdFormula, &MakeRecord<BaseRecord>},  // FORMULA: FormulaRecord
+    {kIdFormula, &MakeRecord<FormulaRecord>},
     {kIdEof, &MakeRecord<EOFRecord>},
     {kIdPrecision, &MakeRecord<PrecisionRecord>},
     {kIdRefMode, &MakeRecord<RefModeRecord>},
@@ -51,7 +60,7 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdCrn, &MakeRecord<IgnoreRecord>},
     {kIdObj, &MakeRecord<ObjRecord>},
     {kIdTemplate, &MakeRecord<TemplateRecord>},
-    {kIdColInfo, &MakeRecord<BaseRecord>},  // COLINFO: ColInfoRecord
+    {kIdColInfo, &MakeRecord<ColInfoRecord>},
     {kIdGuts, &MakeRecord<GutsRecord>},
     {kIdWsBool, &MakeRecord<WsBoolRecord>},
     {kIdHCenter, &MakeRecord<PrintCenteredRecord>},
@@ -62,8 +71,8 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdAutoFilterInfo, &MakeRecord<AutoFilterInfoRecord>},
     {kIdScl, &MakeRecord<SCLRecord>},
     {kIdSetup, &MakeRecord<SetupRecord>},
-    {kIdMulRk, &MakeRecord<BaseRecord>},     // MULRK: MulRKRecord
-    {kIdMulBlank, &MakeRecord<BaseRecord>},  // MULBLANK: MulBlankRecord
+    {kIdMulRk, &MakeRecord<MulRKRecord>},
+    {kIdMulBlank, &MakeRecord<MulBlankRecord>},
     {kIdObProj, &MakeRecord<ObProjRecord>},
     {kIdRString, &MakeRecord<RStringRecord>},
     {kIdDbCell, &MakeRecord<IgnoreRecord>},
@@ -86,18 +95,18 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdCodeName, &MakeRecord<CodeNameRecord>},
     {kIdRecalcId, &MakeRecord<IgnoreRecord>},
     {kIdDimensions, &MakeRecord<DimensionsRecord>},
-    {kIdBlank, &MakeRecord<BaseRecord>},    // BLANK: BlankRecord
-    {kIdNumber, &MakeRecord<BaseRecord>},   // NUMBER: NumberRecord
+    {kIdBlank, &MakeRecord<BlankRecord>},
+    {kIdNumber, &MakeRecord<NumberRecord>},
     {kIdLabel, &MakeRecord<LabelRecord>},
-    {kIdBoolErr, &MakeRecord<BaseRecord>},  // BOOLERR: BoolErrRecord
+    {kIdBoolErr, &MakeRecord<BoolErrRecord>},
     {kIdString, &MakeRecord<StringRecord>},
-    {kIdRow, &MakeRecord<BaseRecord>},  // ROW: RowRecord
+    {kIdRow, &MakeRecord<RowRecord>},
     {kIdIndex, &MakeRecord<IgnoreRecord>},
     {kIdArray, &MakeRecord<ArrayRecord>},
     {kIdDefaultRowHeight, &MakeRecord<DefRowHeightRecord>},
     {kIdTable, &MakeRecord<TableRecord>},
     {kIdWindow2, &MakeRecord<Window2Record>},
-    {kIdRk, &MakeRecord<BaseRecord>},      // RK: RKRecord
+    {kIdRk, &MakeRecord<RKRecord>},
     {kIdStyle, &MakeRecord<BaseRecord>},   // STYLE: StyleRecord
     {kIdFormat, &MakeRecord<BaseRecord>},  // FORMAT: FormatRecord
     {kIdShrFmla, &MakeRecord<ShrFmlaRecord>},

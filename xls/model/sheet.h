@@ -68,6 +68,15 @@ class Sheet : public BaseSection {
   // Remembers `record` in its reference field when it is one of the tracked kinds.
   void TrackRecord(biff::BaseRecord* record);
   void ResetReferences();
+  // Shared by the chart sheet and the other kept sheet kinds: every record up
+  // to EOF goes to `records` in order, except the dropped kinds and DIMENSIONS.
+  void LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+                       std::unique_ptr<biff::BaseRecord> first, SST& sst, biff::BaseRecordList& records);
+  // BOF, `records`, CODENAME, EOF.
+  void SaveKeptRecords(ole2::ByteWriter& data_stream, const biff::BaseRecordList& records) const;
+  int64_t KeptRecordsSize(const biff::BaseRecordList& records) const;
+  // Throws "A section of the workbook is not loaded" without BOF or EOF.
+  void CheckLoaded() const;
 
   WorkbookGlobals* workbook_globals_;
   biff::Window2Record* window2_ = nullptr;

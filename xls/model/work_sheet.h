@@ -96,12 +96,48 @@ class WorkSheet : public Sheet {
   SheetMargins Margins() const;
   void SetMargins(const SheetMargins& margins);
 
+  // Print settings from SETUP, WSBOOL, HCENTER and VCENTER; without the
+  // record they read as their defaults and setting does nothing. Numbers
+  // outside 0..65535 fail with "The index "%d" of the property "%s" is not in the range %d-%d".
+  int PrintScale() const;
+  void SetPrintScale(int value);
+  int PrintCopies() const;
+  void SetPrintCopies(int value);
+  int PrintPaperSize() const;
+  void SetPrintPaperSize(int value);
+  int PrintXResolution() const;
+  void SetPrintXResolution(int value);
+  int PrintYResolution() const;
+  void SetPrintYResolution(int value);
+  int PrintNumberOfHorizontalPages() const;
+  void SetPrintNumberOfHorizontalPages(int value);
+  int PrintNumberOfVerticalPages() const;
+  void SetPrintNumberOfVerticalPages(int value);
+  int PrintOptions() const;
+  void SetPrintOptions(int value);
+  bool PrintToFit() const;
+  void SetPrintToFit(bool value);
+  bool PrintHCentered() const;
+  void SetPrintHCentered(bool value);
+  bool PrintVCentered() const;
+  void SetPrintVCentered(bool value);
+  bool OutlineSummaryRowsBelowDetail() const;
+  void SetOutlineSummaryRowsBelowDetail(bool value);
+  bool OutlineSummaryColsRightOfDetail() const;
+  void SetOutlineSummaryColsRightOfDetail(bool value);
+  bool OutlineAutomaticStyles() const;
+  void SetOutlineAutomaticStyles(bool value);
+
  private:
   void SetHeaderFooterText(biff::PageHeaderFooterRecord* record, const std::string& text);
   void AddZoom();
   void AddPane(bool add);
   void EnsureGuts();
   void SetMargin(biff::MarginRecord*& field, uint16_t id, double value);
+  void LoadEmbeddedSubstream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+                             std::unique_ptr<biff::BaseRecord> bof);
+  // The column's entry, inserted with the given values when it has none.
+  ColInfo& ColumnEntry(int col, uint16_t width, uint16_t xf, uint16_t options);
 
   std::unique_ptr<biff::BaseRecordList> misc_records1_;
   std::unique_ptr<biff::BaseRecordList> misc_records2_;
@@ -118,6 +154,8 @@ class WorkSheet : public Sheet {
   std::unique_ptr<biff::BaseRecordList> hlinks_;
   int def_row_height_ = 255;
   int def_col_width_ = 2930;
+  // Set by the outline setters: GUTS is recomputed at the next save.
+  bool guts_recalc_needed_ = false;
 };
 
 }  // namespace xls::model

@@ -1,0 +1,169 @@
+#include "xls/model/sheet.h"
+
+#include "xls/biff/kept_records.h"
+#include "xls/biff/label_records.h"
+#include "xls/biff/record_ids.h"
+#include "xls/biff/record_list.h"
+#include "xls/biff/typed_records.h"
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+
+namespace xls::model {
+
+Sheet::Sheet(WorkbookGlobals* workbook_globals) : workbook_globals_(workbook_globals) {}
+
+Sheet::~Sheet() = default;
+
+int64_t Sheet::TotalSize() const {
+  return BaseSection::TotalSize() + (code_name_ != nullptr ? code_name_->TotalSize() : 0);
+}
+
+int64_t Sheet::FixTotalSize(bool) const { return TotalSize(); }
+
+bool Sheet::Selected() const { return window2_ != nullptr && window2_->Selected(); }
+
+void Sheet::SetSelected(bool value) {
+  if (window2_ != nullptr) window2_->SetSelected(value);
+}
+
+std::string Sheet::CodeName() const { return code_name_ != nullptr ? code_name_->Name() : std::string(); }
+
+void Sheet::CheckLoaded() const {
+  if (bof_ == nullptr || eof_ == nullptr) throw XlsError(std::string(messages::kSectionNotLoaded));
+}
+
+void Sheet::ResetReferences() {
+  window2_ = nullptr;
+  page_header_ = nullptr;
+  page_footer_ = nullptr;
+  print_grid_lines_ = nullptr;
+  left_margin_ = nullptr;
+  right_margin_ = nullptr;
+  top_margin_ = nullptr;
+  bottom_margin_ = nullptr;
+  setup_ = nullptr;
+  printer_driver_settings_ = nullptr;
+  ws_bool_ = nullptr;
+  h_center_ = nullptr;
+  v_center_ = nullptr;
+  zoom_ = nullptr;
+  guts_ = nullptr;
+  pane_ = nullptr;
+  auto_filter_info_ = nullptr;
+  ref_mode_ = nullptr;
+}
+
+void Sheet::TrackRecord(biff::BaseRecord* record) {
+  // The class is checked as well as the id, so a record the factory did not
+  // type is never used through a typed view.
+  switch (record->Id()) {
+    case biff::kIdWindow2:
+      if (auto* r = dynamic_cast<biff::Window2Record*>(record)) window2_ = r;
+      break;
+    case biff::kIdScl:
+      if (auto* r = dynamic_cast<biff::SCLRecord*>(record)) zoom_ = r;
+      break;
+    case biff::kIdFooter:
+      if (auto* r = dynamic_cast<biff::PageHeaderFooterRecord*>(record)) page_footer_ = r;
+      break;
+    case biff::kIdHeader:
+      if (auto* r = dynamic_cast<biff::PageHeaderFooterRecord*>(record)) page_header_ = r;
+      break;
+    case biff::kIdPrintGridLines:
+      if (auto* r = dynamic_cast<biff::PrintGridLinesRecord*>(record)) print_grid_lines_ = r;
+      break;
+    case biff::kIdLeftMargin:
+      if (auto* r = dynamic_cast<biff::MarginRecord*>(record)) left_margin_ = r;
+      break;
+    case biff::kIdRightMargin:
+      if (auto* r = dynamic_cast<biff::MarginRecord*>(record)) right_margin_ = r;
+      break;
+    case biff::kIdTopMargin:
+      if (auto* r = dynamic_cast<biff::MarginRecord*>(record)) top_margin_ = r;
+      break;
+    case biff::kIdBottomMargin:
+      if (auto* r = dynamic_cast<biff::MarginRecord*>(record)) bottom_margin_ = r;
+      break;
+    case biff::kIdSetup:
+      if (auto* r = dynamic_cast<biff::SetupRecord*>(record)) setup_ = r;
+      break;
+    case biff::kIdPls:
+      printer_driver_settings_ = record;
+      break;
+    case biff::kIdWsBool:
+      if (auto* r = dynamic_cast<biff::WsBoolRecord*>(record)) ws_bool_ = r;
+      break;
+    case biff::kIdHCenter:
+      if (auto* r = dynamic_cast<biff::PrintCenteredRecord*>(record)) h_center_ = r;
+      break;
+    case biff::kIdVCenter:
+      if (auto* r = dynamic_cast<biff::PrintCenteredRecord*>(record)) v_center_ = r;
+      break;
+    case biff::kIdPane:
+      if (auto* r = dynamic_cast<biff::PaneRecord*>(record)) pane_ = r;
+      break;
+    case biff::kIdGuts:
+      if (auto* r = dynamic_cast<biff::GutsRecord*>(record)) guts_ = r;
+      break;
+    case biff::kIdRefMode:
+      if (auto* r = dynamic_cast<biff::RefModeRecord*>(record)) ref_mode_ = r;
+      break;
+    case biff::kIdAutoFilterInfo:
+      if (auto* r = dynamic_cast<biff::AutoFilterInfoRecord*>(record)) auto_filter_info_ = r;
+      break;
+    default:
+      break;
+  }
+}
+
+void Sheet::LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+                            std::unique_ptr<biff::BaseRecord> first, SST& sst, biff::BaseRecordList& records) {
+  Clear();
+  records.Clear();
+  for (;;) {
+    std::unique_ptr<biff::BaseRecord> record = biff::ReadRecord(data_stream, record_header);
+    const uint16_t id = record->Id();
+    TrackRecord(record.get());
+    if (id == biff::kIdBof) throw XlsError(std::string(messages::kFileInvalid));
+    if (auto* label = dynamic_cast<biff::LabelSSTRecord*>(record.get())) {
+      // Keeps the string alive in the table and its index current on save.
+      label->AttachToSST(&sst);
+    }
+    if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) continue;
+    if (id == biff::kIdDimensions) {
+      if (auto* dimensions = dynamic_cast<biff::DimensionsRecord*>(record.get());
+          dimensions != nullptr && dimensions->DataSize() >= 14) {
+        const biff::Dimensions dim = dimensions->Dim();
+        original_dimensions_ = {dim.first_row, dim.last_row_plus1, dim.first_col, dim.last_col_plus1, dim.reserved};
+      }
+      continue;
+    }
+    if (id == biff::kIdEof) {
+      eof_ = std::move(record);
+      break;
+    }
+    if (id == biff::kIdCodeName) {
+      if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) {
+        record.release();
+        code_name_.reset(code_name);
+        continue;
+      }
+    }
+    records.Add(std::move(record));
+  }
+  bof_ = std::move(first);
+}
+
+void Sheet::SaveKeptRecords(ole2::ByteWriter& data_stream, const biff::BaseRecordList& records) const {
+  CheckLoaded();
+  bof_->SaveToStream(data_stream);
+  records.SaveToStream(data_stream);
+  if (code_name_ != nullptr) code_name_->SaveToStream(data_stream);
+  eof_->SaveToStream(data_stream);
+}
+
+int64_t Sheet::KeptRecordsSize(const biff::BaseRecordList& records) const {
+  return Sheet::TotalSize() + records.TotalSize();
+}
+
+}  // namespace xls::model
