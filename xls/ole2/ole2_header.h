@@ -31,6 +31,12 @@ class Ole2Header {
   void SetStartOfs(int64_t start_ofs) { start_ofs_ = start_ofs; }
   // Bytes from StartOfs() to the end of the stream it was read from.
   int64_t AvailableBytes() const { return available_bytes_; }
+  // Sectors that lie (at least partly) in the stream after the header: the
+  // most sectors any table of the file can really list.
+  int64_t FileSectorCount() const {
+    const int64_t body = available_bytes_ - sector_size_;
+    return body > 0 ? ((body - 1) >> sector_shift_) + 1 : 0;
+  }
 
   uint16_t uSectorShift() const { return sector_shift_; }
   uint32_t SectorSize() const { return sector_size_; }
