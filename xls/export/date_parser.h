@@ -6,8 +6,9 @@
 //   date                 year-month-day with "-", "/", "." or the locale's
 //                        date separator (a 3- or 4-digit year first), or the
 //                        locale's date order with one of those separators and
-//                        the year last (2 or 4 digits; a year-first locale
-//                        reads year-last dates as month/day/year);
+//                        the year last (4 digits, or 2 where the locale
+//                        writes the year last; a year-first locale reads
+//                        year-last dates as month/day/year);
 //   time                 H:mm or H:mm:ss with ":" or the locale's time
 //                        separator, with an optional AM/PM (the locale's
 //                        strings or "AM"/"PM", before or after the time);

@@ -1,0 +1,247 @@
+#include "xls/export/cell_text_conversion.h"
+
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "xls/common/utf.h"
+#include "xls/export/currency_format.h"
+#include "xls/export/date_parser.h"
+#include "xls/export/number_reading.h"
+
+namespace xls::exporter {
+namespace {
+
+using model::CellFormat;
+using model::LocaleSettings;
+
+// Blanks and control characters (everything up to U+0020) at both ends go.
+std::string_view TrimBlanksAndControls(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string AsciiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// Removes the thousands separators when they all sit where grouping puts
+// them; otherwise `work` stays as it is, so that the number reading fails.
+// Positions are counted in characters (UTF-16 units), not bytes.
+std::string RemoveThousandsSeparators(const std::string& work, const LocaleSettings& locale) {
+  const std::u16string w = Utf8ToUtf16(work);
+  const std::u16string t = Utf8ToUtf16(locale.thousand_separator);
+  const std::u16string d = Utf8ToUtf16(locale.decimal_separator);
+  if (t.size() != 1) return work;  // the grouping rule speaks of one character
+  const char16_t separator = t[0];
+
+  const size_t first_decimal = d.empty() ? std::u16string::npos : w.find(d);
+  const std::u16string int_part = first_decimal == std::u16string::npos ? w : w.substr(0, first_decimal);
+  if (first_decimal != std::u16string::npos && w.find(separator, first_decimal) != std::u16string::npos) return work;
+  if (!w.empty() && w[0] == separator) return work;
+  // The 4th, 8th, 12th ... characters counted from the end of the integer
+  // part must be separators (or the sign), and separators may stand nowhere
+  // else: "1,5" is not fifteen.
+  for (size_t from_end = 1; from_end <= int_part.size(); ++from_end) {
+    const char16_t c = int_part[int_part.size() - from_end];
+    const bool group_position = from_end % 4 == 0;
+    if (group_position && c != separator && c != u'-') return work;
+    if (!group_position && c == separator) return work;
+  }
+  std::u16string reduced;
+  reduced.reserve(w.size());
+  for (char16_t c : w) {
+    if (c != separator) reduced += c;
+  }
+  return Utf16ToUtf8(reduced);
+}
+
+// The decimal separator occurs in `work` at its second character or later.
+bool HasDecimalsAfterFirst(std::string_view work, const LocaleSettings& locale) {
+  if (locale.decimal_separator.empty()) return false;
+  const size_t at = work.find(locale.decimal_separator);
+  return at != std::string_view::npos && at > 0;
+}
+
+// Replaces every "AMPM" (any case) outside double-quoted parts by "AM/PM".
+std::string ExpandAmPm(std::string_view format) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '"') quoted = !quoted;
+    if (!quoted && i + 4 <= format.size() && AsciiUpper(format.substr(i, 4)) == "AMPM") {
+      out += "AM/PM";
+      i += 3;
+      continue;
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+bool IsDecimalInteger(std::string_view field) {
+  if (field.empty()) return false;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// "12.30", "1.2.3": numbers joined by dots, which must not become a time.
+bool IsDottedNumbers(std::string_view s) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t dot = s.find('.', start);
+    fields.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (fields.size() < 2 || !IsDecimalInteger(fields[0]) || !IsDecimalInteger(fields[1])) return false;
+  return fields.size() == 2 || IsDecimalInteger(fields[2]);
+}
+
+// The format of the cell as it is (XF 0's for a position without a cell).
+CellFormat PresentFormat(CellTextTarget& target, int row, int col) {
+  const int xf = target.GetCellFormat(row, col);
+  return target.GetFormatList(xf < 0 ? 0 : xf);
+}
+
+void StoreWithFormat(CellTextTarget& target, int row, int col, const Variant& value, const CellFormat& format) {
+  model::CellValue cell;
+  cell.value = value;
+  cell.xf = target.AddFormat(format);
+  cell.is_formula = false;
+  target.SetCellValueX(row, col, cell);
+}
+
+// Booleans and texts: with a format its XF, without one the cell's own format.
+void StorePlain(CellTextTarget& target, int row, int col, const Variant& value, const CellFormat* fm) {
+  if (fm != nullptr) {
+    StoreWithFormat(target, row, col, value, *fm);
+  } else {
+    target.SetCellValue(row, col, value);
+  }
+}
+
+// The number path: the value and the format to store, or none when the text
+// does not read as a number. Failures while reading or building the format
+// count as "not a number".
+struct NumberReading {
+  double value;
+  CellFormat format;
+};
+
+std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int col, std::string_view s,
+                                            const CellFormat* fm, const LocaleSettings& locale) {
+  std::string work(s);
+  const size_t first_e = AsciiUpper(work).find('E');
+  const bool has_exponent = first_e != std::string::npos && first_e > 0;
+  bool is_percent = false;
+  bool has_currency = false;
+  const std::string& cur = locale.currency_string;
+  if (!work.empty() && work.front() == '%') {
+    work.erase(0, 1);
+    is_percent = true;
+  } else if (work.size() > 1 && work.back() == '%') {
+    work.pop_back();
+    is_percent = true;
+  } else if (!cur.empty() && work.starts_with(cur)) {
+    work.erase(0, cur.size());
+    has_currency = true;
+  } else if (!cur.empty() && work.ends_with(cur)) {
+    work.erase(work.size() - cur.size());
+    has_currency = true;
+  }
+  work = RemoveThousandsSeparators(work, locale);
+
+  const std::optional<double> number = ReadLocaleNumber(work, locale.decimal_separator);
+  if (!number) return std::nullopt;
+  try {
+    NumberReading reading{*number, fm != nullptr ? *fm : PresentFormat(target, row, col)};
+    if (is_percent) reading.value /= 100;
+    if (has_exponent) {
+      reading.format.Format = "0.00E+00";
+    } else if (is_percent) {
+      reading.format.Format = HasDecimalsAfterFirst(work, locale) ? "0.00%" : "0%";
+    } else if (has_currency) {
+      reading.format.Format = CurrencyFormat(locale, HasDecimalsAfterFirst(work, locale));
+    }
+    return reading;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void Convert(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat* fm,
+             std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
+  const std::string_view s = TrimBlanksAndControls(text);
+
+  if (std::optional<NumberReading> number = ReadNumberCell(target, row, col, s, fm, locale)) {
+    StoreWithFormat(target, row, col, Variant::Number(number->value), number->format);
+    return;
+  }
+
+  const std::string upper = AsciiUpper(s);
+  if (upper == "FALSE" || upper == "TRUE") {
+    StorePlain(target, row, col, Variant::Boolean(upper == "TRUE"), fm);
+    return;
+  }
+
+  if (std::optional<DateTimeReading> date_time = ReadDateTime(s, date_format, time_format, locale)) {
+    CellFormat format = fm != nullptr ? *fm : PresentFormat(target, row, col);
+    format.Format = date_time->format;
+    // A date-time value, so that a workbook with 1904 dates moves it.
+    StoreWithFormat(target, row, col, Variant::DateTime(date_time->serial), format);
+    return;
+  }
+
+  StorePlain(target, row, col, Variant::Text(std::string(text)), fm);
+}
+
+}  // namespace
+
+std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
+                                            std::string_view time_format, const LocaleSettings& locale) {
+  const std::string df(date_format.empty() ? std::string_view(locale.short_date_format) : date_format);
+  const std::string tf = ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
+
+  const std::optional<double> serial = ParseDateTime(s, locale);
+  if (!serial) return std::nullopt;
+  const double whole_days = std::trunc(*serial);
+  if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
+
+  const bool has_date_mark = s.find_first_of("./-") != std::string_view::npos ||
+                             (!locale.date_separator.empty() && s.find(locale.date_separator) != std::string_view::npos);
+  const bool has_date = has_date_mark && whole_days > 0;
+  const bool has_time = s.find(':') != std::string_view::npos ||
+                        (!locale.time_separator.empty() && s.find(locale.time_separator) != std::string_view::npos);
+  if (!has_date && !has_time) return std::nullopt;
+
+  DateTimeReading reading{*serial, ""};
+  if (has_date) reading.format = df;
+  if (has_time) {
+    if (has_date) reading.format += ' ';
+    reading.format += tf;
+  }
+  return reading;
+}
+
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
+                   std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
+  Convert(target, row, col, text, &fm, date_format, time_format, locale);
+}
+
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
+                   std::string_view time_format, const LocaleSettings& locale) {
+  Convert(target, row, col, text, nullptr, date_format, time_format, locale);
+}
+
+}  // namespace xls::exporter
