@@ -9,6 +9,7 @@
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
+#include "xls/ole2/chain_guard.h"
 
 namespace xls::ole2 {
 
@@ -109,11 +110,10 @@ template <typename Visit>
 void Ole2File::WalkDirectory(Visit visit) {
   if (not_xls97_) throw XlsError(messages::Format(messages::kFileIsInvalid, {FileName()}));
   std::vector<uint8_t> sector(header_->SectorSize());
+  ChainGuard guard(fat_->Count());
   uint32_t sect = header_->sectDirStart();
-  size_t steps = 0;
   while (sect != kEndOfChain) {
-    if (++steps > fat_->Count()) ThrowFileInvalid();  // the chain loops
-    CheckSector(sect);
+    guard.Visit(sect);
     ReadSector(sect, sector.data());
     if (!visit(std::span<const uint8_t>(sector))) return;
     sect = fat_->GetNextSector(sect);
@@ -150,6 +150,30 @@ void Ole2File::SelectStream(std::string_view stream_name) {
   dir_ = FindDir(Utf8ToUtf16(stream_name));
   if (!dir_) throw XlsError(messages::Format(messages::kFileIsInvalid, {FileName()}));
   stream_pos_ = 0;
+  CheckStreamChain();
+}
+
+void Ole2File::CheckStreamChain() {
+  // Walks the blocks the stream's size needs (and the mini stream's chain for
+  // a small stream) once, so that a chain that loops fails here instead of
+  // reading the same sectors over and over. A chain that ends early or leaves
+  // its table fails when the read gets there.
+  auto walk = [](auto& table, uint32_t sect, uint64_t blocks) {
+    ChainGuard guard(table.Count());
+    for (uint64_t i = 0; i < blocks && sect < table.Count(); ++i) {
+      guard.Visit(sect);
+      sect = table.GetNextSector(sect);
+    }
+  };
+  const uint64_t size = dir_->ulSize;
+  if (size < header_->ulMiniSectorCutoff()) {
+    const uint64_t mini_size = header_->MiniSectorSize();
+    walk(*mini_fat_, dir_->SectStart(), (size + mini_size - 1) / mini_size);
+    walk(*fat_, root_->SectStart(), fat_->Count());
+  } else {
+    const uint64_t sector_size = header_->SectorSize();
+    walk(*fat_, dir_->SectStart(), (size + sector_size - 1) / sector_size);
+  }
 }
 
 void Ole2File::Read(std::span<uint8_t> buffer) {
@@ -246,10 +270,9 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
   // Copies the chain from `src` covering `size` bytes to consecutive output sectors.
   auto copy_chain = [&](uint32_t src, uint64_t size) {
     uint64_t copied = 0;
-    size_t steps = 0;
+    ChainGuard guard(fat_->Count());
     while (src != kEndOfChain && copied < size) {
-      if (++steps > fat_->Count()) ThrowFileInvalid();  // the chain loops
-      CheckSector(src);
+      guard.Visit(src);
       ReadSector(src, data.data());
       const uint32_t out_sect = static_cast<uint32_t>(new_fat->Count());
       WriteBytes(out, data.data(), data.size());
@@ -263,10 +286,9 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
   bool found = false;
   int64_t previous_dir_sector = -1;
   uint32_t sect = header_->sectDirStart();
-  size_t steps = 0;
+  ChainGuard dir_guard(fat_->Count());
   while (sect != kEndOfChain) {
-    if (++steps > fat_->Count()) ThrowFileInvalid();  // the directory chain loops
-    CheckSector(sect);
+    dir_guard.Visit(sect);
     ReadSector(sect, dir_sector.data());
     int64_t target_pos = -1;
     for (size_t pos = 0; pos + kDirEntrySize <= sector_size; pos += kDirEntrySize) {
@@ -305,11 +327,10 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
   // The MiniFAT, unchanged (a small target stream's mini sectors stay allocated, unused).
   int64_t previous_mini_fat_sector = -1;
   uint32_t mini_fat_sect = header_->sectMiniFatStart();
-  steps = 0;
+  ChainGuard mini_fat_guard(fat_->Count());
   // Some writers mark a missing MiniFAT with FREESECT instead of ENDOFCHAIN.
   while (mini_fat_sect != kEndOfChain && mini_fat_sect != kFreeSect) {
-    if (++steps > fat_->Count()) ThrowFileInvalid();
-    CheckSector(mini_fat_sect);
+    mini_fat_guard.Visit(mini_fat_sect);
     ReadSector(mini_fat_sect, data.data());
     const uint32_t out_sect = static_cast<uint32_t>(new_fat->Count());
     WriteBytes(out, data.data(), data.size());

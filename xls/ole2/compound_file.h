@@ -112,6 +112,7 @@ class Ole2File final : public ByteReader, public ByteWriter {
   // Calls `visit(sector_bytes)` for each directory sector in chain order.
   template <typename Visit>
   void WalkDirectory(Visit visit);
+  void CheckStreamChain();
   void CheckSector(uint32_t sect) const;
   void ReadSector(uint32_t sect, uint8_t* out) const;
   void CheckNotPrepared() const;

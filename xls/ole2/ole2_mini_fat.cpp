@@ -5,6 +5,7 @@
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
+#include "xls/ole2/chain_guard.h"
 #include "xls/ole2/sector_buffer.h"
 
 namespace xls::ole2 {
@@ -24,8 +25,9 @@ void Ole2MiniFAT::Load(std::istream& stream, const Ole2FAT& fat) {
   const int64_t stream_end = header_.StartOfs() + header_.AvailableBytes();
   std::vector<uint8_t> sector(header_.SectorSize());
   uint32_t sect = header_.sectMiniFatStart();
+  ChainGuard guard(fat.Count());
   for (uint32_t i = 0; i < count; ++i) {
-    if (sect >= fat.Count()) ThrowFileInvalid();  // ENDOFCHAIN before the count is used up, or outside the FAT
+    guard.Visit(sect);  // ENDOFCHAIN before the count is used up, outside the FAT, or looping
     ReadAt(stream, stream_end, header_.SectToStPos(sect), sector.data(), sector.size());
     for (uint32_t e = 0; e < per_sector; ++e) entries_.push_back(GetU32(sector.data() + 4 * e));
     sect = fat.GetNextSector(sect);
