@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "xls/model/cell_record_list.h"
 #include "xls/model/cell_value.h"
 #include "xls/model/rich_string.h"
 
@@ -17,7 +18,6 @@ class CellRecord;
 
 namespace xls::model {
 
-class CellRecordList;
 class ColInfoList;
 class RowRecordList;
 class SST;
@@ -46,6 +46,7 @@ class CellList {
   // The cell's value and XF; the empty value and XF -1 without a cell. The
   // runs of a rich text cell go to `rtf_runs` when given.
   CellValue GetValueX2(int row, int col, RTFRunList* rtf_runs);
+  CellValue GetValueX2(int row, int col) { return GetValueX2(row, col, nullptr); }
   CellValue GetValue(int row, int col) { return GetValueX2(row, col, nullptr); }
   // Gives the cell at (row, col) the XF in place, or stores an empty value
   // with that XF (a BLANK when it differs from the position's default).
