@@ -54,7 +54,6 @@ class Workbook {
   std::unique_ptr<model::Sheet> CreateSheetFromTemplate();
   // A copy of sheet `index` (records, cells, columns), unselected, without code name.
   std::unique_ptr<model::Sheet> CopySheet(int index);
-  void GiveCodeNames();
 
   std::unique_ptr<model::WorkbookGlobals> globals_;
   std::vector<std::unique_ptr<model::Sheet>> sheets_;
