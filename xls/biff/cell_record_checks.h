@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "xls/common/messages.h"
@@ -13,8 +14,10 @@ namespace xls::biff {
 
 [[noreturn]] inline void ThrowInvalidRecord(uint16_t id) {
   char hex[8];
-  std::snprintf(hex, sizeof hex, "%x", id);
-  throw XlsError(messages::Format(messages::kInvalidRecordId, {hex}));
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
+  std::string text(messages::kInvalidRecordId);
+  text.replace(text.find("%x"), 2, hex);
+  throw XlsError(text);
 }
 
 // Returns `data` unchanged when it holds at least `min_size` bytes.
