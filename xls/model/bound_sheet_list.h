@@ -19,6 +19,12 @@ class BoundSheetList {
   // "Sheet name already exists: %s" and the record is freed.
   void Add(std::unique_ptr<biff::BoundSheetRecord> record);
 
+  // Appends a new sheet named uniquely after `name` (made valid first);
+  // returns its index.
+  int AddNew(uint16_t option_flags, const std::u16string& name);
+  // The same, inserted before sheet `before` (0 to Count()); returns `before`.
+  int InsertNew(int before, uint16_t option_flags, const std::u16string& name);
+
   int Count() const { return bound_sheets_.Count(); }
   // Sheet `index`; outside the list fails with
   // "Sheet number "%d" invalid. Must be between %d and %d".

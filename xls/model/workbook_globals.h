@@ -65,6 +65,8 @@ class WorkbookGlobals : public BaseSection {
   // Adds a BOUNDSHEET for a new sheet, named uniquely after `name` (Sheet
   // with Sheet present gives Sheet1 ...); returns its index.
   int AddBoundSheet(uint16_t option_flags, const std::string& name);
+  // The same, inserted before sheet `before` (0 to SheetCount()).
+  int InsertBoundSheet(int before, uint16_t option_flags, const std::string& name);
 
   // Active sheet and first visible tab of WINDOW1 (0 and no-ops without one).
   int ActiveSheet() const;
@@ -112,6 +114,9 @@ class WorkbookGlobals : public BaseSection {
   void LoadRecord(std::unique_ptr<biff::BaseRecord> record);
   // Fails unless 0 <= index < SheetCount().
   void CheckSheetIndex(int index) const;
+  // The format lists that have a place in misc_records_ (a list without a
+  // placeholder is not written, so it is not counted either).
+  int64_t ListsSize() const;
 
   SST sst_;
   References references_;
@@ -131,6 +136,9 @@ class WorkbookGlobals : public BaseSection {
   bool has_macro_ = false;
   bool is_xlt_template_ = false;
   std::string code_name_;
+  bool has_xf_placeholder_ = false;
+  bool has_font_placeholder_ = false;
+  bool has_format_placeholder_ = false;
 };
 
 }  // namespace xls::model

@@ -1,0 +1,38 @@
+#include "xls/biff/palette_record.h"
+
+#include <string>
+
+#include "xls/common/little_endian.h"
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+#include "xls/model/palette.h"
+
+namespace xls::biff {
+
+PaletteRecord::PaletteRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
+
+std::unique_ptr<BaseRecord> PaletteRecord::DoCopyTo() const { return std::make_unique<PaletteRecord>(*this); }
+
+std::unique_ptr<PaletteRecord> PaletteRecord::CreateStandard() {
+  std::vector<uint8_t> body(2 + 4 * model::kPaletteSize, 0);
+  PutU16(&body[0], model::kPaletteSize);
+  for (int i = 0; i < model::kPaletteSize; ++i) PutU32(&body[2 + 4 * i], model::DefaultPalette()[i]);
+  return std::make_unique<PaletteRecord>(kId, std::move(body));
+}
+
+uint32_t PaletteRecord::GetColor(int index) const {
+  if (index < 0 || index >= Count()) {
+    throw XlsError(messages::Format(messages::kIndexOutOfRange, {std::to_string(index), "Palette Color Index", "0",
+                                                                  std::to_string(Count() - 1)}));
+  }
+  return GetU32At(2 + 4 * static_cast<size_t>(index));
+}
+
+void PaletteRecord::SetColor(int index, uint32_t value) {
+  if (index < 0 || index >= Count()) {
+    throw XlsError(messages::Format(messages::kTooManyEntries, {std::to_string(index), std::to_string(Count() - 1)}));
+  }
+  SetU32At(2 + 4 * static_cast<size_t>(index), value);
+}
+
+}  // namespace xls::biff

@@ -1,0 +1,154 @@
+#include "xls/biff/xf_record.h"
+
+#include "xls/common/little_endian.h"
+#include "xls/model/font_record_list.h"
+#include "xls/model/format_record_list.h"
+
+namespace xls::biff {
+namespace {
+
+// Border colours are kept inside the palette and the two defaults (8 to 64).
+uint32_t BorderColor(int32_t color_number) {
+  uint32_t index = static_cast<uint32_t>(color_number + 7) & 0x7F;
+  if (index < 8) index = 8;
+  if (index > 64) index = 64;
+  return index;
+}
+
+uint32_t PlainColor(int32_t color_number) { return static_cast<uint32_t>(color_number + 7) & 0x7F; }
+
+int32_t BorderColorNumber(uint32_t index) { return index > 7 ? static_cast<int32_t>(index) - 7 : 1; }
+
+}  // namespace
+
+XFRecord::XFRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
+
+std::unique_ptr<BaseRecord> XFRecord::DoCopyTo() const { return std::make_unique<XFRecord>(*this); }
+
+std::vector<uint8_t> XFRecord::FormatBody(const model::CellFormat& fmt, uint16_t font_index, uint16_t format_id) {
+  std::vector<uint8_t> body(kBodySize, 0);
+  const model::CellBorders& b = fmt.Borders;
+  PutU16(&body[0], font_index);
+  PutU16(&body[2], format_id);
+  // The parts of each word are added, as the format's fields never overlap.
+  PutU16(&body[4], static_cast<uint16_t>((fmt.Locked ? 1 : 0) + (fmt.Hidden ? 2 : 0)));
+  PutU16(&body[6], static_cast<uint16_t>(static_cast<uint32_t>(fmt.HAlignment) + (fmt.WrapText ? 0x08u : 0u) +
+                                         (static_cast<uint32_t>(fmt.VAlignment) << 4) +
+                                         (static_cast<uint32_t>(fmt.Rotation) << 8)));
+  PutU16(&body[8], static_cast<uint16_t>((fmt.Indent & 0x0Fu) + (fmt.ShrinkToFit ? 0x10u : 0u) + 0xFC00u));
+  PutU16(&body[10], static_cast<uint16_t>(static_cast<uint32_t>(b.Left.Style) +
+                                          (static_cast<uint32_t>(b.Right.Style) << 4) +
+                                          (static_cast<uint32_t>(b.Top.Style) << 8) +
+                                          (static_cast<uint32_t>(b.Bottom.Style) << 12)));
+  PutU16(&body[12], static_cast<uint16_t>(BorderColor(b.Left.ColorIndex) + (BorderColor(b.Right.ColorIndex) << 7) +
+                                          (static_cast<uint32_t>(b.DiagonalStyle) << 14)));
+  PutU32(&body[14], BorderColor(b.Top.ColorIndex) + (BorderColor(b.Bottom.ColorIndex) << 7) +
+                        (PlainColor(b.Diagonal.ColorIndex) << 14) +
+                        (static_cast<uint32_t>(b.Diagonal.Style) << 21) +
+                        (static_cast<uint32_t>(fmt.FillPattern.Pattern - 1) << 26));
+  PutU16(&body[18], static_cast<uint16_t>(PlainColor(fmt.FillPattern.FgColorIndex) +
+                                          (PlainColor(fmt.FillPattern.BgColorIndex) << 7)));
+  return body;
+}
+
+std::unique_ptr<XFRecord> XFRecord::CreateFromFormat(const model::CellFormat& fmt, model::FontRecordList& font_list,
+                                                     model::FormatRecordList& format_list) {
+  const int font_index = font_list.AddFont(fmt.Font);
+  const int format_id = format_list.AddFormat(fmt.Format);
+  return std::make_unique<XFRecord>(
+      kId, FormatBody(fmt, static_cast<uint16_t>(font_index), static_cast<uint16_t>(format_id)));
+}
+
+int XFRecord::GetActualFontIndex(const model::FontRecordList& font_list) const {
+  const int position = model::FontRecordList::FontIndexToPosition(FontIndex());
+  return position < font_list.Count() ? position : 0;
+}
+
+model::CellFormat XFRecord::ToCellFormat(const model::FontRecordList& font_list,
+                                         model::FormatRecordList& format_list) const {
+  model::CellFormat fmt;
+  const int font_position = GetActualFontIndex(font_list);
+  if (font_position < font_list.Count() && font_list.Font(font_position) != nullptr) {
+    fmt.Font = font_list.Font(font_position)->ToCellFont();
+  }
+
+  const uint16_t styles = GetU16At(10);
+  const uint16_t colors1 = GetU16At(12);
+  const uint32_t colors2 = GetU32At(14);
+  model::CellBorders& b = fmt.Borders;
+  b.Left.Style = static_cast<model::BorderStyle>(styles & 0x0F);
+  b.Right.Style = static_cast<model::BorderStyle>((styles >> 4) & 0x0F);
+  b.Top.Style = static_cast<model::BorderStyle>((styles >> 8) & 0x0F);
+  b.Bottom.Style = static_cast<model::BorderStyle>((styles >> 12) & 0x0F);
+  b.Left.ColorIndex = BorderColorNumber(colors1 & 0x7F);
+  b.Right.ColorIndex = BorderColorNumber((colors1 >> 7) & 0x7F);
+  b.DiagonalStyle = static_cast<model::DiagonalBorder>((colors1 >> 14) & 0x03);
+  b.Top.ColorIndex = BorderColorNumber(colors2 & 0x7F);
+  b.Bottom.ColorIndex = BorderColorNumber((colors2 >> 7) & 0x7F);
+  b.Diagonal.ColorIndex = BorderColorNumber((colors2 >> 14) & 0x7F);
+  b.Diagonal.Style = static_cast<model::BorderStyle>((colors2 >> 21) & 0x0F);
+
+  fmt.Format = format_list.GetFormat(FormatIndex());
+
+  fmt.FillPattern.Pattern = static_cast<uint8_t>(CellPattern() + 1);
+  fmt.FillPattern.FgColorIndex = static_cast<int32_t>(CellFgColorIndex()) - 7;
+  fmt.FillPattern.BgColorIndex = static_cast<int32_t>(CellBgColorIndex()) - 7;
+
+  const uint16_t protection = GetU16At(4);
+  const uint16_t alignment = GetU16At(6);
+  const uint16_t indent = GetU16At(8);
+  fmt.HAlignment = HAlign();
+  fmt.VAlignment = VAlign();
+  fmt.WrapText = (alignment & 0x08) != 0;
+  fmt.Rotation = static_cast<uint8_t>(alignment >> 8);
+  fmt.Indent = static_cast<uint8_t>(indent & 0x0F);
+  fmt.ShrinkToFit = (indent & 0x10) != 0;
+  fmt.Locked = (protection & 0x01) != 0;
+  fmt.Hidden = (protection & 0x02) != 0;
+  fmt.Parent = protection >> 4;
+  return fmt;
+}
+
+// Values outside the enumerations (a 3-bit field holds 7) map to the default.
+model::HAlign XFRecord::HAlign() const {
+  const int v = GetU16At(6) & 0x07;
+  return v <= static_cast<int>(model::HAlign::CenterAcrossSelection) ? static_cast<model::HAlign>(v)
+                                                                      : model::HAlign::General;
+}
+
+model::VAlign XFRecord::VAlign() const {
+  const int v = (GetU16At(6) >> 4) & 0x07;
+  return v <= static_cast<int>(model::VAlign::Distributed) ? static_cast<model::VAlign>(v) : model::VAlign::Bottom;
+}
+
+uint8_t XFRecord::Rotation() const { return static_cast<uint8_t>(GetU16At(6) >> 8); }
+bool XFRecord::WrapText() const { return (GetU16At(6) & 0x08) != 0; }
+uint8_t XFRecord::CellPattern() const { return static_cast<uint8_t>(GetU32At(14) >> 26); }
+uint8_t XFRecord::CellFgColorIndex() const { return static_cast<uint8_t>(GetU16At(18) & 0x7F); }
+uint8_t XFRecord::CellBgColorIndex() const { return static_cast<uint8_t>((GetU16At(18) >> 7) & 0x7F); }
+model::DiagonalBorder XFRecord::DiagonalStyle() const {
+  return static_cast<model::DiagonalBorder>((GetU16At(12) >> 14) & 0x03);
+}
+
+void XFRecord::MarkUsedColors(std::vector<bool>& used, const model::FontRecordList& font_list) const {
+  auto mark = [&used](int32_t color_number) {
+    if (color_number >= 0 && color_number < static_cast<int32_t>(used.size())) used[color_number] = true;
+  };
+  const uint16_t styles = GetU16At(10);
+  const uint16_t colors1 = GetU16At(12);
+  const uint32_t colors2 = GetU32At(14);
+  if ((styles & 0x000F) != 0) mark(BorderColorNumber(colors1 & 0x7F));
+  if ((styles & 0x00F0) != 0) mark(BorderColorNumber((colors1 >> 7) & 0x7F));
+  if ((styles & 0x0F00) != 0) mark(BorderColorNumber(colors2 & 0x7F));
+  if ((styles & 0xF000) != 0) mark(BorderColorNumber((colors2 >> 7) & 0x7F));
+  if (((colors2 >> 21) & 0x0F) != 0) mark(BorderColorNumber((colors2 >> 14) & 0x7F));
+  const uint8_t pattern = CellPattern();
+  if (pattern != 0) mark(static_cast<int32_t>(CellFgColorIndex()) - 7);
+  if (pattern != 0 && pattern != 1) mark(static_cast<int32_t>(CellBgColorIndex()) - 7);
+  const int font_position = GetActualFontIndex(font_list);
+  if (font_position < font_list.Count() && font_list.Font(font_position) != nullptr) {
+    mark(font_list.Font(font_position)->ColorIndex());
+  }
+}
+
+}  // namespace xls::biff
