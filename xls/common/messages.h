@@ -51,6 +51,10 @@ inline constexpr std::string_view kSelectVisibleSheet = "To save this file, you 
 inline constexpr std::string_view kNoVisibleSheets = "There are not visible sheets on the file";
 inline constexpr std::string_view kWorkbookNotLoaded = "The workbook is not loaded";
 
+// Grid export.
+inline constexpr std::string_view kNoGridAssigned = "There is no grid assigned to this component";
+inline constexpr char kAssertGridNotNil[] = "Grid can't be nil";
+
 // Replaces each "%s" or "%d" of `pattern` with the next argument, in order.
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
 std::string Format(std::string_view pattern, long long number);

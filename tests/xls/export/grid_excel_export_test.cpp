@@ -1,0 +1,312 @@
+#include "xls/export/grid_excel_export.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "xls/common/xls_error.h"
+#include "xls/facade/xls_document.h"
+#include "xls/model/locale_settings.h"
+
+namespace xls::exporter {
+namespace {
+
+namespace fs = std::filesystem;
+using model::CellFormat;
+
+// A grid over a table of texts; records the cursor calls.
+class FakeGrid : public WebGrid {
+ public:
+  std::vector<GridColumnInfo> columns;
+  std::vector<std::vector<std::string>> rows;
+  int begin_calls = 0;
+  int end_calls = 0;
+  std::optional<int> fail_at_row;
+
+  int ColumnCount() const override { return static_cast<int>(columns.size()); }
+  GridColumnInfo Column(int index) const override { return columns.at(index); }
+  int RowCount() override { return static_cast<int>(rows.size()); }
+  void BeginExport() override { ++begin_calls; }
+  void EndExport() override { ++end_calls; }
+  void GoToRow(int row) override {
+    if (fail_at_row && row == *fail_at_row) throw std::runtime_error("lost connection");
+  }
+  std::string CellText(int column, int row) override {
+    if (row >= static_cast<int>(rows.size())) return "&nbsp;";
+    const std::string& text = rows[row].at(column);
+    return text.empty() ? "&nbsp;" : text;
+  }
+};
+
+class RecordingSender : public ExportFileSender {
+ public:
+  void SendFile(const std::string& pathname, bool attachment, const std::string& content_type,
+                const std::string& filename) override {
+    sent.push_back(pathname);
+    EXPECT_FALSE(attachment);
+    EXPECT_EQ(content_type, "");
+    EXPECT_EQ(filename, "");
+  }
+  std::vector<std::string> sent;
+};
+
+GridColumnInfo Column(std::string title, bool visible = true) {
+  GridColumnInfo c;
+  c.Title = std::move(title);
+  c.Visible = visible;
+  return c;
+}
+
+// The report page's grid: nine columns, the last two hidden, all left-justified.
+FakeGrid ReportGrid() {
+  FakeGrid grid;
+  for (const char* title : {"序号", "日期", "经手人", "项目名称", "处理方式", "", "", "耗时", "后续计划"}) {
+    grid.columns.push_back(Column(title));
+  }
+  grid.columns[7].Visible = false;
+  grid.columns[8].Visible = false;
+  grid.rows = {
+      {"12", "2024-01-05 10:30:00", "张三", "调试", "a<br>b", "详细信息", "测试", "1.5", ""},
+      {"11", "不是日期", "李四", "TRUE", "<b>x</b>", "详细信息", "测试", "", "跟进"},
+  };
+  return grid;
+}
+
+class GridExcelExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() / ("grid-export-test-" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    exporter_.SetExportDirectory(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  // Opens the written file.
+  std::unique_ptr<facade::XlsDocument> Open(const fs::path& path) {
+    auto document = std::make_unique<facade::XlsDocument>();
+    document->Connect();
+    document->OpenFile(path.string());
+    return document;
+  }
+
+  model::ScopedLocaleSettings locale_{model::LocaleSettings{}};
+  fs::path directory_;
+  GridExcelExporter exporter_;
+  RecordingSender sender_;
+};
+
+TEST_F(GridExcelExportTest, ReportGridBecomesTypedCellsUnderTheHeaderRow) {
+  FakeGrid grid = ReportGrid();
+  exporter_.SetGrid(&grid);
+  exporter_.Options().ExportHeader = true;
+  exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+
+  const fs::path path = directory_ / "11.xls";
+  ASSERT_EQ(sender_.sent, std::vector<std::string>{path.string()});
+  EXPECT_EQ(grid.begin_calls, 1);
+  EXPECT_EQ(grid.end_calls, 1);
+  auto doc = Open(path);
+  EXPECT_EQ(doc->ActiveSheetName(), "Sheet1");
+
+  // Header: titles as text with no format of their own; empty titles leave no cell.
+  EXPECT_EQ(doc->GetCellValue(1, 1), Variant::Text("序号"));
+  EXPECT_EQ(doc->GetCellValueX(1, 1).xf, model::kDefaultXF);
+  EXPECT_EQ(doc->GetCellValueX(1, 6).xf, -1);
+  EXPECT_EQ(doc->GetCellValueX(1, 7).xf, -1);
+  EXPECT_EQ(doc->GetCellValue(1, 9), Variant::Text("后续计划"));
+
+  // Row 2: the id as a number, the posting time as a date-time, texts as text.
+  EXPECT_DOUBLE_EQ(doc->GetCellValue(2, 1).AsNumber(), 12);
+  const model::CellValue posted = doc->GetCellValueX(2, 2);
+  EXPECT_NEAR(posted.value.AsNumber(), 45296 + 10.5 / 24, 1e-9);
+  EXPECT_EQ(doc->GetFormatList(posted.xf).Format, "yyyy/M/d H:mm");
+  EXPECT_EQ(doc->GetCellValue(2, 3), Variant::Text("张三"));
+  EXPECT_EQ(doc->GetCellValue(2, 5), Variant::Text("a<br>b"));  // tags kept by default
+  EXPECT_EQ(doc->GetCellValue(2, 6), Variant::Text("详细信息"));
+  EXPECT_DOUBLE_EQ(doc->GetCellValue(2, 8).AsNumber(), 1.5);  // hidden columns are exported
+  // Row 3: a text that is no date stays text; "TRUE" is a Boolean.
+  EXPECT_EQ(doc->GetCellValue(3, 2), Variant::Text("不是日期"));
+  EXPECT_EQ(doc->GetCellValue(3, 4), Variant::Boolean(true));
+
+  // Data cells: left-aligned, 10 points, not wrapped; "&nbsp;" is a blank
+  // that carries the column's format.
+  const CellFormat text_format = doc->GetFormatList(doc->GetCellValueX(2, 3).xf);
+  EXPECT_EQ(text_format.HAlignment, model::HAlign::Left);
+  EXPECT_EQ(text_format.Font.Size20, 200);
+  EXPECT_FALSE(text_format.WrapText);
+  const model::CellValue blank = doc->GetCellValueX(2, 9);
+  EXPECT_TRUE(blank.value.IsEmpty());
+  EXPECT_EQ(doc->GetFormatList(blank.xf).HAlignment, model::HAlign::Left);
+}
+
+TEST_F(GridExcelExportTest, EmptyTableGivesTheHeaderRowAndIsStillSent) {
+  FakeGrid grid = ReportGrid();
+  grid.rows.clear();
+  exporter_.SetGrid(&grid);
+  exporter_.Options().ExportHeader = true;
+  exporter_.XLSExport("11.xls", &sender_, "报表", -1, 1, InsertMode::Clear);
+  ASSERT_EQ(sender_.sent.size(), 1u);
+  auto doc = Open(directory_ / "11.xls");
+  EXPECT_EQ(doc->ActiveSheetName(), "报表");
+  EXPECT_EQ(doc->GetCellValue(1, 2), Variant::Text("日期"));
+  EXPECT_EQ(doc->MaxRow(), 1);
+}
+
+TEST_F(GridExcelExportTest, WithoutAGridNothingIsWrittenOrSent) {
+  try {
+    exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+    FAIL() << "no error";
+  } catch (const XlsError& e) {
+    EXPECT_STREQ(e.what(), "There is no grid assigned to this component");
+  }
+  EXPECT_TRUE(sender_.sent.empty());
+  EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+}
+
+TEST_F(GridExcelExportTest, HtmlTagsOffTurnsBreaksIntoLineFeedsAndStripsTags) {
+  FakeGrid grid = ReportGrid();
+  exporter_.SetGrid(&grid);
+  exporter_.Options().ExportHTMLTags = false;
+  exporter_.XLSExport("11.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  auto doc = Open(directory_ / "11.xls");
+  const model::CellValue two_lines = doc->GetCellValueX(1, 5);
+  EXPECT_EQ(two_lines.value, Variant::Text("a\nb"));
+  EXPECT_TRUE(doc->GetFormatList(two_lines.xf).WrapText);
+  EXPECT_EQ(doc->GetCellValue(2, 5), Variant::Text("x"));
+}
+
+TEST_F(GridExcelExportTest, ColumnRangeSelectsGridColumns) {
+  FakeGrid grid = ReportGrid();
+  exporter_.SetGrid(&grid);
+  exporter_.SetGridStartCol(2);
+  exporter_.SetGridEndCol(5);
+  exporter_.Options().ExportHeader = true;
+  exporter_.XLSExport("11.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  auto doc = Open(directory_ / "11.xls");
+  EXPECT_EQ(doc->GetCellValueX(1, 2).xf, -1);
+  EXPECT_EQ(doc->GetCellValue(1, 3), Variant::Text("经手人"));
+  EXPECT_EQ(doc->GetCellValue(1, 5), Variant::Text("处理方式"));
+  EXPECT_EQ(doc->GetCellValueX(1, 6).xf, -1);
+
+  // The start alone changes nothing.
+  exporter_.SetGridEndCol(-1);
+  exporter_.XLSExport("all.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  auto all = Open(directory_ / "all.xls");
+  EXPECT_EQ(all->GetCellValue(1, 1), Variant::Text("序号"));
+  EXPECT_EQ(all->GetCellValue(1, 9), Variant::Text("后续计划"));
+}
+
+TEST_F(GridExcelExportTest, SecondExportReplacesTheFileUnlessItCannotBeDeleted) {
+  FakeGrid grid = ReportGrid();
+  exporter_.SetGrid(&grid);
+  exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+  grid.rows[0][0] = "99";
+  exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+  EXPECT_EQ(sender_.sent.size(), 2u);
+  EXPECT_DOUBLE_EQ(Open(directory_ / "11.xls")->GetCellValue(1, 1).AsNumber(), 99);
+
+  // A non-empty folder in the file's place cannot be deleted.
+  fs::create_directories(directory_ / "busy.xls" / "inside");
+  try {
+    exporter_.XLSExport("busy.xls", &sender_, "", -1, 1, InsertMode::Clear);
+    FAIL() << "no error";
+  } catch (const XlsError& e) {
+    EXPECT_NE(std::string(e.what()).find("Can't write to file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(sender_.sent.size(), 2u);
+}
+
+TEST_F(GridExcelExportTest, AnErrorWhileWalkingRowsEndsTheExportUnsent) {
+  FakeGrid grid = ReportGrid();
+  grid.fail_at_row = 1;
+  exporter_.SetGrid(&grid);
+  EXPECT_THROW(exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear), std::runtime_error);
+  EXPECT_TRUE(sender_.sent.empty());
+  EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+  EXPECT_EQ(grid.end_calls, 1);
+}
+
+TEST_F(GridExcelExportTest, ColoursMapToTheNearestPaletteEntryOrRedefineAFreeOne) {
+  FakeGrid grid;
+  grid.columns = {Column("a"), Column("b")};
+  grid.columns[0].Color = RgbColor(255, 0, 0);                  // exactly palette entry 3
+  grid.columns[1].Color = RgbColor(250, 5, 3);                  // nearest to entry 3
+  grid.columns[1].Font.Color = kSystemColorFlag | 5;            // the window colour, white
+  grid.rows = {{"x", "y"}};
+  exporter_.SetGrid(&grid);
+  exporter_.XLSExport("11.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  auto doc = Open(directory_ / "11.xls");
+  EXPECT_EQ(doc->GetColorPalette(3), RgbColor(255, 0, 0));
+  const CellFormat exact = doc->GetFormatList(doc->GetCellFormat(1, 1));
+  EXPECT_EQ(exact.FillPattern.Pattern, 2);
+  EXPECT_EQ(exact.FillPattern.FgColorIndex, 3);
+  const CellFormat near = doc->GetFormatList(doc->GetCellFormat(1, 2));
+  EXPECT_EQ(near.FillPattern.FgColorIndex, 3);
+  EXPECT_EQ(doc->GetColorPalette(near.Font.ColorIndex), RgbColor(255, 255, 255));
+
+  // Without the standard palette a free entry takes the exact colour.
+  exporter_.Options().UseStandardColorPalette = false;
+  exporter_.XLSExport("custom.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  auto custom = Open(directory_ / "custom.xls");
+  const CellFormat redefined = custom->GetFormatList(custom->GetCellFormat(1, 2));
+  EXPECT_GT(redefined.FillPattern.FgColorIndex, 2);
+  EXPECT_EQ(custom->GetColorPalette(redefined.FillPattern.FgColorIndex), RgbColor(250, 5, 3));
+}
+
+TEST_F(GridExcelExportTest, EventsSeeEveryDataCellAndMayChangeItsFormatAndPath) {
+  FakeGrid grid = ReportGrid();
+  exporter_.SetGrid(&grid);
+  exporter_.Options().ExportHeader = true;
+  int progress_calls = 0;
+  exporter_.OnCellFormat = [](const WebGrid&, int grid_col, int, int xls_col, int xls_row, const std::string&,
+                              CellFormat& format) {
+    EXPECT_EQ(xls_col, grid_col + 1);
+    EXPECT_GE(xls_row, 2);
+    if (grid_col == 2) format.Font.Style.Include(model::FontStyle::Bold);
+  };
+  exporter_.OnExportColumnFormat = [](const WebGrid&, int grid_col, int, int, int, const std::string&,
+                                      bool& as_string) {
+    if (grid_col == 0) as_string = true;
+  };
+  exporter_.OnDateTimeFormat = [](const WebGrid&, int grid_col, int, int, int, const std::string&,
+                                  std::string& date_format, std::string&) {
+    if (grid_col == 1) date_format = "yyyy-mm-dd";
+  };
+  exporter_.OnProgress = [&](GridExcelExporter&, int sheet, int sheets, int row, int last_row) {
+    EXPECT_EQ(sheet, 1);
+    EXPECT_EQ(sheets, 1);
+    EXPECT_LE(row, last_row);
+    EXPECT_EQ(last_row, 1);
+    ++progress_calls;
+  };
+  exporter_.XLSExport("11.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  EXPECT_EQ(progress_calls, 18);
+  auto doc = Open(directory_ / "11.xls");
+  EXPECT_EQ(doc->GetCellValue(2, 1), Variant::Text("12"));  // the text path
+  EXPECT_EQ(doc->GetFormatList(doc->GetCellFormat(2, 2)).Format, "yyyy-mm-dd H:mm");
+  EXPECT_TRUE(doc->GetFormatList(doc->GetCellFormat(2, 3)).Font.Style.Has(model::FontStyle::Bold));
+}
+
+TEST(StripHtmlTagsTest, DropsTagsAndKeepsAnUnclosedRest) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<b>bold</b>", "bold"},
+      {"a<BR>b<hr>c", "a\r\nb\r\nc"},
+      {"x < y</i>", "x "},
+      {"</i>tail <open", "tail <open"},
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripHtmlTags(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace xls::exporter

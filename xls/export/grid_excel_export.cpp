@@ -1,0 +1,292 @@
+#include "xls/export/grid_excel_export.h"
+
+#include <system_error>
+
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+#include "xls/facade/xls_document.h"
+#include "xls/model/cell_value.h"
+
+namespace xls::exporter {
+namespace {
+
+using model::CellFormat;
+
+// The standard desktop colours (0x00RRGGBB) of the system colour numbers 0-30.
+constexpr uint32_t kSystemColors[] = {
+    0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+    0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
+    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+    0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0,
+};
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Replaces every `from` (ASCII, any letter case) by `to`.
+std::string ReplaceNoCase(const std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    bool match = i + from.size() <= text.size();
+    for (size_t j = 0; match && j < from.size(); ++j) match = AsciiLower(text[i + j]) == AsciiLower(from[j]);
+    if (match) {
+      out += to;
+      i += from.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+int ColorDistance(uint32_t a, uint32_t b) {
+  const int dr = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  const int db = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+// The format a cell at (row, col) shows now: its own, else its row's, else
+// its column's, else the default.
+CellFormat EffectiveFormat(facade::XlsDocument& document, int row, int col) {
+  int xf = document.GetCellFormat(row, col);
+  if (xf < 0) xf = document.GetRowFormat(row);
+  if (xf < 1) xf = document.GetColumnFormat(col);
+  if (xf < 0) xf = model::kDefaultXF;
+  return document.GetFormatList(xf);
+}
+
+// Closes and frees the facade on every path; errors while closing are ignored.
+struct DocumentCloser {
+  facade::XlsDocument& document;
+  ~DocumentCloser() {
+    try {
+      document.CloseFile();
+    } catch (...) {
+    }
+    try {
+      document.Disconnect();
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
+GridColor ColorToRgb(GridColor color) {
+  if ((color & kSystemColorFlag) != kSystemColorFlag) return color & 0x00FFFFFF;
+  const uint32_t index = color & 0xFF;
+  if (index >= std::size(kSystemColors)) return 0;
+  const uint32_t rgb = kSystemColors[index];
+  return RgbColor(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+}
+
+std::string StripHtmlTags(const std::string& text) {
+  std::string rest = ReplaceNoCase(ReplaceNoCase(text, "<BR>", "\r\n"), "<HR>", "\r\n");
+  std::string out;
+  while (true) {
+    const size_t open = rest.find('<');
+    if (open == std::string::npos) break;
+    out += rest.substr(0, open);
+    const size_t close = rest.find('>', open);
+    if (close == std::string::npos) {
+      rest = rest.substr(open);
+      break;
+    }
+    rest = rest.substr(close + 1);
+  }
+  return out + rest;
+}
+
+std::filesystem::path GridExcelExporter::ExportPath(const std::string& file_name) const {
+  const std::filesystem::path directory =
+      export_directory_.empty() ? std::filesystem::temp_directory_path() : export_directory_;
+  return directory / file_name;
+}
+
+void GridExcelExporter::XLSExport(const std::string& file_name, ExportFileSender* web_application,
+                                  const std::string& sheet_name, int /*sheet_pos*/, int select_sheet,
+                                  InsertMode /*insert_in_sheet*/) {
+  if (grid_ == nullptr) throw XlsError(std::string(messages::kNoGridAssigned));
+
+  // A facade without an adapter: it refuses to overwrite an existing file.
+  auto document = std::make_unique<facade::XlsDocument>(nullptr, false);
+  const std::filesystem::path path = ExportPath(file_name);
+  {
+    DocumentCloser closer{*document};
+    document->Connect();
+    document->NewFile(1);
+    sheet_num_ = 1;
+    sheet_tot_ = 1;
+    WriteCells(*document);
+    if (!sheet_name.empty()) document->SetActiveSheetName(sheet_name);
+    std::error_code ignored;  // a file that stays makes the save below refuse
+    std::filesystem::remove(path, ignored);
+    document->SelectSheet(select_sheet);
+    document->Save(/*auto_close=*/true, path.string(), {}, {}, nullptr);
+  }
+  document.reset();
+  if (web_application != nullptr) web_application->SendFile(path.string(), false, "", "");
+}
+
+int GridExcelExporter::NearestPaletteIndex(facade::XlsDocument& document, GridColor color,
+                                           std::vector<bool>* used_colors) {
+  constexpr int kLastChosenIndex = 55;  // entry 56 is never chosen
+  const GridColor rgb = ColorToRgb(color);
+  uint32_t palette[kLastChosenIndex + 1] = {};
+  int best = 1;
+  int best_distance = -1;
+  for (int index = 1; index <= kLastChosenIndex; ++index) {
+    palette[index] = document.GetColorPalette(index);
+    const int d = ColorDistance(rgb, palette[index]);
+    if (d == 0) return index;
+    if (best_distance < 0 || d < best_distance) {
+      best = index;
+      best_distance = d;
+    }
+  }
+  if (used_colors == nullptr) return best;
+
+  std::vector<bool>& used = *used_colors;
+  for (size_t i = 0; i < 3 && i < used.size(); ++i) used[i] = true;
+  int free_index = -1;
+  int free_distance = -1;
+  for (int index = 1; index <= kLastChosenIndex && index < static_cast<int>(used.size()); ++index) {
+    if (used[index]) continue;
+    const int d = ColorDistance(rgb, palette[index]);
+    if (d == 0) {
+      free_index = index;
+      break;
+    }
+    if (free_distance < 0 || d < free_distance) {
+      free_index = index;
+      free_distance = d;
+    }
+  }
+  if (free_index < 0) return best;
+  document.SetColorPalette(free_index, rgb);
+  used[free_index] = true;
+  return free_index;
+}
+
+void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
+  XlsAssert(grid_ != nullptr, messages::kAssertGridNotNil);
+  WebGrid& grid = *grid_;
+
+  const int column_count = grid.ColumnCount();
+  const int first = (grid_start_col_ >= 1 && column_count >= grid_start_col_ && grid_start_col_ <= grid_end_col_)
+                        ? grid_start_col_
+                        : 0;
+  const int end = (grid_end_col_ >= 1 && column_count >= grid_end_col_ && grid_end_col_ >= grid_start_col_)
+                      ? grid_end_col_
+                      : column_count;
+  std::vector<GridColumnInfo> columns;
+  std::vector<int> exported;  // grid indexes of the exported candidates, in order
+  for (int c = first; c < end; ++c) {
+    GridColumnInfo column = grid.Column(c);
+    if (column.Visible || options_.ExportHiddenColumns) {
+      exported.push_back(c);
+      columns.push_back(std::move(column));
+    }
+  }
+
+  std::vector<bool> used_colors;
+  std::vector<bool>* used = nullptr;
+  if (!options_.UseStandardColorPalette) {
+    used_colors = document.GetUsedPaletteColors();
+    used = &used_colors;
+  }
+
+  const int rows = grid.RowCount();
+  int header_rows = 0;
+  if (options_.ExportHeader) {
+    header_rows = 1;
+    int k = first + 1;
+    for (const GridColumnInfo& column : columns) document.SetCellValue(1, k++, Variant::Text(column.Title));
+  }
+
+  // Cells of exported columns are packed side by side from column first + 1;
+  // the events report the worksheet column the cell goes to.
+  // The grid gets its end-export step on every path, so that an error while
+  // walking the rows leaves its data set on the record it was on.
+  struct ExportScope {
+    WebGrid& grid;
+    explicit ExportScope(WebGrid& g) : grid(g) { grid.BeginExport(); }
+    ~ExportScope() {
+      try {
+        grid.EndExport();
+      } catch (...) {
+      }
+    }
+  } scope(grid);
+  for (int i = 0; i < rows; ++i) {
+    grid.GoToRow(i);
+    int k = first + 1;
+    for (size_t n = 0; n < exported.size(); ++n, ++k) {
+      const int c = exported[n];
+      const GridColumnInfo& column = columns[n];
+      const int xls_row = i + 1 + header_rows;
+
+      CellFormat format = EffectiveFormat(document, xls_row, k);
+      if (options_.ExportReadonlyCellsAsLocked) format.Locked = column.Editor == EditorKind::kNone;
+
+      std::string text;
+      if (!(options_.ExportImages && grid.HasPicture(c, i))) {
+        text = grid.CellText(c, i);
+        if (text == "&nbsp;") text.clear();
+      }
+      if (!options_.ExportHTMLTags) text = ReplaceNoCase(text, "<br>", "\n");
+      if (text.find('\n') != std::string::npos || options_.ExportWordWrapped) format.WrapText = true;
+      if (!options_.ExportHTMLTags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
+
+      if (column.Color != kColorNone) {
+        format.FillPattern.Pattern = 2;
+        format.FillPattern.FgColorIndex = NearestPaletteIndex(document, column.Color, used);
+      }
+      if (column.Font.Color != kColorNone) {
+        format.Font.ColorIndex = NearestPaletteIndex(document, column.Font.Color, used);
+      }
+      format.Font.Size20 = (column.Font.Size * 20) & 0xFFFF;
+      if (!column.Font.FontFamily.empty()) {
+        format.Font.Name = column.Font.FontFamily;
+      } else if (!column.Font.FontName.empty()) {
+        format.Font.Name = column.Font.FontName;
+      }
+      auto set_style = [&format](model::FontStyle style, bool on) {
+        if (on) {
+          format.Font.Style.Include(style);
+        } else {
+          format.Font.Style.Exclude(style);
+        }
+      };
+      set_style(model::FontStyle::Bold, column.Font.Bold);
+      set_style(model::FontStyle::Italic, column.Font.Italic);
+      set_style(model::FontStyle::StrikeOut, column.Font.StrikeOut);
+      format.Font.Underline = column.Font.Underline ? model::Underline::Single : model::Underline::None;
+      switch (column.Alignment) {
+        case GridAlignment::kLeftJustify: format.HAlignment = model::HAlign::Left; break;
+        case GridAlignment::kRightJustify: format.HAlignment = model::HAlign::Right; break;
+        case GridAlignment::kCenter: format.HAlignment = model::HAlign::Center; break;
+        default: format.HAlignment = model::HAlign::General; break;
+      }
+
+      if (OnCellFormat) OnCellFormat(grid, c, i, k, xls_row, text, format);
+      bool as_text = !options_.ExportCellFormats;
+      if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
+
+      if (as_text) {
+        document.SetCellValue(xls_row, k, Variant::Text(text));
+        if (options_.ExportCellProperties) document.SetCellFormat(xls_row, k, document.AddFormat(format));
+      } else {
+        std::string date_format = date_format_;
+        std::string time_format = time_format_;
+        if (OnDateTimeFormat) OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
+        if (!options_.ExportCellProperties) format = EffectiveFormat(document, xls_row, k);
+        document.SetCellString(xls_row, k, text, format, date_format, time_format);
+      }
+      if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);
+    }
+  }
+}
+
+}  // namespace xls::exporter

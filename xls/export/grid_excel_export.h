@@ -1,0 +1,137 @@
+#pragma once
+// The grid exporter: turns the rows of a data-bound web grid into a new
+// one-sheet Excel 97-2003 workbook, saves it in the export directory (the
+// system's temporary directory unless set) and asks the web framework to send
+// it as the answer to the current request.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xls/export/web_grid.h"
+#include "xls/model/cell_format.h"
+
+namespace xls::facade {
+class XlsDocument;
+}
+
+namespace xls::exporter {
+
+// Where a new sheet would go; the export always builds a new workbook.
+enum class InsertMode {
+  Clear, OverwriteCells, InsertRows, InsertCols, InsertRowsExceptFirstAndSecond, InsertColsExceptFirstAndSecond
+};
+
+// The framework's side of sending the written file as the answer to the request.
+class ExportFileSender {
+ public:
+  virtual ~ExportFileSender() = default;
+  virtual void SendFile(const std::string& pathname, bool attachment, const std::string& content_type,
+                        const std::string& filename) = 0;
+};
+
+struct ExportOptions {
+  bool ExportHeader = false;
+  bool ExportHiddenColumns = true;
+  bool ExportCellFormats = true;
+  bool ExportCellProperties = true;
+  bool ExportHTMLTags = true;
+  bool ExportWordWrapped = false;
+  bool ExportReadonlyCellsAsLocked = false;
+  // Pictures are not placed (the workbook model holds no images): a cell
+  // with a picture is exported empty.
+  bool ExportImages = false;
+  bool UseStandardColorPalette = true;
+  bool ImportFormulas = true;        // import only
+  bool ImportCellProperties = false;  // import only
+};
+
+class GridExcelExporter {
+ public:
+  // Events; all optional, run on the exporting thread before the cell they
+  // name is stored (OnProgress after). grid_col and grid_row are 0-based,
+  // xls_col and xls_row the 1-based worksheet position of the cell.
+  using CellFormatEvent = std::function<void(const WebGrid& sender, int grid_col, int grid_row, int xls_col,
+                                             int xls_row, const std::string& value, model::CellFormat& format)>;
+  using ExportColumnFormatEvent = std::function<void(const WebGrid& sender, int grid_col, int grid_row, int xls_col,
+                                                     int xls_row, const std::string& value, bool& export_as_string)>;
+  using DateTimeFormatEvent =
+      std::function<void(const WebGrid& sender, int grid_col, int grid_row, int xls_col, int xls_row,
+                         const std::string& value, std::string& date_format, std::string& time_format)>;
+  using ProgressEvent =
+      std::function<void(GridExcelExporter& sender, int sheet_num, int sheet_tot, int row_num, int row_tot)>;
+
+  GridExcelExporter() = default;
+
+  // The grid to export (not owned); nullptr for none.
+  WebGrid* Grid() const { return grid_; }
+  void SetGrid(WebGrid* grid) { grid_ = grid; }
+  ExportOptions& Options() { return options_; }
+  const ExportOptions& Options() const { return options_; }
+
+  int GridStartCol() const { return grid_start_col_; }
+  void SetGridStartCol(int value) { grid_start_col_ = value < -1 ? -1 : value; }
+  int GridEndCol() const { return grid_end_col_; }
+  void SetGridEndCol(int value) { grid_end_col_ = value < -1 ? -1 : value; }
+  int XlsStartRow() const { return xls_start_row_; }
+  void SetXlsStartRow(int value) { xls_start_row_ = value <= 0 ? 1 : value; }
+  int XlsStartCol() const { return xls_start_col_; }
+  void SetXlsStartCol(int value) { xls_start_col_ = value <= 0 ? 1 : value; }
+  int Zoom() const { return zoom_; }
+  void SetZoom(int value) { zoom_ = value < 10 ? 10 : (value > 400 ? 400 : value); }
+  bool ZoomSaved() const { return zoom_saved_; }
+  void SetZoomSaved(bool value) { zoom_saved_ = value; }
+  const std::string& DateFormat() const { return date_format_; }
+  void SetDateFormat(std::string value) { date_format_ = std::move(value); }
+  const std::string& TimeFormat() const { return time_format_; }
+  void SetTimeFormat(std::string value) { time_format_ = std::move(value); }
+
+  // The folder the file is written to; empty (the default) means the
+  // system's temporary directory. Sessions that export at the same time
+  // should each have their own folder, since the file name is fixed.
+  const std::filesystem::path& ExportDirectory() const { return export_directory_; }
+  void SetExportDirectory(std::filesystem::path directory) { export_directory_ = std::move(directory); }
+
+  // The full path of the file an export with `file_name` writes.
+  std::filesystem::path ExportPath(const std::string& file_name) const;
+
+  // Writes the grid into a new workbook at ExportPath(file_name), replacing
+  // an older file of that name, and sends it through `web_application` when
+  // given. `sheet_name` renames the sheet when not empty; `select_sheet` is
+  // the sheet the file opens on; `sheet_pos` and `insert_in_sheet` are not
+  // used. Fails with "There is no grid assigned to this component" without
+  // a grid; any other error ends the export unsent and reaches the caller.
+  void XLSExport(const std::string& file_name, ExportFileSender* web_application, const std::string& sheet_name,
+                 int sheet_pos, int select_sheet, InsertMode insert_in_sheet);
+
+  CellFormatEvent OnCellFormat;
+  ExportColumnFormatEvent OnExportColumnFormat;
+  DateTimeFormatEvent OnDateTimeFormat;
+  ProgressEvent OnProgress;
+
+ private:
+  void WriteCells(facade::XlsDocument& document);
+  int NearestPaletteIndex(facade::XlsDocument& document, GridColor color, std::vector<bool>* used_colors);
+
+  WebGrid* grid_ = nullptr;
+  ExportOptions options_;
+  int grid_start_col_ = -1;
+  int grid_end_col_ = -1;
+  int xls_start_row_ = 1;
+  int xls_start_col_ = 1;
+  int zoom_ = 100;
+  bool zoom_saved_ = true;
+  std::string date_format_;
+  std::string time_format_;
+  std::filesystem::path export_directory_;
+  int sheet_num_ = 1;
+  int sheet_tot_ = 1;
+};
+
+// The cell text with HTML tags stripped: "<BR>" and "<HR>" (any case) become
+// CR LF, every "<...>" goes, an unclosed "<" keeps the rest of the text.
+std::string StripHtmlTags(const std::string& text);
+
+}  // namespace xls::exporter
