@@ -1,0 +1,21 @@
+#include "app/app_session.h"
+
+namespace app {
+
+AppSession::AppSession(const db::Database& database, const AccountOptions& accounts, std::string ip)
+    : accounts_(database, accounts), reports_(database, accounts.clock ? accounts.clock : SystemClock()),
+      ip_(std::move(ip)) {}
+
+bool AppSession::login(std::string_view user, std::string_view psw) {
+  std::optional<std::string> level = accounts_.CheckLogin(user, psw);
+  if (!level) return false;
+  uname_ = std::string(user);
+  ulevel_ = std::move(*level);
+  return true;
+}
+
+int AppSession::reguser(std::string_view user, std::string_view upass) { return accounts_.Register(user, upass); }
+
+void AppSession::loguser(std::string_view user) { accounts_.LogLogin(user, ip_); }
+
+}  // namespace app

@@ -1,0 +1,202 @@
+#include "app/report_store.h"
+
+#include <soci/soci.h>
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "db/database.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kSelectColumns =
+    "SELECT id, sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, sfgd, sfwc FROM zhoubao ";
+
+// Binds the columns of kSelectColumns to one Task; NULLs are cleared after
+// each fetch (the driver leaves the target unchanged for them).
+class TaskBinding {
+ public:
+  explicit TaskBinding(Task& task) : task_(task) {}
+
+  void Into(soci::statement& st) {
+    st.exchange(soci::into(task_.id));
+    for (std::size_t i = 0; i < kTexts; ++i) st.exchange(soci::into(*Text(i), text_ind_[i]));
+    st.exchange(soci::into(sfgd_, flag_ind_[0]));
+    st.exchange(soci::into(sfwc_, flag_ind_[1]));
+  }
+
+  void AfterFetch() {
+    for (std::size_t i = 0; i < kTexts; ++i) {
+      if (text_ind_[i] == soci::i_null) Text(i)->clear();
+    }
+    task_.sfgd = flag_ind_[0] != soci::i_null && sfgd_ != 0;
+    task_.sfwc = flag_ind_[1] != soci::i_null && sfwc_ != 0;
+  }
+
+ private:
+  static constexpr std::size_t kTexts = 8;
+  std::string* Text(std::size_t i) {
+    std::string* fields[kTexts] = {&task_.sdate, &task_.sfabr,  &task_.xiangmmc, &task_.jiesr,
+                                   &task_.chulfs, &task_.houxjh, &task_.haos,     &task_.wentigl};
+    return fields[i];
+  }
+
+  Task& task_;
+  std::array<soci::indicator, kTexts> text_ind_{};
+  std::array<soci::indicator, 2> flag_ind_{};
+  int sfgd_ = 0;
+  int sfwc_ = 0;
+};
+
+// Runs a select of kSelectColumns + `tail` with the bound values `uses` and
+// appends every row to `out`.
+template <typename... Uses>
+void SelectTasks(soci::session& sql, const std::string& tail, std::vector<Task>& out, Uses&&... uses) {
+  Task task;
+  TaskBinding binding(task);
+  soci::statement st(sql);
+  binding.Into(st);
+  (st.exchange(std::forward<Uses>(uses)), ...);
+  st.alloc();
+  st.prepare(kSelectColumns + tail);
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) {
+    binding.AfterFetch();
+    out.push_back(task);
+  }
+}
+
+// A task id given as text: decimal digits only (an optional sign), as the
+// grid shows it. Anything else names no task.
+std::optional<long long> ParseId(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (*begin == '+') ++begin;
+  long long value = 0;
+  auto [stop, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc() || stop != end || begin == end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string Task::FieldText(std::string_view column) const {
+  if (column == "id") return std::to_string(id);
+  if (column == "sdate") return sdate;
+  if (column == "sfabr") return sfabr;
+  if (column == "xiangmmc") return xiangmmc;
+  if (column == "jiesr") return jiesr;
+  if (column == "chulfs") return chulfs;
+  if (column == "houxjh") return houxjh;
+  if (column == "haos") return haos;
+  if (column == "wentigl") return wentigl;
+  if (column == "sfgd") return sfgd ? "True" : "False";
+  if (column == "sfwc") return sfwc ? "True" : "False";
+  return std::string();
+}
+
+TaskCursor::TaskCursor(const db::Database& database, long long bound, std::size_t batch_size)
+    : database_(&database), before_id_(bound + 1), batch_size_(batch_size == 0 ? 1 : batch_size) {}
+
+bool TaskCursor::Next(Task& task) {
+  if (next_ == batch_.size()) {
+    if (exhausted_) return false;
+    batch_.clear();
+    next_ = 0;
+    const long long before = before_id_;
+    const long long limit = static_cast<long long>(batch_size_);
+    database_->Run([&](soci::session& sql) {
+      SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch_, soci::use(before, "before"),
+                  soci::use(limit, "n"));
+    });
+    if (batch_.size() < batch_size_) exhausted_ = true;
+    if (batch_.empty()) return false;
+    before_id_ = batch_.back().id;
+  }
+  task = std::move(batch_[next_++]);
+  return true;
+}
+
+ReportStore::ReportStore(const db::Database& database, Clock clock)
+    : database_(database), clock_(clock ? std::move(clock) : SystemClock()) {
+  Refresh();
+}
+
+void ReportStore::Refresh() {
+  long long bound = 0;
+  long long count = 0;
+  database_.Run([&](soci::session& sql) {
+    sql << "SELECT COALESCE(MAX(id), 0), COUNT(*) FROM zhoubao", soci::into(bound), soci::into(count);
+  });
+  bound_ = bound;
+  row_count_ = static_cast<std::size_t>(count);
+}
+
+std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
+  std::vector<Task> rows;
+  if (count == 0 || offset >= row_count_) return rows;
+  const long long bound = bound_;
+  const long long limit = static_cast<long long>(count);
+  const long long skip = static_cast<long long>(offset);
+  database_.Run([&](soci::session& sql) {
+    SelectTasks(sql, "WHERE id <= :bound ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(bound, "bound"),
+                soci::use(limit, "n"), soci::use(skip, "o"));
+  });
+  return rows;
+}
+
+TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCursor(database_, bound_, batch_size); }
+
+std::optional<Task> ReportStore::Locate(std::string_view id) const {
+  std::optional<long long> key = ParseId(id);
+  if (!key) return std::nullopt;
+  std::vector<Task> found;
+  const long long value = *key;
+  database_.Run([&](soci::session& sql) { SelectTasks(sql, "WHERE id = :id", found, soci::use(value, "id")); });
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+long long ReportStore::Post(std::string_view sfabr, std::string_view xiangmmc) {
+  const std::string sdate = LocalTimeText(clock_());
+  const std::string poster(sfabr);
+  const std::string project(xiangmmc);
+  const bool mysql = database_.backend() == db::Backend::kMysql;
+  long long id = 0;
+  database_.Run([&](soci::session& sql) {
+    sql << "INSERT INTO zhoubao (sdate, sfabr, xiangmmc) VALUES (:d, :s, :x)", soci::use(sdate, "d"),
+        soci::use(poster, "s"), soci::use(project, "x");
+    // Per connection, so another session's insert cannot answer for this one.
+    sql << (mysql ? "SELECT LAST_INSERT_ID()" : "SELECT last_insert_rowid()"), soci::into(id);
+  });
+  Refresh();
+  return id;
+}
+
+bool ReportStore::Complete(std::string_view id, const TaskCompletion& values) {
+  bool found = false;
+  if (std::optional<long long> key = ParseId(id)) {
+    const long long value = *key;
+    const int sfgd = values.sfgd ? 1 : 0;
+    const int sfwc = values.sfwc ? 1 : 0;
+    database_.RunInTransaction([&](soci::session& sql) {
+      long long count = 0;
+      sql << "SELECT COUNT(*) FROM zhoubao WHERE id = :id", soci::into(count), soci::use(value, "id");
+      found = count > 0;
+      if (!found) return;
+      sql << "UPDATE zhoubao SET jiesr = :j, chulfs = :c, houxjh = :h, sfgd = :g, sfwc = :w, haos = :t, "
+             "wentigl = :q WHERE id = :id",
+          soci::use(values.jiesr, "j"), soci::use(values.chulfs, "c"), soci::use(values.houxjh, "h"),
+          soci::use(sfgd, "g"), soci::use(sfwc, "w"), soci::use(values.haos, "t"), soci::use(values.wentigl, "q"),
+          soci::use(value, "id");
+    });
+  }
+  Refresh();
+  return found;
+}
+
+}  // namespace app

@@ -1,0 +1,199 @@
+#include "db/database.h"
+
+#include <soci/mysql/soci-mysql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+#include <spdlog/spdlog.h>
+
+#include <vector>
+
+#include "db/schema.h"
+
+namespace db {
+namespace {
+
+// An idle MySQL connection may have been closed by the server (wait_timeout)
+// or a network hiccup; one that has been idle this long is checked first.
+constexpr auto kMysqlIdleCheck = std::chrono::seconds(30);
+
+// A value of the MySQL driver's key=value connection string: quoted, with
+// the quote and the backslash escaped, so any password can be passed.
+std::string QuoteConnectValue(std::string_view value) {
+  std::string quoted = "'";
+  for (char c : value) {
+    if (c == '\'' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+std::string MysqlConnectString(const DatabaseUrl& url, const std::string& password) {
+  std::string text = "host=" + url.host + " port=" + std::to_string(url.port) + " dbname=" + url.database +
+                     " user=" + url.user + " charset=utf8mb4";
+  if (!password.empty()) text += " password=" + QuoteConnectValue(password);
+  return text;
+}
+
+std::string SqliteConnectString(const DatabaseUrl& url, std::chrono::seconds busy_timeout) {
+  // The path cannot hold quotes (checked when the URL was read).
+  return "db=\"" + url.path + "\" timeout=" + std::to_string(busy_timeout.count());
+}
+
+// The backend's own reason, without the statement text or bound values that
+// the driver adds to what() (they may hold passwords).
+std::string Reason(const soci::soci_error& error) {
+  std::string reason = error.get_error_message();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
+  return reason.empty() ? "unknown failure" : reason;
+}
+
+}  // namespace
+
+struct Database::Impl {
+  explicit Impl(std::size_t size) : pool(size), slots(size) {}
+
+  struct Slot {
+    std::chrono::steady_clock::time_point last_used{};
+    bool suspect = false;  // the last operation on it failed
+  };
+
+  DatabaseUrl url;
+  std::size_t size = 0;
+  std::chrono::milliseconds lease_timeout{};
+  soci::connection_pool pool;
+  std::vector<Slot> slots;  // slot i belongs to whoever holds the lease of connection i
+};
+
+namespace {
+
+// One leased connection, given back when the operation ends however it ends.
+class Lease {
+ public:
+  Lease(soci::connection_pool& pool, std::chrono::milliseconds timeout) : pool_(pool) {
+    if (!pool_.try_lease(position_, static_cast<int>(timeout.count()))) {
+      throw DatabaseError("Database error: no database connection became free within " +
+                          std::to_string(timeout.count()) + " ms");
+    }
+  }
+  ~Lease() { pool_.give_back(position_); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+
+  std::size_t position() const { return position_; }
+  soci::session& session() { return pool_.at(position_); }
+
+ private:
+  soci::connection_pool& pool_;
+  std::size_t position_ = 0;
+};
+
+// BEGIN/COMMIT around one operation; rolls back when left without Commit.
+// SQLite takes the write lock at BEGIN (IMMEDIATE), so a transaction that
+// reads before it writes waits for other writers instead of failing halfway.
+class TransactionGuard {
+ public:
+  TransactionGuard(soci::session& sql, Backend backend) : sql_(sql) {
+    if (backend == Backend::kSqlite) {
+      sql_ << "BEGIN IMMEDIATE";
+    } else {
+      sql_.begin();
+    }
+  }
+  ~TransactionGuard() {
+    if (open_) {
+      try {
+        sql_.rollback();
+      } catch (...) {
+        // Never throw from a destructor; the connection is checked before its next use.
+      }
+    }
+  }
+  TransactionGuard(const TransactionGuard&) = delete;
+  TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+  void Commit() {
+    sql_.commit();
+    open_ = false;
+  }
+
+ private:
+  soci::session& sql_;
+  bool open_ = true;
+};
+
+}  // namespace
+
+Database::Database(const DatabaseOptions& options) {
+  DatabaseUrl url = ParseDatabaseUrl(options.url);
+  std::size_t size = options.pool_size == 0 ? 1 : options.pool_size;
+  // Each connection to ":memory:" would be a database of its own.
+  if (url.backend == Backend::kSqlite && url.path == ":memory:") size = 1;
+  impl_ = std::make_unique<Impl>(size);
+  impl_->url = url;
+  impl_->size = size;
+  impl_->lease_timeout = options.lease_timeout;
+  const std::string description = DescribeDatabaseUrl(url);
+  try {
+    for (std::size_t i = 0; i < size; ++i) {
+      soci::session& sql = impl_->pool.at(i);
+      if (url.backend == Backend::kSqlite) {
+        sql.open(*soci::factory_sqlite3(), SqliteConnectString(url, options.sqlite_busy_timeout));
+        // Set after opening, so that the busy timeout already applies when
+        // another process holds the file.
+        if (i == 0 && url.path != ":memory:") sql << "PRAGMA journal_mode=WAL";
+        sql << "PRAGMA synchronous=NORMAL";
+      } else {
+        sql.open(*soci::factory_mysql(), MysqlConnectString(url, options.password));
+      }
+      if (i == 0) CreateTables(sql, url.backend);
+      impl_->slots[i].last_used = std::chrono::steady_clock::now();
+    }
+  } catch (const soci::soci_error& error) {
+    throw DatabaseError("Cannot open the database " + description + ": " + Reason(error));
+  }
+  spdlog::info("Database {} opened with {} connection(s)", description, size);
+}
+
+Database::~Database() = default;
+
+Backend Database::backend() const { return impl_->url.backend; }
+
+std::size_t Database::pool_size() const { return impl_->size; }
+
+void Database::Run(const std::function<void(soci::session&)>& work) const {
+  Lease lease(impl_->pool, impl_->lease_timeout);
+  Impl::Slot& slot = impl_->slots[lease.position()];
+  soci::session& sql = lease.session();
+  try {
+    if (impl_->url.backend == Backend::kMysql) {
+      auto now = std::chrono::steady_clock::now();
+      if (slot.suspect || now - slot.last_used > kMysqlIdleCheck) {
+        if (!sql.is_connected()) {
+          spdlog::warn("Database connection {} was lost; reconnecting", lease.position());
+          sql.reconnect();
+        }
+        slot.suspect = false;
+      }
+    }
+    work(sql);
+    slot.last_used = std::chrono::steady_clock::now();
+  } catch (const soci::soci_error& error) {
+    slot.suspect = true;
+    slot.last_used = std::chrono::steady_clock::now();
+    throw DatabaseError("Database error: " + Reason(error));
+  } catch (...) {
+    slot.suspect = true;
+    throw;
+  }
+}
+
+void Database::RunInTransaction(const std::function<void(soci::session&)>& work) const {
+  Run([&](soci::session& sql) {
+    TransactionGuard transaction(sql, impl_->url.backend);
+    work(sql);
+    transaction.Commit();
+  });
+}
+
+}  // namespace db
