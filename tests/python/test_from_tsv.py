@@ -1,0 +1,90 @@
+"""`xlstool from-tsv`: a tab-separated table exported through the grid
+exporter, each cell typed from its text, read back with xlrd."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import xlrd
+
+XLSTOOL = os.environ.get("XLSTOOL", "")
+
+TABLE = (
+    "序号\t日期\t经手人\t耗时\t比例\t标记\t费用\n"
+    "12\t2024-01-05 10:30:00\t张三\t1,234.5\t50%\tTRUE\t¥12.50\n"
+    "11\t9:30\t  abc  \t1e5\t12.5%\tfalse\t\n"
+)
+
+
+class FromTsvTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="from-tsv-")
+        self.tsv = os.path.join(self.dir, "in.tsv")
+        with open(self.tsv, "w", encoding="utf-8") as f:
+            f.write(TABLE)
+        self.out = os.path.join(self.dir, "out.xls")
+        env = dict(os.environ, LC_ALL="C", LANG="C")
+        result = subprocess.run([XLSTOOL, "from-tsv", self.tsv, self.out, "--header"],
+                                capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.book = xlrd.open_workbook(self.out, formatting_info=True)
+        self.sheet = self.book.sheet_by_index(0)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def cell(self, row, col):
+        return self.sheet.cell(row, col)
+
+    def number_format(self, row, col):
+        xf = self.book.xf_list[self.cell(row, col).xf_index]
+        return self.book.format_map[xf.format_key].format_str
+
+    def test_header_row_holds_the_titles(self):
+        self.assertEqual(self.sheet.name, "Sheet1")
+        self.assertEqual(self.sheet.row_values(0), ["序号", "日期", "经手人", "耗时", "比例", "标记", "费用"])
+
+    def test_numbers_percentages_exponents_and_currency(self):
+        self.assertEqual(self.cell(1, 0).ctype, xlrd.XL_CELL_NUMBER)
+        self.assertEqual(self.cell(1, 0).value, 12.0)
+        self.assertEqual(self.cell(1, 3).value, 1234.5)
+        self.assertEqual(self.cell(1, 4).value, 0.5)
+        self.assertEqual(self.number_format(1, 4), "0%")
+        self.assertEqual(self.cell(2, 4).value, 0.125)
+        self.assertEqual(self.number_format(2, 4), "0.00%")
+        self.assertEqual(self.cell(2, 3).value, 100000.0)
+        self.assertEqual(self.number_format(2, 3), "0.00E+00")
+        self.assertEqual(self.cell(1, 6).value, 12.5)
+        self.assertEqual(self.number_format(1, 6), "¥###,###.00;[Red]¥-###,###.00")
+
+    def test_dates_times_booleans_and_texts(self):
+        posted = self.cell(1, 1)
+        self.assertEqual(posted.ctype, xlrd.XL_CELL_DATE)
+        self.assertEqual(xlrd.xldate_as_tuple(posted.value, self.book.datemode), (2024, 1, 5, 10, 30, 0))
+        self.assertEqual(self.number_format(1, 1), "yyyy/M/d H:mm")
+        time = self.cell(2, 1)
+        self.assertEqual(time.ctype, xlrd.XL_CELL_DATE)
+        self.assertAlmostEqual(time.value, 9.5 / 24)
+        self.assertEqual(self.cell(1, 5).ctype, xlrd.XL_CELL_BOOLEAN)
+        self.assertEqual(self.cell(1, 5).value, 1)
+        self.assertEqual(self.cell(2, 5).value, 0)
+        self.assertEqual(self.cell(2, 2).value, "  abc  ")
+        self.assertEqual(self.cell(1, 2).value, "张三")
+
+    def test_empty_field_is_a_formatted_blank(self):
+        blank = self.cell(2, 6)
+        self.assertEqual(blank.ctype, xlrd.XL_CELL_BLANK)
+        self.assertEqual(self.book.xf_list[blank.xf_index].alignment.hor_align, 1)  # left
+
+    def test_missing_input_fails_cleanly(self):
+        result = subprocess.run([XLSTOOL, "from-tsv", os.path.join(self.dir, "none.tsv"),
+                                 os.path.join(self.dir, "x.xls")], capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Can't open the file", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "x.xls")))
+
+
+if __name__ == "__main__":
+    unittest.main()
