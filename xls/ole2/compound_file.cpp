@@ -384,7 +384,9 @@ void Ole2File::Complete() {
   }
   if (size % sector_size != 0) WriteFill(out, 0, sector_size - size % sector_size);
   const uint64_t ns = size == 0 ? 0 : ((size - 1) >> shift) + 1;
-  // The chain takes one sector more than the data; it reads as zeros.
+  // One zero sector follows the data. It belongs to no chain (FREESECT in
+  // the FAT below): a chain longer than its stream makes strict readers
+  // reject the file as corrupt.
   WriteFill(out, 0, sector_size);
 
   // K FAT sectors must hold every sector's entry including their own; past
@@ -425,8 +427,8 @@ void Ole2File::Complete() {
     WriteBytes(out, sector.data(), sector.size());
   }
 
-  // The FAT: what PrepareForWrite copied, the new stream's chain, the extra
-  // sector, the DIFAT sectors, the FAT sectors; the rest of its last sector FF.
+  // The FAT: what PrepareForWrite copied, the new stream's chain, the free
+  // zero sector, the DIFAT sectors, the FAT sectors; the rest of its last sector FF.
   std::vector<uint8_t> fat_bytes(static_cast<size_t>(k) * sector_size, 0xFF);
   size_t at = 0;
   auto put = [&](uint32_t entry) {
@@ -434,8 +436,8 @@ void Ole2File::Complete() {
     at += 4;
   };
   for (uint32_t entry : fat_->Entries()) put(entry);
-  for (uint64_t i = 1; i <= ns; ++i) put(static_cast<uint32_t>(c + i));
-  put(kEndOfChain);
+  for (uint64_t i = 1; i <= ns; ++i) put(i < ns ? static_cast<uint32_t>(c + i) : kEndOfChain);
+  put(kFreeSect);
   for (uint64_t i = 0; i < d; ++i) put(kDifSect);
   for (uint64_t i = 0; i < k; ++i) put(kFatSect);
   WriteBytes(out, fat_bytes.data(), fat_bytes.size());

@@ -86,15 +86,17 @@ TEST(CompoundFileWriter, SkeletonOfTheTemplate) {
   EXPECT_EQ(FileU32(skeleton, 76), 26u);  // FAT sector 18 + nS
   for (size_t i = 1; i < 109; ++i) EXPECT_EQ(FileU32(skeleton, 76 + 4 * i), kFreeSect);
 
-  // FAT: 1..7, END, 9..15, END, END, 18..25, END, FATSECT, then FREESECT.
+  // FAT: 1..7, END, 9..15, END, END, 18..24, END, FREE (the zero sector after
+  // the data belongs to no chain), FATSECT, then FREESECT.
   std::vector<uint32_t> expected;
   for (uint32_t s = 1; s <= 7; ++s) expected.push_back(s);
   expected.push_back(kEndOfChain);
   for (uint32_t s = 9; s <= 15; ++s) expected.push_back(s);
   expected.push_back(kEndOfChain);
   expected.push_back(kEndOfChain);
-  for (uint32_t s = 18; s <= 25; ++s) expected.push_back(s);
+  for (uint32_t s = 18; s <= 24; ++s) expected.push_back(s);
   expected.push_back(kEndOfChain);
+  expected.push_back(kFreeSect);
   expected.push_back(kFatSect);
   expected.resize(128, kFreeSect);
   const size_t fat_pos = 512 + 26 * 512;
@@ -111,7 +113,7 @@ TEST(CompoundFileWriter, SkeletonOfTheTemplate) {
   EXPECT_EQ(FileU32(skeleton, dir_pos + 128 + 120), 4096u);
   EXPECT_EQ(FileU32(skeleton, dir_pos + 256 + 116), 0u);
   EXPECT_EQ(FileU32(skeleton, dir_pos + 384 + 116), 8u);
-  // Workbook data and the extra chain sector: all zero.
+  // Workbook data and the zero sector after it: all zero.
   EXPECT_EQ(skeleton.substr(512 + 17 * 512, 9 * 512), std::string(9 * 512, '\0'));
   EXPECT_EQ(ReadStream(skeleton, "Workbook"), std::vector<uint8_t>(4096, 0));
 }
@@ -143,8 +145,9 @@ TEST(CompoundFileWriter, FatOfOneFullSectorEndsTheFile) {
   const size_t fat_pos = saved.size() - 512;
   EXPECT_EQ(FileU32(saved, 76), 127u);
   EXPECT_EQ(FileU32(saved, fat_pos + 4 * 17), 18u);
-  EXPECT_EQ(FileU32(saved, fat_pos + 4 * 125), 126u);  // last data sector -> extra sector
-  EXPECT_EQ(FileU32(saved, fat_pos + 4 * 126), kEndOfChain);
+  EXPECT_EQ(FileU32(saved, fat_pos + 4 * 124), 125u);
+  EXPECT_EQ(FileU32(saved, fat_pos + 4 * 125), kEndOfChain);  // last data sector
+  EXPECT_EQ(FileU32(saved, fat_pos + 4 * 126), kFreeSect);    // the zero sector after it
   EXPECT_EQ(FileU32(saved, fat_pos + 4 * 127), kFatSect);
 }
 
@@ -172,7 +175,8 @@ TEST(CompoundFileWriter, MoreThan109FatSectorsUseADifatSector) {
   for (size_t i = 1; i < 128; ++i) ASSERT_EQ(FileU32(saved, difat_pos + 4 * i), kFreeSect) << i;
   // FAT: DIFSECT for the DIFAT sector, FATSECT for the FAT's own sectors.
   const size_t fat_pos = difat_pos + 512;
-  EXPECT_EQ(FileU32(saved, fat_pos + 4 * (c + ns)), kEndOfChain);
+  EXPECT_EQ(FileU32(saved, fat_pos + 4 * (c + ns - 1)), kEndOfChain);
+  EXPECT_EQ(FileU32(saved, fat_pos + 4 * (c + ns)), kFreeSect);
   EXPECT_EQ(FileU32(saved, fat_pos + 4 * (c + ns + 1)), kDifSect);
   for (uint32_t i = 0; i < k; ++i) ASSERT_EQ(FileU32(saved, fat_pos + 4 * (first_fat + i)), kFatSect);
   EXPECT_EQ(FileU32(saved, fat_pos + 4 * (first_fat + k)), kFreeSect);
