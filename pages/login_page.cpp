@@ -1,0 +1,104 @@
+#include "pages/login_page.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pages/report_page.h"
+#include "pages/user_session.h"
+#include "web/web_application.h"
+
+namespace pages {
+namespace {
+
+// The viewport line that lets phones show the page at its own width.
+constexpr std::string_view kPhoneViewport =
+    "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=0";
+// clMoneyGreen.
+constexpr std::string_view kMoneyGreen = "#c0dcc0";
+
+// Blanks and control characters at both ends removed.
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+LoginPage::LoginPage(web::WebApplication& application)
+    : web::Page(application, "LoginPage"),
+      rgn3(Add<web::Region>("rgn3")),
+      rgn1(Add<web::Region>("rgn1")),
+      rgn4(Add<web::Region>("rgn4")),
+      lbl1(rgn1.Add<web::Label>("lbl1", "用户名")),
+      edt1(rgn1.Add<web::Edit>("edt1")),
+      lbl2(rgn1.Add<web::Label>("lbl2", "密码")),
+      edt2(rgn1.Add<web::Edit>("edt2")),
+      btn1(rgn1.Add<web::Button>("btn1", "登录")),
+      btnreg(rgn1.Add<web::Button>("btnreg", "注册")),
+      lbl3(rgn4.Add<web::Label>("lbl3", "   2017-8-15   ")) {
+  SetSize(330, 500);
+  set_viewport(std::string(kPhoneViewport));
+  set_render_invisible(false);
+  set_lock_on_submit(true);
+  set_centered(true);
+
+  rgn3.SetBounds(0, 0, 330, 60);
+  rgn3.set_color(std::string(kMoneyGreen));
+  rgn1.SetBounds(0, 60, 330, 381);
+  rgn4.SetBounds(0, 441, 330, 60);
+  rgn4.set_color(std::string(kMoneyGreen));
+  lbl3.SetBounds(25, 6, 91, 16);
+
+  lbl1.SetBounds(27, 56, 49, 16);
+  edt1.SetBounds(80, 56, 121, 21);
+  edt1.set_tab_order(0);
+  lbl2.SetBounds(27, 104, 33, 16);
+  edt2.SetBounds(80, 104, 121, 21);
+  edt2.set_tab_order(1);
+  edt2.set_password(true);
+  btn1.SetBounds(80, 152, 75, 25);
+  btn1.set_tab_order(2);
+  btn1.on_click = [this] { btn1Click(); };
+  btnreg.SetBounds(161, 152, 75, 25);
+  btnreg.set_tab_order(3);
+  btnreg.on_click = [this] { btnregClick(); };
+  PageCreate();
+}
+
+void LoginPage::PageCreate() {}
+
+void LoginPage::btn1Click() {
+  if (Trim(edt1.text()).empty()) {
+    application().ShowMessage("用户不能为空");
+    return;
+  }
+  app::AppSession& session = UserSession();
+  // The name goes to the database as typed, blanks included.
+  if (!session.login(edt1.text(), edt2.text())) {
+    application().ShowMessage("登录失败");
+    return;
+  }
+  session.set_ip(application().IP());
+  session.loguser(edt1.text());
+  application().RenewSession();
+  Release();
+  application().Show(std::make_unique<ReportPage>(application()));
+}
+
+void LoginPage::btnregClick() {
+  if (Trim(edt1.text()).empty()) {
+    application().ShowMessage("用户不能为空");
+    return;
+  }
+  // The typed password is stored; an empty box falls back to the initial
+  // password of the settings, and without one the registration fails.
+  if (UserSession().reguser(edt1.text(), edt2.text()) == 1) {
+    application().ShowMessage("注册-" + edt1.text() + "-成功");
+  } else {
+    application().ShowMessage("注册失败");
+  }
+}
+
+}  // namespace pages

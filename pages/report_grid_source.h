@@ -1,0 +1,22 @@
+#pragma once
+// The report grid's rows: the session's report store seen through the data
+// grid's source interface (one page of tasks per read).
+#include "app/report_store.h"
+#include "web/grid_data_source.h"
+
+namespace pages {
+
+class ReportGridSource : public web::GridDataSource {
+ public:
+  explicit ReportGridSource(app::ReportStore& store) : store_(store) {}
+
+  int RowCount() override;
+  std::vector<Row> Rows(const std::vector<std::string>& fields, int offset, int limit) override;
+  // Walks the store's cursor instead of re-reading pages.
+  std::optional<int> Find(const std::vector<std::string>& fields, std::string_view text, int from) override;
+
+ private:
+  app::ReportStore& store_;
+};
+
+}  // namespace pages

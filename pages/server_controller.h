@@ -1,0 +1,39 @@
+#pragma once
+// The server controller: the web server of this application, with the login
+// page as the page every session starts with and an AppSession created for
+// every new session.
+#include <memory>
+
+#include "app/accounts.h"
+#include "app/settings.h"
+#include "web/server.h"
+
+namespace db {
+class Database;
+}
+
+namespace pages {
+
+// The web server's options from the application's settings (port, address,
+// idle time-out, and the tuning keys of the [web] section: threads,
+// keep_alive_max, backlog, max_request_bytes).
+web::ServerOptions ServerOptionsFrom(const app::Settings& settings);
+
+class ServerController {
+ public:
+  // `database` must outlive the controller.
+  ServerController(web::ServerOptions options, const db::Database& database, app::AccountOptions accounts);
+  ~ServerController();
+
+  web::Server& server() { return *server_; }
+
+ private:
+  // Creates the session's AppSession (opening its view of the report table).
+  void ServerControllerNewSession(web::WebApplication& session);
+
+  const db::Database& database_;
+  app::AccountOptions accounts_;
+  std::unique_ptr<web::Server> server_;
+};
+
+}  // namespace pages

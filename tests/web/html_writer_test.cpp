@@ -1,0 +1,42 @@
+// Escaping of HTML text, attributes and the JSON that carries alerts.
+#include "web/html_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "web/form_values.h"
+
+namespace web {
+namespace {
+
+TEST(HtmlWriterTest, EscapesTextAndAttributes) {
+  HtmlWriter out;
+  out.Element("span", {{"title", "a\"b<c>&'"}, {"", "skipped"}, {"hidden", ""}}, "<b>&amp;</b>");
+  EXPECT_EQ(out.str(), "<span title=\"a&quot;b&lt;c&gt;&amp;&#39;\" hidden=\"\">&lt;b&gt;&amp;amp;&lt;/b&gt;</span>");
+}
+
+TEST(HtmlWriterTest, JsonForScriptCannotCloseTheScriptElement) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain 中文", "\"plain 中文\""},
+      {"</script><script>x", "\"\\u003c/script\\u003e\\u003cscript\\u003ex\""},
+      {"q\"b\\n\n\t\x01", "\"q\\\"b\\\\n\\n\\t\\u0001\""},
+      {"a\xE2\x80\xA8" "b", "\"a\\u2028b\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonStringForScript(c.in), c.out) << c.in;
+}
+
+TEST(FormValuesTest, DecodesUrlEncodedBodies) {
+  FormValues form = FormValues::Parse("a=1+2%2B3&b=%E4%B8%AD&flag&a=last&bad=%zz%4&=x");
+  EXPECT_EQ(form.Get("a"), "last");
+  EXPECT_EQ(form.Get("b"), "中");
+  EXPECT_EQ(form.Get("flag"), "");
+  EXPECT_EQ(form.Get("bad"), "%zz%4");
+  EXPECT_FALSE(form.Get("missing"));
+  EXPECT_TRUE(form.Has("flag"));
+  EXPECT_EQ(FormValues::Parse("a=1%2").GetOr("a", ""), "1%2");
+}
+
+}  // namespace
+}  // namespace web

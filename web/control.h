@@ -1,0 +1,135 @@
+#pragma once
+// Server-side page controls. A control lives in its page for the whole
+// session, renders itself as HTML under its designer name (the HTML id),
+// takes the value the browser sent for it and raises its events.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "web/form_values.h"
+#include "web/html_writer.h"
+
+namespace web {
+
+// Name of the form field that carries an event: "<control>:<event>[:arg...]".
+inline constexpr std::string_view kEventField = "_ev";
+
+struct Font {
+  std::string name;   // empty for the page's font
+  int size = 10;      // points
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strike_out = false;
+  std::string color;  // "#rrggbb"; empty for the default
+};
+
+struct RenderOptions {
+  // Invisible controls are sent hidden (true) or left out (false).
+  bool render_invisible = false;
+};
+
+// The event field value that raises `event` on `control` with `args`.
+std::string EventValue(std::string_view control, std::string_view event, std::initializer_list<std::string_view> args = {});
+
+class Control {
+ public:
+  explicit Control(std::string name);
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  void SetBounds(int left, int top, int width, int height);
+  int left() const { return left_; }
+  int top() const { return top_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  void set_left(int left) { left_ = left; }
+  void set_top(int top) { top_ = top; }
+
+  bool visible() const { return visible_; }
+  void set_visible(bool visible) { visible_ = visible; }
+  void Show() { visible_ = true; }
+  void Hide() { visible_ = false; }
+
+  // Position in the keyboard order; -1 leaves the browser's order.
+  int tab_order() const { return tab_order_; }
+  void set_tab_order(int order) { tab_order_ = order; }
+
+  Font& font() { return font_; }
+  const Font& font() const { return font_; }
+  const std::string& hint() const { return hint_; }
+  void set_hint(std::string hint) { hint_ = std::move(hint); }
+
+  // Writes the control, or nothing when it is invisible and the page leaves
+  // invisible controls out.
+  void Render(HtmlWriter& out, const RenderOptions& options) const;
+
+  // Called on every control of a page right before it is rendered, so a
+  // control can read fresh data (the grid reads its page of rows here).
+  virtual void BeforeRender();
+  // Takes what the browser sent for this control (and its children).
+  virtual void ReadForm(const FormValues& form);
+  // Raises `event`; false when the control has no such event.
+  virtual bool Dispatch(std::string_view event, const std::vector<std::string>& args);
+  // This control or one of its children by designer name.
+  virtual Control* FindControl(std::string_view name);
+
+ protected:
+  // Writes the control's element(s); `box` holds the common attributes.
+  struct Box {
+    std::string classes;
+    std::string style;
+    std::string tabindex;
+    bool hidden = false;
+  };
+  virtual void RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const = 0;
+  // CSS class naming the kind of control (wr-label, wr-edit, ...).
+  virtual std::string_view CssKind() const = 0;
+
+ private:
+  std::string name_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true;
+  int tab_order_ = -1;
+  Font font_;
+  std::string hint_;
+};
+
+// A control that holds other controls, positioned inside it.
+class Container : public Control {
+ public:
+  using Control::Control;
+
+  template <typename T, typename... Args>
+  T& Add(Args&&... args) {
+    auto control = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *control;
+    children_.push_back(std::move(control));
+    return ref;
+  }
+  const std::vector<std::unique_ptr<Control>>& children() const { return children_; }
+
+  // On narrow screens lay the children out one after another instead of at
+  // their designed positions.
+  void set_flow_on_phone(bool flow) { flow_on_phone_ = flow; }
+  bool flow_on_phone() const { return flow_on_phone_; }
+
+  void BeforeRender() override;
+  void ReadForm(const FormValues& form) override;
+  Control* FindControl(std::string_view name) override;
+
+ protected:
+  void RenderChildren(HtmlWriter& out, const RenderOptions& options) const;
+
+ private:
+  std::vector<std::unique_ptr<Control>> children_;
+  bool flow_on_phone_ = false;
+};
+
+}  // namespace web

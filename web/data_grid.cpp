@@ -1,0 +1,274 @@
+#include "web/data_grid.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace web {
+namespace {
+
+constexpr std::string_view kPlaceholderOpen = "(#";
+
+std::optional<int> ParseInt(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Field names used as "(#name)" placeholders in a template, in order.
+std::vector<std::string> PlaceholderFields(std::string_view text) {
+  std::vector<std::string> names;
+  for (std::size_t pos = 0; (pos = text.find(kPlaceholderOpen, pos)) != std::string_view::npos;) {
+    std::size_t close = text.find(')', pos + kPlaceholderOpen.size());
+    if (close == std::string_view::npos) break;
+    names.emplace_back(text.substr(pos + kPlaceholderOpen.size(), close - pos - kPlaceholderOpen.size()));
+    pos = close + 1;
+  }
+  return names;
+}
+
+std::string_view AlignmentCss(GridAlignment alignment) {
+  switch (alignment) {
+    case GridAlignment::kRight: return "text-align:right";
+    case GridAlignment::kCenter: return "text-align:center";
+    case GridAlignment::kLeft: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+DataGrid::DataGrid(std::string name) : Control(std::move(name)) {}
+
+void DataGrid::set_pager_captions(std::string first, std::string previous, std::string next, std::string last) {
+  caption_first_ = std::move(first);
+  caption_previous_ = std::move(previous);
+  caption_next_ = std::move(next);
+  caption_last_ = std::move(last);
+}
+
+int DataGrid::page_count() const { return std::max(1, (row_count_ + rows_per_page_ - 1) / rows_per_page_); }
+
+void DataGrid::UpdateFields() {
+  fields_.clear();
+  auto add = [this](const std::string& field) {
+    if (!field.empty() && std::find(fields_.begin(), fields_.end(), field) == fields_.end()) fields_.push_back(field);
+  };
+  for (const GridColumn& column : columns_) {
+    add(column.field);
+    for (const std::string& name : PlaceholderFields(column.text_template)) add(name);
+  }
+}
+
+void DataGrid::LoadPage() {
+  UpdateFields();
+  page_rows_.clear();
+  row_count_ = source_ ? std::max(0, source_->RowCount()) : 0;
+  page_ = std::clamp(page_, 0, page_count() - 1);
+  if (source_ && row_count_ > 0) page_rows_ = source_->Rows(fields_, page_ * rows_per_page_, rows_per_page_);
+  if (page_rows_.size() > static_cast<std::size_t>(rows_per_page_)) page_rows_.resize(rows_per_page_);
+  loaded_page_ = page_;
+}
+
+void DataGrid::GoToPage(int page) {
+  page_ = std::max(0, page);
+  LoadPage();
+}
+
+void DataGrid::Refresh() { LoadPage(); }
+
+std::string DataGrid::CellText(const GridColumn& column, const GridDataSource::Row& row) const {
+  auto field_text = [&](std::string_view field) -> std::string {
+    auto it = std::find(fields_.begin(), fields_.end(), field);
+    std::size_t index = static_cast<std::size_t>(it - fields_.begin());
+    return it != fields_.end() && index < row.size() ? row[index] : std::string{};
+  };
+  if (!column.field.empty()) return field_text(column.field);
+  std::string text;
+  std::string_view rest = column.text_template;
+  for (std::size_t pos; (pos = rest.find(kPlaceholderOpen)) != std::string_view::npos;) {
+    std::size_t close = rest.find(')', pos + kPlaceholderOpen.size());
+    if (close == std::string_view::npos) break;
+    text += rest.substr(0, pos);
+    text += field_text(rest.substr(pos + kPlaceholderOpen.size(), close - pos - kPlaceholderOpen.size()));
+    rest = rest.substr(close + 1);
+  }
+  text += rest;
+  return text;
+}
+
+std::string DataGrid::GetCellValues(int column, int row) const {
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return {};
+  if (row < 0 || row >= static_cast<int>(page_rows_.size())) return {};
+  return CellText(columns_[column], page_rows_[row]);
+}
+
+void DataGrid::BeforeRender() { LoadPage(); }
+
+void DataGrid::ReadForm(const FormValues& form) {
+  if (auto text = form.Get(name() + "$find")) find_text_ = std::move(*text);
+}
+
+void DataGrid::Find() {
+  if (find_text_.empty() || !source_) return;
+  UpdateFields();
+  std::vector<std::string> searched;
+  for (const GridColumn& column : columns_) {
+    if (column.visible && !column.field.empty()) searched.push_back(column.field);
+  }
+  // From the row after the current one to the end, then from the top.
+  std::optional<int> found = source_->Find(searched, find_text_, selected_row_ + 1);
+  if (!found && selected_row_ >= 0) {
+    found = source_->Find(searched, find_text_, 0);
+    if (found && *found > selected_row_) found.reset();
+  }
+  if (!found) return;
+  selected_row_ = *found;
+  page_ = *found / rows_per_page_;
+  LoadPage();
+}
+
+bool DataGrid::Dispatch(std::string_view event, const std::vector<std::string>& args) {
+  if (event == "page") {
+    auto target = args.empty() ? std::nullopt : ParseInt(args[0]);
+    if (!target) return false;
+    GoToPage(*target);
+    return true;
+  }
+  if (event == "find") {
+    Find();
+    return true;
+  }
+  if (event == "link" || event == "button") {
+    if (args.size() < 3) return false;
+    auto column = ParseInt(args[0]), row = ParseInt(args[1]), page = ParseInt(args[2]);
+    if (!column || !row || !page || *column < 0 || *column >= static_cast<int>(columns_.size())) return false;
+    // The click names the page it was made on: another tab of the session may
+    // have moved the grid since, so go back to that page's rows.
+    if (*page != page_ || loaded_page_ != page_) {
+      page_ = std::max(0, *page);
+      LoadPage();
+    }
+    if (*row < 0 || *row >= static_cast<int>(page_rows_.size())) return false;
+    selected_row_ = page_ * rows_per_page_ + *row;
+    const GridCellHandler& handler = event == "link" ? on_async_link_click : on_async_button_click;
+    if (handler) handler(*column, *row);
+    return true;
+  }
+  return false;
+}
+
+void DataGrid::RenderPager(HtmlWriter& out) const {
+  int count = page_count();
+  auto page_button = [&](std::string_view caption, int target, bool enabled, std::string_view extra_class) {
+    std::string event = EventValue(name(), "page", {std::to_string(target)});
+    std::string classes = "wr-pg";
+    if (!extra_class.empty()) classes += " " + std::string(extra_class);
+    out.Element("button",
+                {{"type", "submit"},
+                 {"name", kEventField},
+                 {"value", event},
+                 {"class", classes},
+                 {enabled ? "" : "disabled", ""}},
+                caption);
+  };
+  out.Open("span", {{"class", "wr-pager"}});
+  page_button(caption_first_, 0, page_ > 0, "wr-pg-first");
+  page_button(caption_previous_, page_ - 1, page_ > 0, "wr-pg-prev");
+  int links = std::min(max_page_links_, count);
+  int first = std::clamp(page_ - links / 2, 0, count - links);
+  for (int p = first; p < first + links; ++p) {
+    if (p == page_) {
+      out.Element("span", {{"class", "wr-pg wr-pg-cur"}}, std::to_string(p + 1));
+    } else {
+      page_button(std::to_string(p + 1), p, true, "wr-pg-num");
+    }
+  }
+  page_button(caption_next_, page_ + 1, page_ + 1 < count, "wr-pg-next");
+  page_button(caption_last_, count - 1, page_ + 1 < count, "wr-pg-last");
+  out.Close("span");
+
+  std::string find_field = name() + "$find";
+  std::string find_button = name() + "_findbtn";
+  out.Open("span", {{"class", "wr-find"}});
+  out.Void("input", {{"id", name() + "_find"},
+                     {"name", find_field},
+                     {"type", "search"},
+                     {"value", find_text_},
+                     {"placeholder", find_hint_},
+                     {"title", find_hint_},
+                     {"data-wr-enter", find_button}});
+  out.Element("button",
+              {{"id", find_button},
+               {"type", "submit"},
+               {"name", kEventField},
+               {"value", EventValue(name(), "find")},
+               {"class", "wr-find-go"},
+               {"title", find_hint_}},
+              "\xC2\xBB");
+  out.Close("span");
+}
+
+void DataGrid::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
+  // The grid grows with its rows rather than scrolling inside a fixed height.
+  std::string style = "left:" + std::to_string(left()) + "px;top:" + std::to_string(top()) + "px";
+  if (width() > 0) style += ";width:" + std::to_string(width()) + "px";
+  out.Open("div", {{"id", name()}, {"class", box.classes}, {"style", style}, {box.hidden ? "hidden" : "", ""}});
+  out.Open("div", {{"class", "wr-grid-ctl"}});
+  RenderPager(out);
+  out.Close("div");
+
+  out.Open("div", {{"class", "wr-grid-scroll"}});
+  out.Open("table", {{"class", "wr-grid-table"}});
+  out.Open("colgroup");
+  for (const GridColumn& column : columns_) {
+    if (!column.visible) continue;
+    std::string width = column.width > 0 ? "width:" + std::to_string(column.width) + "px" : std::string{};
+    out.Void("col", {{width.empty() ? "" : "style", width}});
+  }
+  out.Close("colgroup");
+  out.Open("thead").Open("tr");
+  for (const GridColumn& column : columns_) {
+    if (column.visible) out.Element("th", {}, column.title);
+  }
+  out.Close("tr").Close("thead");
+
+  out.Open("tbody");
+  std::string page_text = std::to_string(page_);
+  for (std::size_t r = 0; r < page_rows_.size(); ++r) {
+    int absolute = page_ * rows_per_page_ + static_cast<int>(r);
+    std::string row_class = r % 2 == 0 ? "wr-band0" : "wr-band1";
+    if (absolute == selected_row_) row_class += " wr-sel";
+    out.Open("tr", {{"class", row_class}});
+    std::string row_text = std::to_string(r);
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      const GridColumn& column = columns_[c];
+      if (!column.visible) continue;
+      std::string text = CellText(column, page_rows_[r]);
+      std::string cell_style(AlignmentCss(column.alignment));
+      if (!column.color.empty()) cell_style += (cell_style.empty() ? "" : ";") + std::string("background-color:") + column.color;
+      out.Open("td", {{cell_style.empty() ? "" : "style", cell_style}});
+      const GridCellHandler& handler = column.kind == GridColumnKind::kLink ? on_async_link_click : on_async_button_click;
+      if (column.kind != GridColumnKind::kData && handler) {
+        std::string event = EventValue(name(), column.kind == GridColumnKind::kLink ? "link" : "button",
+                                       {std::to_string(c), row_text, page_text});
+        out.Element("button",
+                    {{"type", "submit"},
+                     {"name", kEventField},
+                     {"value", event},
+                     {"class", column.kind == GridColumnKind::kLink ? "wr-cell-link" : "wr-cell-button"}},
+                    text);
+      } else {
+        out.Text(text);
+      }
+      out.Close("td");
+    }
+    out.Close("tr");
+  }
+  out.Close("tbody");
+  out.Close("table");
+  out.Close("div");
+  out.Close("div");
+}
+
+}  // namespace web

@@ -1,0 +1,111 @@
+#pragma once
+// The data-bound grid: shows the rows of a GridDataSource a page at a time
+// with a pager and a find box above them, and raises link and button events
+// with the page-relative row. It holds at most the one page of rows that the
+// user was last shown.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "web/control.h"
+#include "web/grid_data_source.h"
+
+namespace web {
+
+enum class GridAlignment { kLeft, kRight, kCenter };
+enum class GridColumnKind { kData, kLink, kButton };
+
+// One column of the grid. The column list is public so that an exporter can
+// walk the same columns the user sees.
+struct GridColumn {
+  std::string title;
+  std::string field;          // data field; empty for a link or button column
+  GridColumnKind kind = GridColumnKind::kData;
+  // Text of a column without a field; "(#name)" is replaced by field name's text.
+  std::string text_template;
+  int width = 0;              // pixels; 0 sizes to the content
+  bool visible = true;
+  bool title_spans_header_rows = false;
+  std::string color;          // background "#rrggbb"; empty for none
+  Font font;
+  GridAlignment alignment = GridAlignment::kLeft;
+  bool has_editor = false;    // the grid never edits in place
+};
+
+using GridCellHandler = std::function<void(int column, int row)>;
+
+class DataGrid : public Control {
+ public:
+  static constexpr int kDefaultRowsPerPage = 20;
+  static constexpr int kDefaultMaxPageLinks = 10;
+
+  explicit DataGrid(std::string name);
+
+  std::vector<GridColumn>& columns() { return columns_; }
+  const std::vector<GridColumn>& columns() const { return columns_; }
+  // The source is owned elsewhere (by the session); nullptr shows no rows.
+  void set_data_source(GridDataSource* source) { source_ = source; }
+  GridDataSource* data_source() const { return source_; }
+
+  int rows_per_page() const { return rows_per_page_; }
+  void set_rows_per_page(int rows) { rows_per_page_ = rows > 0 ? rows : 1; }
+  void set_max_page_links(int links) { max_page_links_ = links > 0 ? links : 1; }
+  void set_find_hint(std::string hint) { find_hint_ = std::move(hint); }
+  // Pager captions: first, previous, next, last.
+  void set_pager_captions(std::string first, std::string previous, std::string next, std::string last);
+
+  // 0-based page shown; the row selected (0-based over the whole query, -1 none).
+  int page() const { return page_; }
+  int selected_row() const { return selected_row_; }
+  int page_count() const;
+
+  // The text column `column` shows in row `row` of the page the user was
+  // shown (row 0 is the page's first row); empty past the last row.
+  std::string GetCellValues(int column, int row) const;
+  // The text a column shows for one row of field texts (in the order of fields()).
+  std::string CellText(const GridColumn& column, const GridDataSource::Row& row) const;
+  // The fields that the columns need, in the order rows are read with.
+  const std::vector<std::string>& fields() const { return fields_; }
+
+  // Moves to a page (clamped) and reads it.
+  void GoToPage(int page);
+  // Reads the current page again (after the query changed).
+  void Refresh();
+
+  GridCellHandler on_async_link_click;
+  GridCellHandler on_async_button_click;
+
+  void BeforeRender() override;
+  void ReadForm(const FormValues& form) override;
+  bool Dispatch(std::string_view event, const std::vector<std::string>& args) override;
+
+ protected:
+  void RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const override;
+  std::string_view CssKind() const override { return "wr-grid"; }
+
+ private:
+  void UpdateFields();
+  void LoadPage();
+  void Find();
+  void RenderPager(HtmlWriter& out) const;
+
+  std::vector<GridColumn> columns_;
+  std::vector<std::string> fields_;
+  std::size_t fields_column_count_ = static_cast<std::size_t>(-1);
+  GridDataSource* source_ = nullptr;
+  int rows_per_page_ = kDefaultRowsPerPage;
+  int max_page_links_ = kDefaultMaxPageLinks;
+  std::string find_hint_ = "Find";
+  std::string caption_first_ = "First", caption_previous_ = "Prev", caption_next_ = "Next", caption_last_ = "Last";
+
+  int page_ = 0;
+  int selected_row_ = -1;
+  std::string find_text_;
+  // The page of rows last read; the user clicks on what was rendered from it.
+  int row_count_ = 0;
+  int loaded_page_ = -1;
+  std::vector<GridDataSource::Row> page_rows_;
+};
+
+}  // namespace web

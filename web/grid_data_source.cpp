@@ -1,0 +1,35 @@
+#include "web/grid_data_source.h"
+
+#include <algorithm>
+
+namespace web {
+namespace {
+
+constexpr int kFindBlock = 200;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return true;
+  auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                        [](char a, char b) { return Lower(a) == Lower(b); });
+  return it != haystack.end();
+}
+
+std::optional<int> GridDataSource::Find(const std::vector<std::string>& fields, std::string_view text, int from) {
+  int count = RowCount();
+  for (int offset = std::max(from, 0); offset < count; offset += kFindBlock) {
+    std::vector<Row> rows = Rows(fields, offset, kFindBlock);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      for (const std::string& cell : rows[i]) {
+        if (ContainsIgnoringCase(cell, text)) return offset + static_cast<int>(i);
+      }
+    }
+    if (rows.size() < static_cast<std::size_t>(kFindBlock)) break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace web

@@ -1,0 +1,104 @@
+#include "web/html_writer.h"
+
+#include <cstdio>
+
+namespace web {
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonStringForScript(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  // U+2028 and U+2029 end a line in older JavaScript parsers.
+  for (std::size_t pos = 0; (pos = out.find("\xE2\x80", pos)) != std::string::npos;) {
+    if (pos + 2 < out.size() && (out[pos + 2] == '\xA8' || out[pos + 2] == '\xA9')) {
+      out.replace(pos, 3, out[pos + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+    } else {
+      pos += 2;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void HtmlWriter::WriteTag(std::string_view tag, Attributes attributes) {
+  out_ += '<';
+  out_ += tag;
+  for (const auto& [name, value] : attributes) {
+    if (name.empty()) continue;
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    out_ += HtmlEscape(value);
+    out_ += '"';
+  }
+  out_ += '>';
+}
+
+HtmlWriter& HtmlWriter::Open(std::string_view tag, Attributes attributes) {
+  WriteTag(tag, attributes);
+  return *this;
+}
+
+HtmlWriter& HtmlWriter::Void(std::string_view tag, Attributes attributes) {
+  WriteTag(tag, attributes);
+  return *this;
+}
+
+HtmlWriter& HtmlWriter::Close(std::string_view tag) {
+  out_ += "</";
+  out_ += tag;
+  out_ += '>';
+  return *this;
+}
+
+HtmlWriter& HtmlWriter::Element(std::string_view tag, Attributes attributes, std::string_view text) {
+  Open(tag, attributes);
+  Text(text);
+  return Close(tag);
+}
+
+HtmlWriter& HtmlWriter::Text(std::string_view text) {
+  out_ += HtmlEscape(text);
+  return *this;
+}
+
+HtmlWriter& HtmlWriter::Raw(std::string_view markup) {
+  out_ += markup;
+  return *this;
+}
+
+}  // namespace web

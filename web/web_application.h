@@ -1,0 +1,139 @@
+#pragma once
+// The framework's application object of one browser session: its active
+// page, the alerts waiting to be shown, the client it talks to, and the
+// application's own session data. Only the request thread currently serving
+// the session touches it (the session list serialises a session's requests).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "web/form_values.h"
+#include "web/page.h"
+
+namespace web {
+
+class WebApplication;
+using PageFactory = std::function<std::unique_ptr<Page>(WebApplication&)>;
+// Runs an event sent from a page the session no longer shows (an older tab of
+// the same browser); true when it was handled.
+using StaleEventHandler = std::function<bool(WebApplication&, std::string_view control, std::string_view event)>;
+
+// A file to answer the current request with (SendFile).
+struct FileAnswer {
+  std::string path;
+  bool attachment = false;
+  std::string content_type;  // empty: from the file's extension
+  std::string filename;      // empty: the file's own name
+};
+
+// What the server answers after an event.
+enum class EventOutcome {
+  kShowPage,    // 303 to the page
+  kSendFile,    // the file of TakeFileAnswer()
+  kTerminated,  // the session has ended; show its message
+};
+
+class WebApplication {
+ public:
+  WebApplication(std::string token, PageFactory main_page);
+  ~WebApplication();
+  WebApplication(const WebApplication&) = delete;
+  WebApplication& operator=(const WebApplication&) = delete;
+
+  // Client address of the current request, as the server sees it.
+  const std::string& IP() const { return ip_; }
+  const std::string& user_agent() const { return user_agent_; }
+
+  // Queues a browser alert; several are shown in the order given.
+  void ShowMessage(std::string text);
+  // Ends the session once the current request is done; the browser is shown
+  // `message`.
+  void Terminate(std::string message);
+  // Answers the current request with the bytes of the file at `path`.
+  void SendFile(std::string path, bool attachment = false, std::string content_type = {}, std::string filename = {});
+
+  // Gives the session a new id and a new request token once the current
+  // request is done (after a login, so an id known before it is worthless).
+  void RenewSession() { renew_ = true; }
+
+  // Makes `page` the page shown from now on; the page shown so far is
+  // destroyed once the current request is done.
+  void Show(std::unique_ptr<Page> page);
+  // Destroys `page` once the current request is done; when nothing else was
+  // shown the session goes back to its main page.
+  void Release(Page& page);
+  // The page the session shows (the main page until another is shown).
+  Page& active_page();
+
+  // The application's own object for this session (owned; destroyed with the
+  // session, after the pages).
+  template <typename T>
+  T* data() const {
+    return static_cast<T*>(data_.get());
+  }
+  void set_data(std::shared_ptr<void> data) { data_ = std::move(data); }
+
+  // Events of pages the session no longer shows raise nothing unless this
+  // handler takes them (page-independent navigation).
+  void set_stale_event_handler(StaleEventHandler handler) { stale_event_handler_ = std::move(handler); }
+
+  // --- used by the server ---
+  const std::string& token() const { return token_; }
+  void set_token(std::string token) { token_ = std::move(token); }
+  bool TakeRenewRequest() { return std::exchange(renew_, false); }
+  void set_client(std::string ip, std::string user_agent);
+  // Runs the event of a submitted form: checks the token and that the form
+  // belongs to the active page, takes the controls' values, raises the event.
+  EventOutcome HandleEvent(const FormValues& form);
+  // The active page as an HTML document; the alerts go with it, once.
+  std::string RenderPage(std::string_view default_title);
+  bool terminated() const { return terminated_; }
+  const std::string& terminate_message() const { return terminate_message_; }
+  std::optional<FileAnswer> TakeFileAnswer();
+  // Destroys the pages and the session data (the session is over).
+  void Close();
+
+ private:
+  void FinishRequest();
+  void ActivatePage(std::unique_ptr<Page> page);
+
+  std::string token_;
+  PageFactory main_page_;
+  std::string ip_;
+  std::string user_agent_;
+  std::shared_ptr<void> data_;
+  std::unique_ptr<Page> active_;
+  std::unique_ptr<Page> pending_;
+  std::vector<std::unique_ptr<Page>> retired_;
+  bool released_ = false;
+  std::uint64_t next_page_id_ = 1;
+  std::vector<std::string> alerts_;
+  std::optional<FileAnswer> file_;
+  bool terminated_ = false;
+  std::string terminate_message_;
+  bool renew_ = false;
+  StaleEventHandler stale_event_handler_;
+};
+
+// The application object of the session the current thread is serving;
+// nullptr outside a request.
+WebApplication* CurrentApplication();
+
+// Marks the current thread as serving `application` for its lifetime.
+class CurrentApplicationScope {
+ public:
+  explicit CurrentApplicationScope(WebApplication* application);
+  ~CurrentApplicationScope();
+  CurrentApplicationScope(const CurrentApplicationScope&) = delete;
+  CurrentApplicationScope& operator=(const CurrentApplicationScope&) = delete;
+
+ private:
+  WebApplication* previous_;
+};
+
+}  // namespace web
