@@ -5,17 +5,27 @@
 
 #include "xls/biff/blank_record.h"
 #include "xls/biff/bool_err_record.h"
+#include "xls/biff/bound_sheet_record.h"
 #include "xls/biff/col_info_record.h"
+#include "xls/biff/extern_name_record.h"
+#include "xls/biff/extern_sheet_record.h"
+#include "xls/biff/font_record.h"
+#include "xls/biff/format_record.h"
 #include "xls/biff/formula_record.h"
 #include "xls/biff/kept_records.h"
 #include "xls/biff/label_records.h"
 #include "xls/biff/mul_blank_record.h"
 #include "xls/biff/mul_rk_record.h"
+#include "xls/biff/name_record.h"
 #include "xls/biff/number_record.h"
+#include "xls/biff/palette_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/rk_record.h"
 #include "xls/biff/row_record.h"
+#include "xls/biff/style_record.h"
+#include "xls/biff/sup_book_record.h"
 #include "xls/biff/typed_records.h"
+#include "xls/biff/xf_record.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 
@@ -37,20 +47,20 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdRefMode, &MakeRecord<RefModeRecord>},
     {kIdHeader, &MakeRecord<PageHeaderRecord>},
     {kIdFooter, &MakeRecord<PageFooterRecord>},
-    {kIdExternSheet, &MakeRecord<BaseRecord>},  // EXTERNSHEET: ExternSheetRecord
-    {kIdName, &MakeRecord<BaseRecord>},         // NAME: NameRecord
+    {kIdExternSheet, &MakeRecord<ExternSheetRecord>},
+    {kIdName, &MakeRecord<NameRecord>},
     {kIdVerticalPageBreaks, &MakeRecord<VPageBreakRecord>},
     {kIdHorizontalPageBreaks, &MakeRecord<HPageBreakRecord>},
     {kIdNote, &MakeRecord<NoteRecord>},
     {kId1904, &MakeRecord<Record1904>},
-    {kIdExternName, &MakeRecord<BaseRecord>},   // EXTERNNAME: ExternNameRecord
-    {kIdExternName2, &MakeRecord<BaseRecord>},  // EXTERNNAME: ExternNameRecord
+    {kIdExternName, &MakeRecord<ExternNameRecord>},
+    {kIdExternName2, &MakeRecord<ExternNameRecord>},
     {kIdLeftMargin, &MakeRecord<MarginRecord>},
     {kIdRightMargin, &MakeRecord<MarginRecord>},
     {kIdTopMargin, &MakeRecord<MarginRecord>},
     {kIdBottomMargin, &MakeRecord<MarginRecord>},
     {kIdPrintGridLines, &MakeRecord<PrintGridLinesRecord>},
-    {kIdFont, &MakeRecord<BaseRecord>},  // FONT: FontRecord
+    {kIdFont, &MakeRecord<FontRecord>},
     {kIdContinue, &MakeRecord<ContinueRecord>},
     {kIdWindow1, &MakeRecord<Window1Record>},
     {kIdPane, &MakeRecord<PaneRecord>},
@@ -65,8 +75,8 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdWsBool, &MakeRecord<WsBoolRecord>},
     {kIdHCenter, &MakeRecord<PrintCenteredRecord>},
     {kIdVCenter, &MakeRecord<PrintCenteredRecord>},
-    {kIdBoundSheet, &MakeRecord<BaseRecord>},  // BOUNDSHEET: BoundSheetRecord
-    {kIdPalette, &MakeRecord<BaseRecord>},     // PALETTE: PaletteRecord
+    {kIdBoundSheet, &MakeRecord<BoundSheetRecord>},
+    {kIdPalette, &MakeRecord<PaletteRecord>},
     {kIdStandardWidth, &MakeRecord<StandardWidthRecord>},
     {kIdAutoFilterInfo, &MakeRecord<AutoFilterInfoRecord>},
     {kIdScl, &MakeRecord<SCLRecord>},
@@ -77,7 +87,7 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdRString, &MakeRecord<RStringRecord>},
     {kIdDbCell, &MakeRecord<IgnoreRecord>},
     {kIdBookBool, &MakeRecord<BookBoolRecord>},
-    {kIdXf, &MakeRecord<BaseRecord>},  // XF: XFRecord
+    {kIdXf, &MakeRecord<XFRecord>},
     {kIdMergeCells, &MakeRecord<CellMergingRecord>},
     {kIdMsoDrawingGroup, &MakeRecord<DrawingGroupRecord>},
     {kIdMsoDrawing, &MakeRecord<DrawingRecord>},
@@ -86,7 +96,7 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdLabelSst, &MakeRecord<LabelSSTRecord>},
     {kIdExtSst, &MakeRecord<IgnoreRecord>},
     {kIdTabId, &MakeRecord<IgnoreRecord>},
-    {kIdSupBook, &MakeRecord<BaseRecord>},  // SUPBOOK: SupBookRecord
+    {kIdSupBook, &MakeRecord<SupBookRecord>},
     {kIdCondFmt, &MakeRecord<CondFmtRecord>},
     {kIdCf, &MakeRecord<CFRecord>},
     {kIdDVal, &MakeRecord<DValRecord>},
@@ -107,8 +117,8 @@ constexpr FactoryEntry kFactoryTable[] = {
     {kIdTable, &MakeRecord<TableRecord>},
     {kIdWindow2, &MakeRecord<Window2Record>},
     {kIdRk, &MakeRecord<RKRecord>},
-    {kIdStyle, &MakeRecord<BaseRecord>},   // STYLE: StyleRecord
-    {kIdFormat, &MakeRecord<BaseRecord>},  // FORMAT: FormatRecord
+    {kIdStyle, &MakeRecord<StyleRecord>},
+    {kIdFormat, &MakeRecord<FormatRecord>},
     {kIdShrFmla, &MakeRecord<ShrFmlaRecord>},
     {kIdHLinkTooltip, &MakeRecord<ScreenTipRecord>},
     {kIdBof, &MakeRecord<BOFRecord>},
