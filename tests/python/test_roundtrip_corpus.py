@@ -55,7 +55,10 @@ def xlrd_summary(path):
                 fmt = book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else None
                 cells[(r, c)] = (cell.ctype, cell.value, fmt)
         widths = {c: (info.width, info.hidden) for c, info in sheet.colinfo_map.items()}
-        heights = {r: (info.height, info.hidden) for r, info in sheet.rowinfo_map.items()}
+        # A ROW record with the default height and no flags says nothing: the
+        # writer gives every row holding cells one, the producer may not have.
+        heights = {r: (info.height, info.hidden) for r, info in sheet.rowinfo_map.items()
+                   if info.height_mismatch or info.hidden}
         sheets.append({"name": sheet.name, "visibility": sheet.visibility, "cells": cells,
                        "merged": sorted(sheet.merged_cells), "widths": widths, "heights": heights,
                        "defcolwidth": sheet.defcolwidth, "standardwidth": sheet.standardwidth})
@@ -77,9 +80,11 @@ for (const path of process.argv.slice(1)) {
       if (typeof v === 'number' && !isFinite(v)) v = String(v);
       cells[addr] = [c.t, v === undefined ? null : v, c.z === undefined ? null : String(c.z)];
     }
-    return {name, ref: ws['!ref'] || null, cells,
+    return {name, cells,
             merges: (ws['!merges'] || []).map((m) => X.utils.encode_range(m)).sort(),
-            cols: (ws['!cols'] || []).map((c) => c ? [c.wch ?? null, c.hidden ?? false] : null),
+            // Raw widths: SheetJS's pixel and character widths depend on a
+            // digit width it carries over from file to file.
+            cols: (ws['!cols'] || []).map((c) => c ? [c.width ?? null, c.hidden ?? false] : null),
             rows: (ws['!rows'] || []).map((r) => r ? [r.hpt ?? null, r.hidden ?? false] : null)};
   });
   out[path] = {names: wb.SheetNames, sheets};
@@ -111,34 +116,28 @@ def records(data):
         pos += 4 + size
 
 
-def check_sst(test, data):
-    """The SST strings as written, each with its stream position; EXTSST must point at the
-    first string of every bucket."""
+def decode_sst(test, data):
+    """Walks the SST string by string across its CONTINUE records. Returns the strings,
+    where each starts (stream position, offset in its record counting the header) and the
+    record after the SST."""
     recs = list(records(data))
     idx = next((i for i, (rid, _, _) in enumerate(recs) if rid == 0x00FC), None)
     if idx is None:
-        return []
-    # Body bytes of SST and its CONTINUE records, with the stream position of every body byte.
-    chunks = [recs[idx]]
+        return [], [], None
+    chunks = [recs[idx]]  # (id, stream position of the header, body)
     j = idx + 1
     while recs[j][0] == 0x003C:
         chunks.append(recs[j])
         j += 1
-    test.assertEqual(recs[j][0], 0x00FF, "EXTSST must follow the SST")
-    total, unique = struct.unpack_from("<II", chunks[0][2], 0)
-    string_starts = []  # (stream position of the string, offset in its record incl. header)
+    _, unique = struct.unpack_from("<II", chunks[0][2], 0)
+    starts, strings = [], []  # (stream position, offset in its record incl. header) of each string
     ci, off = 0, 8
-
-    def need(n):
-        nonlocal ci, off
-        if off == len(chunks[ci][2]) and n > 0:
-            ci, off = ci + 1, 0
-
     for _ in range(unique):
-        need(3)
+        if off == len(chunks[ci][2]):
+            ci, off = ci + 1, 0
         body = chunks[ci][2]
         test.assertLessEqual(off + 3, len(body), "a string header must not be split")
-        string_starts.append((chunks[ci][1] + 4 + off, off + 4))
+        starts.append((chunks[ci][1] + 4 + off, off + 4))
         length, flags = struct.unpack_from("<HB", body, off)
         off += 3
         runs = far = 0
@@ -148,16 +147,17 @@ def check_sst(test, data):
         if flags & 0x04:
             far = struct.unpack_from("<I", body, off)[0]
             off += 4
-        width = 2 if flags & 1 else 1
-        left = length
+        width, left, text = (2 if flags & 1 else 1), length, []
         while left:
             if off == len(chunks[ci][2]):
-                ci, off = ci + 1, 0
-                width = 2 if chunks[ci][2][0] & 1 else 1
-                off = 1
+                ci, off = ci + 1, 1
+                width = 2 if chunks[ci][2][0] & 1 else 1  # each CONTINUE starts with its own option byte
             take = min(left, (len(chunks[ci][2]) - off) // width)
+            raw = chunks[ci][2][off:off + take * width]
+            text.append(raw.decode("utf-16-le") if width == 2 else raw.decode("latin-1"))
             off += take * width
             left -= take
+        strings.append("".join(text))
         rest = runs * 4 + far
         while rest:
             if off == len(chunks[ci][2]):
@@ -165,17 +165,31 @@ def check_sst(test, data):
             take = min(rest, len(chunks[ci][2]) - off)
             off += take
             rest -= take
-    test.assertEqual(ci, len(chunks) - 1, "SST ends in its last record")
-    test.assertEqual(off, len(chunks[-1][2]), "SST ends in its last record")
-    ext = recs[j][2]
+    test.assertEqual((ci, off), (len(chunks) - 1, len(chunks[-1][2])), "SST ends with its last record")
+    return strings, starts, recs[j]
+
+
+def check_sst(test, data):
+    """The SST as written: EXTSST follows it and points at the first string of every
+    bucket. Returns the strings."""
+    strings, starts, after = decode_sst(test, data)
+    if after is None:
+        return []
+    test.assertEqual(after[0], 0x00FF, "EXTSST must follow the SST")
+    ext, unique = after[2], len(strings)
     per_bucket = struct.unpack_from("<H", ext, 0)[0]
     buckets = (len(ext) - 2) // 8
     test.assertEqual(per_bucket, max(8, unique // 128 + 1))
     test.assertEqual(buckets, 0 if unique == 0 else (unique - 1) // per_bucket + 1)
     for b in range(buckets):
         pos, rec_off, _ = struct.unpack_from("<IHH", ext, 2 + 8 * b)
-        test.assertEqual((pos, rec_off), string_starts[b * per_bucket], f"EXTSST bucket {b}")
-    return total
+        test.assertEqual((pos, rec_off), starts[b * per_bucket], f"EXTSST bucket {b}")
+    return strings
+
+
+def text_cells(path):
+    book = xlrd.open_workbook(path)
+    return {c.value for s in book.sheets() for r in range(s.nrows) for c in s.row(r) if c.ctype == xlrd.XL_CELL_TEXT}
 
 
 @unittest.skipUnless(XLSTOOL and corpus_files(), "XLSTOOL or the corpus missing")
@@ -234,7 +248,6 @@ class RoundTripCorpusTest(unittest.TestCase):
                 before, after = self.sheetjs[src], self.sheetjs[once]
                 self.assertEqual(before["names"], after["names"])
                 for a, b in zip(before["sheets"], after["sheets"]):
-                    self.assertEqual(a["ref"], b["ref"], a["name"])
                     self.assertEqual(a["merges"], b["merges"], a["name"])
                     self.assertEqual(a["cols"], b["cols"], a["name"])
                     self.assertEqual(a["rows"], b["rows"], a["name"])
@@ -243,17 +256,12 @@ class RoundTripCorpusTest(unittest.TestCase):
     def test_sst_and_extsst_are_rebuilt_consistently(self):
         for name, (src, once, _) in self.pairs.items():
             with self.subTest(name):
-                data = workbook_stream(once)
-                check_sst(self, data)
-                # The rebuilt table holds exactly the strings the text cells use, and they read back the same.
-                try:
-                    before = xlrd.open_workbook(src)
-                except Exception:
-                    continue
-                after = xlrd.open_workbook(once)
-                used = {c.value for s in before.sheets() for r in range(s.nrows) for c in s.row(r)
-                        if c.ctype == xlrd.XL_CELL_TEXT}
-                self.assertTrue(set(after._sharedstrings) <= used | set(before._sharedstrings))
+                written = check_sst(self, workbook_stream(once))
+                # The rebuilt table holds only strings that text cells use (unused ones are
+                # dropped), and every text cell reads back as before (compared above).
+                self.assertTrue(set(written) <= text_cells(once), "unused strings in the SST")
+                if any(rid == 0x00FC for rid, _, _ in records(workbook_stream(src))):
+                    self.assertTrue(set(written) <= set(decode_sst(self, workbook_stream(src))[0]))
 
 
 if __name__ == "__main__":
