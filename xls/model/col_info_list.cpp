@@ -14,7 +14,9 @@ constexpr int kMaxColumn = 255;
 
 void ColInfoList::AddRecord(const biff::ColInfoRecord& record) {
   const int first = record.FirstColumn();
-  const int last = record.LastColumn();
+  // Columns past 256 are never written (a run is cut at 256), so they are
+  // not kept either: a damaged last column cannot blow up the list.
+  const int last = std::min<int>(record.LastColumn(), 256);
   for (int column = first; column <= last; ++column) {
     entries_.push_back(ColInfo{static_cast<uint16_t>(column), record.Width(), record.XF(), record.Options()});
   }

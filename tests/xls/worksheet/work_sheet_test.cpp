@@ -266,6 +266,16 @@ TEST(WorkSheetLoadTest, ColumnInformationRuns) {
   };
   EXPECT_EQ(colinfos, expected);
   EXPECT_TRUE(sheet.GetColHidden(256));
+  EXPECT_FALSE(sheet.GetColHidden(257));
+}
+
+TEST(WorkSheetLoadTest, ColumnRecordReachingColumn65535KeepsOnlyWritableColumns) {
+  SST sst;
+  WorkSheet sheet(nullptr, sst);
+  testing::LoadSheet(HandSheet({Record(0x007D, "0000 FFFF B80B 0F00 0000 0000"), Record(0x000A, "")}), sheet, sst);
+  EXPECT_EQ(sheet.columns().Count(), 257);
+  const auto records = SplitRecords(Save(sheet));
+  EXPECT_EQ(records[1].body, Hex("0000 0001 B80B 0F00 0000 0000"));
 }
 
 TEST(WorkSheetLoadTest, ColumnsOneTo256WrittenBackAsOneRecord) {
