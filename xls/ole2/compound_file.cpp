@@ -10,6 +10,7 @@
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
 #include "xls/ole2/chain_guard.h"
+#include "xls/ole2/one_dir_entry.h"
 
 namespace xls::ole2 {
 
@@ -251,12 +252,33 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
                                const std::vector<std::string>& delete_storages) {
   if (prepared_for_write_ || not_xls97_) ThrowInvalidOperation("");
   if (header_->ulMiniSectorCutoff() > kMaxMiniSectorCutoff) ThrowFileInvalid();
-  (void)delete_storages;
   dir_start_pos_ = -1;
   auto new_fat = std::make_unique<Ole2FAT>(*header_);
   std::ostream& out = out_stream;
   const int64_t start = TellOut(out);
   dir_.reset();
+
+  // Entries to leave out: the directory as a tree, with the named entries and
+  // their subtrees deleted and the links around them repaired.
+  const bool deleting = !delete_storages.empty();
+  std::vector<OneDirEntry> tree;
+  bool make_black = false;
+  if (deleting) {
+    WalkDirectory([&](std::span<const uint8_t> sector) {
+      for (size_t pos = 0; pos + kDirEntrySize <= sector.size(); pos += kDirEntrySize) {
+        tree.emplace_back(Ole2Directory::GetName(sector, pos),
+                          static_cast<int32_t>(Ole2Directory::GetLeftSid(sector, pos)),
+                          static_cast<int32_t>(Ole2Directory::GetRightSid(sector, pos)),
+                          static_cast<int32_t>(Ole2Directory::GetChildSid(sector, pos)),
+                          Ole2Directory::GetColor(sector, pos));
+      }
+      return true;
+    });
+    std::vector<std::u16string> names;
+    for (const std::string& name : delete_storages) names.push_back(Utf8ToUtf16(name));
+    make_black = DeleteEntries(tree, names);
+  }
+  size_t entry_no = 0;
 
   const uint32_t sector_size = header_->SectorSize();
   const uint32_t cutoff = header_->ulMiniSectorCutoff();
@@ -291,7 +313,21 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
     dir_guard.Visit(sect);
     ReadSector(sect, dir_sector.data());
     int64_t target_pos = -1;
-    for (size_t pos = 0; pos + kDirEntrySize <= sector_size; pos += kDirEntrySize) {
+    for (size_t pos = 0; pos + kDirEntrySize <= sector_size; pos += kDirEntrySize, ++entry_no) {
+      if (deleting) {
+        XlsAssert(entry_no < tree.size(), messages::kNewStreamIoError.data());
+        const OneDirEntry& entry = tree[entry_no];
+        if (make_black) Ole2Directory::SetColor(dir_sector, pos, DECOLOR_BLACK);
+        if (entry.deleted) {
+          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos), 68, 0);
+          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos) + 68, 12, 0xFF);
+          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos) + 80, 48, 0);
+          continue;
+        }
+        Ole2Directory::SetLeftSid(dir_sector, pos, static_cast<uint32_t>(entry.left_sid));
+        Ole2Directory::SetRightSid(dir_sector, pos, static_cast<uint32_t>(entry.right_sid));
+        Ole2Directory::SetChildSid(dir_sector, pos, static_cast<uint32_t>(entry.child_sid));
+      }
       const STGTY type = Ole2Directory::GetType(dir_sector, pos);
       const uint32_t size = Ole2Directory::GetSize(dir_sector, pos);
       // The first stream with the name is the one the reader selects; it gets the new data.
