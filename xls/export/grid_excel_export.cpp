@@ -120,8 +120,9 @@ void GridExcelExporter::XLSExport(const std::string& file_name, ExportFileSender
     sheet_tot_ = 1;
     WriteCells(*document);
     if (!sheet_name.empty()) document->SetActiveSheetName(sheet_name);
-    std::error_code ignored;  // a file that stays makes the save below refuse
-    std::filesystem::remove(path, ignored);
+    // A file that cannot be deleted stays, and the save below refuses it.
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(path, ignored)) std::filesystem::remove(path, ignored);
     document->SelectSheet(select_sheet);
     document->Save(/*auto_close=*/true, path.string(), {}, {}, nullptr);
   }
