@@ -47,7 +47,8 @@ class CategoryLocale {
     std::string name = (locale_name != nullptr && *locale_name != '\0') ? std::string(locale_name)
                                                                         : EnvironmentLocaleName(category_variable);
     if (IsCLocaleName(name)) return;
-    locale_ = newlocale(mask, name.c_str(), static_cast<locale_t>(nullptr));
+    // The character set comes with LC_CTYPE: loaded too, so that texts can be checked for UTF-8.
+    locale_ = newlocale(mask | LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
     if (locale_ != static_cast<locale_t>(nullptr)) {
       const char* codeset = nl_langinfo_l(CODESET, locale_);
       utf8_ = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -157,8 +158,9 @@ void ReadTime(const char* locale_name, LocaleSettings& s) {
       s.time_separator = SeparatorAfter(pattern, "Hh").value_or(":");
     }
   }
-  if (auto am = locale.Text(AM_STR); am && !am->empty()) s.time_am_string = *am;
-  if (auto pm = locale.Text(PM_STR); pm && !pm->empty()) s.time_pm_string = *pm;
+  // A locale without AM/PM strings (a 24-hour one) keeps none.
+  if (auto am = locale.Text(AM_STR)) s.time_am_string = *am;
+  if (auto pm = locale.Text(PM_STR)) s.time_pm_string = *pm;
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -211,8 +213,13 @@ std::string NumberPatternFromStrftime(std::string_view pattern, bool drop_second
       quoted.clear();
     }
   };
+  bool skip_seconds_unit = false;  // the literal after dropped seconds ("秒")
   for (size_t i = 0; i < expanded.size(); ++i) {
     const char c = expanded[i];
+    if (skip_seconds_unit) {
+      if (static_cast<unsigned char>(c) >= 0x80) continue;
+      skip_seconds_unit = false;
+    }
     if (c != '%' || i + 1 >= expanded.size()) {
       if (IsAsciiLetter(c)) {
         quoted += c;
@@ -244,7 +251,12 @@ std::string NumberPatternFromStrftime(std::string_view pattern, bool drop_second
       case 'M': out += "mm"; break;
       case 'S':
         if (drop_seconds) {
-          if (!out.empty() && IsAsciiPunctuation(out.back()) && out.back() != '"') out.pop_back();
+          // The separator in front of the seconds goes, or else the unit after them.
+          if (!out.empty() && IsAsciiPunctuation(out.back()) && out.back() != '"') {
+            out.pop_back();
+          } else {
+            skip_seconds_unit = true;
+          }
         } else {
           out += "ss";
         }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +30,39 @@ TEST(LocaleSettingsTest, CLocaleGivesTheChineseDesktopSettings) {
   }
 }
 
+// Builds a German locale into a private folder (the machine may have none
+// installed) and reads it: every category differs from the defaults.
+TEST(LocaleSettingsTest, ReadsAnInstalledLocaleCategoryByCategory) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/usr/bin/localedef") || !fs::exists("/usr/share/i18n/locales/de_DE")) {
+    GTEST_SKIP() << "no locale sources";
+  }
+  const fs::path dir = fs::temp_directory_path() / ("locale-test-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string command =
+      "/usr/bin/localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 || !fs::exists(dir / "de_DE.UTF-8")) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "localedef failed";
+  }
+  ::setenv("LOCPATH", dir.c_str(), 1);
+  const LocaleSettings s = ReadLocaleSettings("de_DE.UTF-8");
+  ::unsetenv("LOCPATH");
+  fs::remove_all(dir);
+
+  EXPECT_EQ(s.currency_string, "€");
+  EXPECT_EQ(s.currency_format, 3);            // "1 €"
+  EXPECT_EQ(s.negative_currency_format, 8);  // "-1 €"
+  EXPECT_EQ(s.currency_decimals, 2);
+  EXPECT_EQ(s.thousand_separator, ".");
+  EXPECT_EQ(s.decimal_separator, ",");
+  EXPECT_EQ(s.date_separator, ".");
+  EXPECT_EQ(s.time_separator, ":");
+  EXPECT_EQ(s.short_date_format, "dd.MM.yyyy");
+  EXPECT_EQ(s.short_time_format, "HH:mm");
+  EXPECT_EQ(s.time_am_string, "");
+}
+
 TEST(LocaleSettingsTest, StrftimePatternsBecomeNumberFormatPatterns) {
   struct Case {
     const char* strftime;
@@ -44,6 +82,8 @@ TEST(LocaleSettingsTest, StrftimePatternsBecomeNumberFormatPatterns) {
       {"%r", true, "hh:mm AM/PM"},
       {"%Hh%M", false, "HH\"h\"mm"},
       {"%k.%M.%S", true, "H.mm"},
+      {"%H时%M分%S秒", true, "HH时mm分"},
+      {"%H时%M分%S秒", false, "HH时mm分ss秒"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NumberPatternFromStrftime(c.strftime, c.drop_seconds), c.expected) << c.strftime;
