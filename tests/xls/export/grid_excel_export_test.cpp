@@ -294,6 +294,55 @@ TEST_F(GridExcelExportTest, EventsSeeEveryDataCellAndMayChangeItsFormatAndPath) 
   EXPECT_TRUE(doc->GetFormatList(doc->GetCellFormat(2, 3)).Font.Style.Has(model::FontStyle::Bold));
 }
 
+TEST_F(GridExcelExportTest, ColumnSettingsAndOptionsShapeTheCellFormat) {
+  FakeGrid grid;
+  grid.columns = {Column("a"), Column("b")};
+  grid.columns[0].Font.Bold = true;
+  grid.columns[0].Font.Underline = true;
+  grid.columns[0].Font.Size = 14;
+  grid.columns[0].Font.FontName = "Arial";
+  grid.columns[0].Font.FontFamily = "宋体";
+  grid.columns[0].Alignment = GridAlignment::kRightJustify;
+  grid.columns[1].Editor = EditorKind::kEdit;
+  grid.columns[1].Alignment = GridAlignment::kCenter;
+  grid.rows = {{"12", "x"}};
+  exporter_.SetGrid(&grid);
+  exporter_.Options().ExportWordWrapped = true;
+  exporter_.Options().ExportReadonlyCellsAsLocked = true;
+  exporter_.XLSExport("11.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  {
+    auto doc = Open(directory_ / "11.xls");
+    const CellFormat a = doc->GetFormatList(doc->GetCellFormat(1, 1));
+    EXPECT_TRUE(a.Font.Style.Has(model::FontStyle::Bold));
+    EXPECT_FALSE(a.Font.Style.Has(model::FontStyle::Italic));
+    EXPECT_EQ(a.Font.Underline, model::Underline::Single);
+    EXPECT_EQ(a.Font.Size20, 280);
+    EXPECT_EQ(a.Font.Name, "宋体");
+    EXPECT_EQ(a.HAlignment, model::HAlign::Right);
+    EXPECT_TRUE(a.WrapText);
+    EXPECT_TRUE(a.Locked);  // no in-place editor: read-only
+    const CellFormat b = doc->GetFormatList(doc->GetCellFormat(1, 2));
+    EXPECT_EQ(b.HAlignment, model::HAlign::Center);
+    EXPECT_FALSE(b.Locked);
+  }
+
+  // Without cell properties the typed path keeps the position's own format;
+  // without cell formats every cell is text.
+  exporter_.Options() = ExportOptions{};
+  exporter_.Options().ExportCellProperties = false;
+  exporter_.XLSExport("plain.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  auto plain = Open(directory_ / "plain.xls");
+  EXPECT_DOUBLE_EQ(plain->GetCellValue(1, 1).AsNumber(), 12);
+  EXPECT_EQ(plain->GetFormatList(plain->GetCellFormat(1, 1)).HAlignment, model::HAlign::General);
+
+  exporter_.Options() = ExportOptions{};
+  exporter_.Options().ExportCellFormats = false;
+  exporter_.XLSExport("text.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  auto text = Open(directory_ / "text.xls");
+  EXPECT_EQ(text->GetCellValue(1, 1), Variant::Text("12"));
+  EXPECT_EQ(text->GetFormatList(text->GetCellFormat(1, 1)).HAlignment, model::HAlign::Right);
+}
+
 TEST(StripHtmlTagsTest, DropsTagsAndKeepsAnUnclosedRest) {
   const struct {
     const char* in;
