@@ -1,20 +1,104 @@
-// weekly-report: the web application's server. Until the web layer lands it
-// only answers GET /health.
-#include <httplib.h>
+// weekly-report: the team's weekly task report server.
+//
+// Reads the settings, opens the database pool, serves the login and report
+// pages until SIGINT or SIGTERM. A start-up failure is logged as "Error: "
+// with its message and ends the process with a non-zero code.
+#include <pthread.h>
+#include <signal.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+#include "app/accounts.h"
+#include "app/app_info.h"
+#include "app/report_store.h"
+#include "app/settings.h"
+#include "db/database.h"
+#include "pages/report_columns.h"
+#include "pages/report_export.h"
+#include "pages/server_controller.h"
+
+namespace {
+
+db::DatabaseOptions DatabaseOptionsFrom(const app::Settings& settings) {
+  db::DatabaseOptions options;
+  options.url = settings.database.url;
+  options.password = settings.database.password;
+  options.pool_size = settings.database.pool_size;
+  return options;
+}
+
+// `export --out FILE`: the report table as the report page exports it.
+int RunExport(const app::Settings& settings) {
+  db::Database database(DatabaseOptionsFrom(settings));
+  app::ReportStore store(database);
+  std::filesystem::path out = std::filesystem::absolute(settings.command.export_out);
+  pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr, out.filename().string());
+  spdlog::info("wrote {} task(s) to {}", store.RowCount(), out.string());
+  return 0;
+}
+
+int Serve(const app::Settings& settings, const sigset_t& stop_signals) {
+  db::Database database(DatabaseOptionsFrom(settings));
+  app::AccountOptions accounts;
+  accounts.initial_password = settings.accounts.initial_password;
+  accounts.password_cost = settings.accounts.password_cost;
+  pages::ServerController controller(pages::ServerOptionsFrom(settings), database, accounts);
+  web::Server& server = controller.server();
+  int port = server.Bind();
+  spdlog::info("serving http://{}:{}/", settings.server.bind_address, port);
+
+  // The signals are blocked in every thread; this one takes them.
+  std::thread stopper([&] {
+    int signal_number = 0;
+    if (sigwait(&stop_signals, &signal_number) == 0 && signal_number != SIGUSR1) {
+      spdlog::info("signal {} received, stopping", signal_number);
+    }
+    server.Stop();
+  });
+  server.Run();
+  // Wake the stopper when the server ended on its own.
+  pthread_kill(stopper.native_handle(), SIGUSR1);
+  stopper.join();
+  spdlog::info("stopped");
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"weekly-report: the team's weekly task report server"};
-  int port = 86;
-  cli.add_option("--port", port, "TCP port of the HTTP listener");
-  CLI11_PARSE(cli, argc, argv);
-  httplib::Server server;
-  server.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
-  if (!server.listen("0.0.0.0", port)) {
-    std::fprintf(stderr, "Error: cannot listen on port %d\n", port);
+  // Before any thread exists, so that every thread inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // A browser that goes away mid-answer must not end the process.
+  signal(SIGPIPE, SIG_IGN);
+
+  spdlog::set_default_logger(spdlog::stderr_color_mt("weekly-report"));
+  app::Settings settings;
+  try {
+    settings = app::LoadSettings(argc, argv);
+    app::ApplyLogLevel(settings.log);
+  } catch (const app::SettingsExit& exit) {
+    std::fputs(exit.what(), exit.exit_code() == 0 ? stdout : stderr);
+    std::fputc('\n', exit.exit_code() == 0 ? stdout : stderr);
+    return exit.exit_code();
+  }
+
+  try {
+    spdlog::info("{} starting", app::AppBanner());
+    spdlog::info("settings:\n{}", app::DescribeSettings(settings));
+    if (settings.command.name == "export") return RunExport(settings);
+    return Serve(settings, stop_signals);
+  } catch (const std::exception& error) {
+    spdlog::error("Error: {}", error.what());
     return 1;
   }
-  return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pages/nav_bar.h"
+#include "pages/report_export.h"
 #include "pages/report_grid_source.h"
 #include "web/controls.h"
 #include "web/data_grid.h"
@@ -63,6 +64,8 @@ class ReportPage : public web::Page {
 
   std::string ssid_;
   std::unique_ptr<ReportGridSource> grid_source_;
+  // Where this page's exports are written (exporter1's folder).
+  ExportDirectory export_directory_;
 };
 
 }  // namespace pages

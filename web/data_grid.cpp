@@ -77,12 +77,7 @@ void DataGrid::GoToPage(int page) {
 
 void DataGrid::Refresh() { LoadPage(); }
 
-std::string DataGrid::CellText(const GridColumn& column, const GridDataSource::Row& row) const {
-  auto field_text = [&](std::string_view field) -> std::string {
-    auto it = std::find(fields_.begin(), fields_.end(), field);
-    std::size_t index = static_cast<std::size_t>(it - fields_.begin());
-    return it != fields_.end() && index < row.size() ? row[index] : std::string{};
-  };
+std::string GridCellText(const GridColumn& column, const std::function<std::string(std::string_view)>& field_text) {
   if (!column.field.empty()) return field_text(column.field);
   std::string text;
   std::string_view rest = column.text_template;
@@ -95,6 +90,14 @@ std::string DataGrid::CellText(const GridColumn& column, const GridDataSource::R
   }
   text += rest;
   return text;
+}
+
+std::string DataGrid::CellText(const GridColumn& column, const GridDataSource::Row& row) const {
+  return GridCellText(column, [&](std::string_view field) -> std::string {
+    auto it = std::find(fields_.begin(), fields_.end(), field);
+    std::size_t index = static_cast<std::size_t>(it - fields_.begin());
+    return it != fields_.end() && index < row.size() ? row[index] : std::string{};
+  });
 }
 
 std::string DataGrid::GetCellValues(int column, int row) const {

@@ -35,6 +35,11 @@ struct GridColumn {
 
 using GridCellHandler = std::function<void(int column, int row)>;
 
+// The text a column shows for one row: its field's text, or for a column
+// without a field its template with each "(#name)" replaced by that field's
+// text. `field_text` gives a field's text by name.
+std::string GridCellText(const GridColumn& column, const std::function<std::string(std::string_view)>& field_text);
+
 class DataGrid : public Control {
  public:
   static constexpr int kDefaultRowsPerPage = 20;

@@ -164,6 +164,12 @@ class Server::Http : public httplib::Server {
     new_task_queue = [pool] { return new httplib::ThreadPool(static_cast<std::size_t>(pool)); };
     set_keep_alive_max_count(options.keep_alive_max_count);
     set_tcp_nodelay(true);
+    // The library's default adds SO_REUSEPORT, which lets a second server
+    // share a port that is in use instead of failing to start.
+    set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     set_payload_max_length(options.max_request_body);
     set_default_headers({{"X-Content-Type-Options", "nosniff"},
                          {"X-Frame-Options", "DENY"},

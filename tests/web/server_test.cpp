@@ -371,3 +371,32 @@ TEST_F(ServerTest, IdleSessionsEndAfterTheTimeOut) {
 
 }  // namespace
 }  // namespace web
+
+namespace web {
+namespace {
+
+TEST(ServerStartTest, APortInUseFailsWithAMessageNamingIt) {
+  Probe probe;
+  testing::TestServer running(ServerOptions{}, [&](WebApplication& app) { return std::make_unique<ProbePage>(app, probe); });
+  ServerOptions options;
+  options.bind_address = "127.0.0.1";
+  options.port = running.port();
+  Server second(options, [&](WebApplication& app) { return std::make_unique<ProbePage>(app, probe); }, {});
+  try {
+    second.Bind();
+    FAIL() << "a second server took a port in use";
+  } catch (const std::runtime_error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("Cannot listen on 127.0.0.1:" + std::to_string(running.port())));
+  }
+}
+
+TEST(ServerStartTest, ContentTypesAndAndroidDetection) {
+  EXPECT_EQ(ContentTypeForFile("11.xls"), "application/x-msexcel");
+  EXPECT_EQ(ContentTypeForFile("REPORT.XLS"), "application/x-msexcel");
+  EXPECT_EQ(ContentTypeForFile("noext"), "application/octet-stream");
+  EXPECT_TRUE(IsAndroid("Mozilla/5.0 (Linux; android 13; SM-S901B)"));
+  EXPECT_FALSE(IsAndroid("Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)"));
+}
+
+}  // namespace
+}  // namespace web

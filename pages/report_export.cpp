@@ -1,0 +1,123 @@
+#include "pages/report_export.h"
+
+#include <system_error>
+
+#include "web/session_list.h"
+#include "web/web_application.h"
+
+namespace pages {
+namespace {
+
+xls::exporter::GridAlignment ExportAlignment(web::GridAlignment alignment) {
+  switch (alignment) {
+    case web::GridAlignment::kRight: return xls::exporter::GridAlignment::kRightJustify;
+    case web::GridAlignment::kCenter: return xls::exporter::GridAlignment::kCenter;
+    case web::GridAlignment::kLeft: break;
+  }
+  return xls::exporter::GridAlignment::kLeftJustify;
+}
+
+// "#rrggbb" as 0x00BBGGRR; no colour for anything else.
+xls::exporter::GridColor ExportColor(const std::string& css) {
+  if (css.size() != 7 || css[0] != '#') return xls::exporter::kColorNone;
+  try {
+    std::size_t used = 0;
+    unsigned long rgb = std::stoul(css.substr(1), &used, 16);
+    if (used != 6) return xls::exporter::kColorNone;
+    return xls::exporter::RgbColor(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                   static_cast<uint8_t>(rgb));
+  } catch (const std::exception&) {
+    return xls::exporter::kColorNone;
+  }
+}
+
+}  // namespace
+
+ReportExportGrid::ReportExportGrid(const std::vector<web::GridColumn>& columns, app::ReportStore& store)
+    : columns_(columns), store_(store) {}
+
+int ReportExportGrid::ColumnCount() const { return static_cast<int>(columns_.size()); }
+
+xls::exporter::GridColumnInfo ReportExportGrid::Column(int index) const {
+  const web::GridColumn& column = columns_.at(static_cast<std::size_t>(index));
+  xls::exporter::GridColumnInfo info;
+  info.Title = column.title;
+  info.Visible = column.visible;
+  info.Color = ExportColor(column.color);
+  info.Font.Color = ExportColor(column.font.color);
+  info.Font.Size = column.font.size;
+  info.Font.FontName = column.font.name;
+  info.Font.Bold = column.font.bold;
+  info.Font.Italic = column.font.italic;
+  info.Font.Underline = column.font.underline;
+  info.Font.StrikeOut = column.font.strike_out;
+  info.Alignment = ExportAlignment(column.alignment);
+  info.Editor = column.has_editor ? xls::exporter::EditorKind::kEdit : xls::exporter::EditorKind::kNone;
+  return info;
+}
+
+int ReportExportGrid::RowCount() { return static_cast<int>(store_.RowCount()); }
+
+void ReportExportGrid::BeginExport() {
+  cursor_.reset();
+  position_ = -1;
+  on_row_ = false;
+}
+
+void ReportExportGrid::EndExport() { cursor_.reset(); }
+
+void ReportExportGrid::GoToRow(int row) {
+  if (row < 0) return;
+  if (!cursor_ || row < position_) {
+    cursor_.emplace(store_.OpenCursor());
+    position_ = -1;
+    on_row_ = true;
+  }
+  while (on_row_ && position_ < row) {
+    on_row_ = cursor_->Next(task_);
+    ++position_;
+  }
+}
+
+std::string ReportExportGrid::CellText(int column, int row) {
+  if (column < 0 || column >= ColumnCount() || !on_row_ || row != position_) return "&nbsp;";
+  std::string text = web::GridCellText(columns_[static_cast<std::size_t>(column)],
+                                       [this](std::string_view field) { return task_.FieldText(field); });
+  return text.empty() ? "&nbsp;" : text;
+}
+
+void ApplicationFileSender::SendFile(const std::string& pathname, bool attachment, const std::string& content_type,
+                                     const std::string& filename) {
+  application_.SendFile(pathname, attachment, content_type, filename);
+}
+
+ExportDirectory::~ExportDirectory() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+const std::filesystem::path& ExportDirectory::path() {
+  if (path_.empty()) {
+    std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("weekly-report-" + web::SessionList::NewSecret().substr(0, 24));
+    std::filesystem::create_directory(candidate);
+    // Exports hold the whole table: other users of the machine keep out.
+    std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+    path_ = std::move(candidate);
+  }
+  return path_;
+}
+
+void ExportReport(const std::vector<web::GridColumn>& columns, app::ReportStore& store,
+                  const std::filesystem::path& directory, xls::exporter::ExportFileSender* sender,
+                  const std::string& file_name) {
+  ReportExportGrid grid(columns, store);
+  xls::exporter::GridExcelExporter exporter1;
+  exporter1.SetGrid(&grid);
+  exporter1.Options().ExportHeader = true;
+  exporter1.SetExportDirectory(directory);
+  exporter1.XLSExport(file_name, sender, "", -1, 1, xls::exporter::InsertMode::Clear);
+}
+
+}  // namespace pages
