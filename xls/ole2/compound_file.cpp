@@ -252,6 +252,20 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
                                const std::vector<std::string>& delete_storages) {
   if (prepared_for_write_ || not_xls97_) ThrowInvalidOperation("");
   if (header_->ulMiniSectorCutoff() > kMaxMiniSectorCutoff) ThrowFileInvalid();
+  // The copy rewrites sector numbers in the header as it goes; a copy that
+  // fails half-way leaves the object able to read as before.
+  const auto saved_header = header_->Data();
+  try {
+    CopyForWrite(out_stream, o_stream_name, delete_storages);
+  } catch (...) {
+    header_->Data() = saved_header;
+    dir_.reset();
+    throw;
+  }
+}
+
+void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_name,
+                            const std::vector<std::string>& delete_storages) {
   dir_start_pos_ = -1;
   auto new_fat = std::make_unique<Ole2FAT>(*header_);
   std::ostream& out = out_stream;

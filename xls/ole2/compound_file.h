@@ -94,7 +94,8 @@ class Ole2File final : public ByteReader, public ByteWriter {
   // header. Leaves the output positioned at the end of the compound file.
   void Close();
 
-  // Read-only views for tools and tests.
+  // Read-only views for tools and tests (FAT and MiniFAT only when the file
+  // was opened, i.e. not NotXls97()).
   const Ole2Header& Header() const { return *header_; }
   const Ole2FAT& FAT() const { return *fat_; }
   const Ole2MiniFAT& MiniFAT() const { return *mini_fat_; }
@@ -112,6 +113,8 @@ class Ole2File final : public ByteReader, public ByteWriter {
   // Calls `visit(sector_bytes)` for each directory sector in chain order.
   template <typename Visit>
   void WalkDirectory(Visit visit);
+  void CopyForWrite(std::ostream& out_stream, std::string_view o_stream_name,
+                    const std::vector<std::string>& delete_storages);
   void CheckStreamChain();
   void CheckSector(uint32_t sect) const;
   void ReadSector(uint32_t sect, uint8_t* out) const;

@@ -1,7 +1,8 @@
 #pragma once
 // Builds small compound files for the tests: streams of any size (small ones
 // in the mini stream), storages, and directories of several sectors. 512-byte
-// sectors, 64-byte mini sectors, cut-off 4096, at most 109 FAT sectors.
+// sectors (4096 with sector shift 12: version 4), 64-byte mini sectors,
+// cut-off 4096, at most 109 FAT sectors.
 
 #include <algorithm>
 #include <cstdint>
@@ -28,16 +29,19 @@ inline std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
 }
 
 // The file's bytes. Entry i of `entries` becomes directory entry i + 1.
-inline std::vector<uint8_t> BuildCfb(const std::vector<CfbEntry>& entries) {
+inline std::vector<uint8_t> BuildCfb(const std::vector<CfbEntry>& entries, uint16_t shift = 9) {
   constexpr uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kFatS = 0xFFFFFFFD;
+  const size_t ss = size_t{1} << shift;
+  const uint32_t per_fat = static_cast<uint32_t>(ss / 4);
+  const size_t per_dir = ss / 128;
   std::vector<std::vector<uint8_t>> sectors;  // sector contents in order
   std::vector<uint32_t> fat;
   auto add_chain = [&](const std::vector<uint8_t>& data) -> uint32_t {
     const uint32_t first = static_cast<uint32_t>(sectors.size());
-    const size_t n = (data.size() + 511) / 512;
+    const size_t n = (data.size() + ss - 1) / ss;
     for (size_t i = 0; i < n; ++i) {
-      std::vector<uint8_t> s(512, 0);
-      std::copy(data.begin() + i * 512, data.begin() + std::min(data.size(), (i + 1) * 512), s.begin());
+      std::vector<uint8_t> s(ss, 0);
+      std::copy(data.begin() + i * ss, data.begin() + std::min(data.size(), (i + 1) * ss), s.begin());
       sectors.push_back(s);
       fat.push_back(i + 1 < n ? first + static_cast<uint32_t>(i) + 1 : kEnd);
     }
@@ -68,10 +72,10 @@ inline std::vector<uint8_t> BuildCfb(const std::vector<CfbEntry>& entries) {
   if (!mini_fat.empty()) {
     std::vector<uint8_t> b(mini_fat.size() * 4);
     for (size_t k = 0; k < mini_fat.size(); ++k) PutU32(b.data() + 4 * k, mini_fat[k]);
-    b.resize((b.size() + 511) / 512 * 512, 0xFF);
+    b.resize((b.size() + ss - 1) / ss * ss, 0xFF);
     mini_fat_start = add_chain(b);
   }
-  const uint32_t mini_fat_sectors = static_cast<uint32_t>((mini_fat.size() * 4 + 511) / 512);
+  const uint32_t mini_fat_sectors = static_cast<uint32_t>((mini_fat.size() * 4 + ss - 1) / ss);
 
   // Children of each parent: a right-sibling chain in the format's name order.
   std::vector<uint32_t> left(count, kFree), right(count, kFree), child(count, kFree);
@@ -90,8 +94,9 @@ inline std::vector<uint8_t> BuildCfb(const std::vector<CfbEntry>& entries) {
     child[parent] = static_cast<uint32_t>(kids[0]);
     for (size_t k = 0; k + 1 < kids.size(); ++k) right[kids[k]] = static_cast<uint32_t>(kids[k + 1]);
   }
-  std::vector<uint8_t> dir((count + 3) / 4 * 512, 0);
-  for (size_t id = 0; id < (count + 3) / 4 * 4; ++id) {
+  const size_t dir_slots = (count + per_dir - 1) / per_dir * per_dir;
+  std::vector<uint8_t> dir(dir_slots * 128, 0);
+  for (size_t id = 0; id < dir_slots; ++id) {
     uint8_t* p = dir.data() + id * 128;
     PutU32(p + 68, kFree);
     PutU32(p + 72, kFree);
@@ -112,23 +117,23 @@ inline std::vector<uint8_t> BuildCfb(const std::vector<CfbEntry>& entries) {
 
   // FAT sectors at the end, counting themselves.
   uint32_t k = 1;
-  while ((sectors.size() + k) > k * 128u) ++k;
+  while ((sectors.size() + k) > k * per_fat) ++k;
   const uint32_t first_fat = static_cast<uint32_t>(sectors.size());
   for (uint32_t i = 0; i < k; ++i) fat.push_back(kFatS);
-  fat.resize(k * 128, kFree);
+  fat.resize(k * per_fat, kFree);
   for (uint32_t i = 0; i < k; ++i) {
-    std::vector<uint8_t> s(512);
-    for (uint32_t e = 0; e < 128; ++e) PutU32(s.data() + 4 * e, fat[i * 128 + e]);
+    std::vector<uint8_t> s(ss);
+    for (uint32_t e = 0; e < per_fat; ++e) PutU32(s.data() + 4 * e, fat[i * per_fat + e]);
     sectors.push_back(s);
   }
 
-  std::vector<uint8_t> out(512, 0);
+  std::vector<uint8_t> out(ss, 0);  // the header's block
   const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   std::copy(sig, sig + 8, out.begin());
   PutU16(&out[24], 0x3E);
-  PutU16(&out[26], 3);
+  PutU16(&out[26], shift == 9 ? 3 : 4);
   PutU16(&out[28], 0xFFFE);
-  PutU16(&out[30], 9);
+  PutU16(&out[30], shift);
   PutU16(&out[32], 6);
   PutU32(&out[44], k);
   PutU32(&out[48], dir_start);

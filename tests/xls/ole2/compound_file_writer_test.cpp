@@ -331,3 +331,43 @@ TEST(CompoundFileWriter, WritesAtTheOutputPosition) {
 
 }  // namespace
 }  // namespace xls::ole2
+
+namespace xls::ole2 {
+namespace {
+
+TEST(CompoundFileWriter, AFailedPrepareLeavesTheReaderIntact) {
+  std::istringstream in(TemplateBytes());
+  Ole2File file(in);
+  std::ostringstream out;
+  EXPECT_THROW(file.PrepareForWrite(out, "NoSuchStream", {}), XlsError);
+  EXPECT_FALSE(file.PreparedForWrite());
+  EXPECT_EQ(file.Header().sectDirStart(), 25u);
+  file.SelectStream("Workbook");
+  uint8_t bof[2];
+  file.ReadMem(bof, 2);
+  EXPECT_EQ(bof[0], 0x09);
+}
+
+}  // namespace
+}  // namespace xls::ole2
+
+namespace xls::ole2 {
+namespace {
+
+// Version 4 files: 4096-byte sectors, the header alone in the first one.
+TEST(CompoundFileWriter, ReadsAndCopiesFilesWith4096ByteSectors) {
+  const std::vector<CfbEntry> entries = {
+      {"Workbook", Bytes(9000, 1)}, {"Small", Bytes(700, 2)}, {"Big", Bytes(20000, 3)}};
+  const std::string source = ToString(BuildCfb(entries, 12));
+  for (const auto& e : entries) EXPECT_EQ(ReadStream(source, e.name), e.data) << e.name;
+  const std::vector<uint8_t> data = Bytes(5000, 9);
+  const std::string saved = SaveWith(source, data);
+  EXPECT_EQ(saved.size() % 4096, 0u);
+  EXPECT_EQ(ReadStream(saved, "Workbook"), data);
+  EXPECT_EQ(ReadStream(saved, "Small"), entries[1].data);
+  EXPECT_EQ(ReadStream(saved, "Big"), entries[2].data);
+  EXPECT_EQ(saved.substr(512, 4096 - 512), std::string(4096 - 512, '\0'));
+}
+
+}  // namespace
+}  // namespace xls::ole2
