@@ -1,10 +1,7 @@
 """xlstool copy over every workbook of the corpus: python3-olefile reads the
 copies with the same streams and storages, every stream with the same bytes
-(the Workbook stream zero-padded to 4096 bytes when it was shorter).
-
-python3-xlrd is not used on the copies: the written Workbook stream's sector
-chain carries one sector more than its size needs (the layout every exported
-file has), and xlrd 1.2.0 refuses such a chain ("size exceeds expected")."""
+(the Workbook stream zero-padded to 4096 bytes when it was shorter), and
+python3-xlrd (strict about sector chains) sees the same sheets."""
 
 import os
 import subprocess
@@ -12,6 +9,7 @@ import tempfile
 import unittest
 
 import olefile
+import xlrd
 
 XLSTOOL = os.environ.get("XLSTOOL", "xlstool")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "/work/shared/corpus")
@@ -46,6 +44,8 @@ class CopyCorpusTest(unittest.TestCase):
                         self.assertEqual(after[key], data, key)
                     # Sectors: 512 bytes; the file is exactly as long as its FAT says.
                     self.assertEqual(os.path.getsize(out) % 512, 0)
+                    self.assertEqual(xlrd.open_workbook(out, on_demand=True).sheet_names(),
+                                     xlrd.open_workbook(src, on_demand=True).sheet_names())
 
     def test_copy_of_a_copy_is_identical(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -66,10 +66,11 @@ class TemplateTest(unittest.TestCase):
         with olefile.OleFileIO(skeleton) as ole:
             self.assertEqual(ole.openstream("Workbook").read(), template_workbook)
             self.assertEqual(ole.get_metadata().author, b"a")
-            # The Workbook chain: sectors 17-24 hold the data, 25 is the extra
-            # chain sector, then ENDOFCHAIN.
+            # The Workbook chain: sectors 17-24 hold the data; sector 25, the
+            # zero sector after it, belongs to no chain.
             chain = [ole.fat[s] for s in range(17, 26)]
-            self.assertEqual(chain, list(range(18, 26)) + [olefile.ENDOFCHAIN])
+            self.assertEqual(chain, list(range(18, 25)) + [olefile.ENDOFCHAIN, olefile.FREESECT])
+        self.assertEqual(xlrd.open_workbook(skeleton).sheet_names(), ["Sheet1"])
 
 
 if __name__ == "__main__":

@@ -494,7 +494,7 @@ void Ole2File::Complete() {
   const int64_t end = TellOut(out);
 
   dir_->SetXulSize(static_cast<uint32_t>(size));
-  dir_->SetSectStart(static_cast<uint32_t>(c));
+  dir_->SetSectStart(ns > 0 ? static_cast<uint32_t>(c) : kEndOfChain);  // an empty stream has no chain
   SeekOut(out, dir_start_pos_);
   WriteBytes(out, dir_->Data().data(), kDirEntrySize);
 
