@@ -50,10 +50,9 @@ FormulaRecord::FormulaRecord(uint16_t id, std::vector<uint8_t> data)
     : CellRecord(id, CheckedBody(id, std::move(data), kMinBodySize)) {}
 
 FormulaRecord::FormulaRecord(const FormulaRecord& other)
-    : CellRecord(other),
-      shared_formula_(BaseRecord::CopyTo(other.shared_formula_.get())),
-      follower_(BaseRecord::CopyTo(other.follower_.get())),
-      string_record_(BaseRecord::CopyTo(other.string_record_.get())) {}
+    : CellRecord(other), string_record_(BaseRecord::CopyTo(other.string_record_.get())) {
+  for (const auto& follower : other.followers_) followers_.push_back(follower->CopyTo());
+}
 
 Variant FormulaRecord::GetValue() const {
   if (GetU16At(12) != 0xFFFF) return Variant::Number(GetDoubleAt(6));
@@ -71,10 +70,12 @@ Variant FormulaRecord::GetValue() const {
   }
 }
 
-void FormulaRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) { follower_ = std::move(follower); }
+void FormulaRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) {
+  followers_.push_back(std::move(follower));
+}
 
 void FormulaRecord::AttachSharedFormula(std::unique_ptr<BaseRecord> shared_formula) {
-  shared_formula_ = std::move(shared_formula);
+  followers_.push_back(std::move(shared_formula));
 }
 
 void FormulaRecord::AttachStringRecord(std::unique_ptr<BaseRecord> string_record) {
@@ -83,15 +84,13 @@ void FormulaRecord::AttachStringRecord(std::unique_ptr<BaseRecord> string_record
 
 void FormulaRecord::SaveToStream(ole2::ByteWriter& workbook) {
   CellRecord::SaveToStream(workbook);
-  if (shared_formula_ != nullptr) shared_formula_->SaveToStream(workbook);
-  if (follower_ != nullptr) follower_->SaveToStream(workbook);
+  for (const auto& follower : followers_) follower->SaveToStream(workbook);
   if (string_record_ != nullptr) WriteAsLoaded(workbook, *string_record_);
 }
 
 int64_t FormulaRecord::TotalSize() const {
   int64_t total = CellRecord::TotalSize();
-  if (shared_formula_ != nullptr) total += shared_formula_->TotalSize();
-  if (follower_ != nullptr) total += follower_->TotalSize();
+  for (const auto& follower : followers_) total += follower->TotalSize();
   if (string_record_ != nullptr) total += SizeAsLoaded(*string_record_);
   return total;
 }

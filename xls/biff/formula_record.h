@@ -37,8 +37,8 @@ class FormulaRecord : public CellRecord {
   void AttachSharedFormula(std::unique_ptr<BaseRecord> shared_formula);
   // The STRING record holding the text result; it is written back after the formula.
   void AttachStringRecord(std::unique_ptr<BaseRecord> string_record);
-  bool HasArrayOrTable() const { return follower_ != nullptr; }
-  bool HasSharedFormula() const { return shared_formula_ != nullptr; }
+  // SHRFMLA, ARRAY and TABLE records, in the order they were read.
+  int FollowerCount() const { return static_cast<int>(followers_.size()); }
   bool HasStringRecord() const { return string_record_ != nullptr; }
 
   void SaveToStream(ole2::ByteWriter& workbook) override;
@@ -48,8 +48,7 @@ class FormulaRecord : public CellRecord {
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
 
  private:
-  std::unique_ptr<BaseRecord> shared_formula_;
-  std::unique_ptr<BaseRecord> follower_;
+  std::vector<std::unique_ptr<BaseRecord>> followers_;
   std::unique_ptr<BaseRecord> string_record_;
 };
 
