@@ -5,7 +5,8 @@
 // id desc"). A session sees the set of tasks as of its last Refresh (also done
 // by Post and Complete): tasks posted later by other sessions show up only
 // after that. The store never holds the table in memory: the grid reads one
-// page of rows at a time, the export walks a cursor that fetches in batches.
+// page of rows at a time, the export walks a cursor that fetches in batches;
+// the texts of a page are those of the table when the page is read.
 #include <array>
 #include <cstddef>
 #include <optional>
