@@ -57,6 +57,18 @@ class TemplateTest(unittest.TestCase):
             self.assertEqual(meta.create_time, datetime.datetime(2003, 8, 27, 16, 40, 13))
             self.assertEqual(meta.last_saved_time, datetime.datetime(2003, 8, 27, 16, 41, 24))
 
+    def test_dump_lists_directory_and_records(self):
+        run = subprocess.run([XLSTOOL, "dump", self.path], check=True, capture_output=True, text=True)
+        lines = run.stdout.splitlines()
+        self.assertIn("   1  stream               0       4096  Workbook", lines)
+        self.assertIn("   2  stream               8       4096  \\x05SummaryInformation", lines)
+        records = [l.split() for l in lines if l.strip().split(" ")[0].isdigit() and "0x" in l]
+        self.assertEqual(len(records), 94)
+        self.assertEqual(records[0], ["0", "0x0809", "BOF", "16"])
+        self.assertEqual(records[62], ["1356", "0x0085", "BOUNDSHEET", "14"])
+        self.assertEqual(records[-1], ["1700", "0x000A", "EOF", "0"])
+        self.assertEqual(lines[-1].split(), ["1704", "zero", "padding,", "2392", "bytes"])
+
     def test_skeleton_layout(self):
         skeleton = os.path.join(self.tmp.name, "skeleton.xls")
         subprocess.run([XLSTOOL, "copy", self.path, skeleton], check=True)
