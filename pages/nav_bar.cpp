@@ -22,6 +22,7 @@ NavBar::NavBar(web::WebApplication& application, std::string name)
       application_(application) {
   SetBounds(0, 0, 749, 98);
   FrameRegion.SetBounds(0, 0, 749, 98);
+  set_flow_on_phone(true);
   FrameRegion.set_flow_on_phone(true);
   int left = 16;
   for (web::Link* link : {&lnk1, &Link1, &lnk2, &lnk3, &lnk4, &lnk5, &lnk6}) {

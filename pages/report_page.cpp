@@ -44,6 +44,9 @@ ReportPage::~ReportPage() = default;
 
 void ReportPage::DesignLayout() {
   SetSize(782, 744);
+  // Without a viewport line phones lay the page out 980 pixels wide and
+  // shrink it; with it the entry form reflows to the screen.
+  set_viewport("width=device-width, initial-scale=1.0");
   set_render_invisible(true);
   set_lock_on_submit(false);
   set_flow_on_phone(true);

@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view kStyleSheet = R"css(html{-webkit-text-size-adjust:100%}
 body.wr-body{margin:0;font-family:"Microsoft YaHei","PingFang SC","Noto Sans CJK SC","WenQuanYi Micro Hei","DejaVu Sans",Tahoma,Arial,sans-serif;font-size:10pt;color:#1f2933;background:#fff}
 [hidden]{display:none!important}
-.wr-page{position:relative;box-sizing:border-box}
-.wr-centered{margin:0 auto}
 .wr-c{position:absolute;box-sizing:border-box;margin:0}
+.wr-c.wr-page{position:relative}
+.wr-c.wr-centered{margin:0 auto}
 .wr-region,.wr-frame{overflow:visible}
 .wr-label{white-space:nowrap;line-height:1.6}
 .wr-edit{padding:1px 4px;border:1px solid #9aa5b1;border-radius:2px;font-family:inherit;background:#fff;color:inherit}
@@ -60,8 +60,11 @@ body.wr-body{margin:0;font-family:"Microsoft YaHei","PingFang SC","Noto Sans CJK
  .wr-flow-sm>.wr-check{flex:1 1 calc(100% - 5em - 8px);width:auto!important;height:34px!important}
  .wr-flow-sm>.wr-button{flex:0 0 auto;width:auto!important;min-width:76px;height:36px!important}
  .wr-flow-sm>.wr-link{width:auto!important;height:auto!important;padding:6px 2px}
- .wr-grid-scroll{overflow-x:auto;-webkit-overflow-scrolling:touch}
- .wr-grid-table{min-width:600px}
+ .wr-flow-sm>.wr-frame{padding:0}
+ .wr-frame.wr-flow-sm>.wr-region{flex:1 1 100%;width:auto!important;gap:8px 14px}
+ .wr-c.wr-grid{max-width:100%}
+ .wr-grid-scroll{overflow-x:auto;-webkit-overflow-scrolling:touch;max-width:100%}
+ .wr-grid-table{min-width:750px}
  .wr-pg{padding:5px 6px}
  .wr-find input,.wr-find-go{height:30px}
 }
