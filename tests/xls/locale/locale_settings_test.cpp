@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +42,7 @@ TEST(LocaleSettingsTest, ReadsAnInstalledLocaleCategoryByCategory) {
     GTEST_SKIP() << "no locale sources";
   }
   const fs::path dir = fs::temp_directory_path() / ("locale-test-" + std::to_string(::getpid()));
+  LocaleSettings settings;
   fs::create_directories(dir);
   const std::string command =
       "/usr/bin/localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
@@ -46,10 +51,17 @@ TEST(LocaleSettingsTest, ReadsAnInstalledLocaleCategoryByCategory) {
     GTEST_SKIP() << "localedef failed";
   }
   ::setenv("LOCPATH", dir.c_str(), 1);
-  const LocaleSettings s = ReadLocaleSettings("de_DE.UTF-8");
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // The C library keeps the LOCPATH search list it builds while loading.
+    __lsan::ScopedDisabler library_allocations;
+#endif
+    settings = ReadLocaleSettings("de_DE.UTF-8");
+  }
   ::unsetenv("LOCPATH");
   fs::remove_all(dir);
 
+  const LocaleSettings& s = settings;
   EXPECT_EQ(s.currency_string, "€");
   EXPECT_EQ(s.currency_format, 3);            // "1 €"
   EXPECT_EQ(s.negative_currency_format, 8);  // "-1 €"
