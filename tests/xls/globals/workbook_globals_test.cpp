@@ -123,6 +123,19 @@ TEST(WorkbookGlobalsTest, DefaultCellFormatOfTheTemplate) {
   EXPECT_EQ(globals.GetFormatList(999), globals.GetFormatList(0));
 }
 
+TEST(WorkbookGlobalsTest, SetFormatListReplacesInPlace) {
+  WorkbookGlobals globals;
+  test::LoadGlobals(TemplateStream(), globals);
+  CellFormat fmt = globals.GetFormatList(kDefaultFormatId);
+  fmt.HAlignment = HAlign::Right;
+  fmt.Format = "0.0";
+  globals.SetFormatList(kDefaultFormatId, fmt);
+  EXPECT_EQ(globals.XF().Count(), 21);
+  EXPECT_EQ(globals.GetFormatList(kDefaultFormatId), fmt);
+  EXPECT_EQ(globals.AddFormat(fmt), kDefaultFormatId);
+  SaveAndSplit(globals);  // sizes still exact
+}
+
 TEST(WorkbookGlobalsTest, PaletteGoesBetweenTheLastTwoStyles) {
   WorkbookGlobals globals;
   test::LoadGlobals(TemplateStream(), globals);
