@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Time `xlstool from-tsv IN.tsv OUT.xls --header` on a 65,535-row x 9-column
+# UTF-8 table (plus its title line) against other BIFF8 writers given the same
+# data: python3-xlwt, the HSSF writer of libapache-poi-java and the npm `xlsx`
+# package (bookType biff8). The peers run as black boxes through the small
+# drivers in bench/peers/. Missing peers are installed (apt-get, npm).
+#
+#   bench/from_tsv_peers.sh
+#   ROWS=10000 REPEAT=5 bench/from_tsv_peers.sh   (defaults 65535, 3)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${BUILD_DIR:-$ROOT/build}"
+REPEAT="${REPEAT:-3}"
+ROWS="${ROWS:-65535}"
+PY=/usr/bin/python3
+PEERS="$ROOT/bench/peers"
+WORK="$(mktemp -d /tmp/tsv-peers.XXXXXX)"
+trap 'rm -rf "$WORK"' EXIT
+
+if [ ! -x "$BUILD/xlstool" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$BUILD" --target weekly-report xlstool
+fi
+
+missing=()
+$PY -c "import xlwt" 2>/dev/null || missing+=(python3-xlwt)
+[ -f /usr/share/java/poi.jar ] || missing+=(libapache-poi-java)
+command -v javac >/dev/null || missing+=(default-jdk-headless)
+command -v java >/dev/null || missing+=(default-jre-headless)
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+fi
+
+NODE_MODULES="$ROOT/tests/node/node_modules"
+if [ ! -d "$NODE_MODULES/xlsx" ]; then
+  (cd "$WORK" && npm install --silent --no-audit --no-fund xlsx >/dev/null)
+  NODE_MODULES="$WORK/node_modules"
+fi
+
+# HSSF needs commons-collections4 (and commons-math3 for its formula code).
+POI_CP="/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar"
+javac -nowarn -d "$WORK" -cp "$POI_CP" "$PEERS/PoiTsvWriter.java"
+
+IN="$WORK/report.tsv"
+$PY "$ROOT/bench/report_rows.py" tsv "$ROWS" >"$IN"
+
+# run_timed CMD...: over $REPEAT runs, the best wall seconds, the best CPU
+# seconds (user + sys, less disturbed by a busy machine) and the largest peak
+# RSS in MB, as "WALL CPU MB".
+run_timed() {
+  local best="" best_cpu="" peak=0 i t0 t1 secs cpu kb
+  for ((i = 0; i < REPEAT; i++)); do
+    t0=$(date +%s%N)
+    /usr/bin/time -v -o "$WORK/time.txt" "$@" >"$WORK/cmd.out" 2>"$WORK/cmd.err" || {
+      echo "failed: $*" >&2; cat "$WORK/cmd.err" >&2; return 1; }
+    t1=$(date +%s%N)
+    secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%.3f", t }' "$WORK/time.txt")
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")
+    if [ -z "$best" ] || awk -v s="$secs" -v b="$best" 'BEGIN { exit !(s < b) }'; then best=$secs; fi
+    if [ -z "$best_cpu" ] || awk -v s="$cpu" -v b="$best_cpu" 'BEGIN { exit !(s < b) }'; then best_cpu=$cpu; fi
+    [ "$kb" -gt "$peak" ] && peak=$kb
+  done
+  echo "$best $best_cpu $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
+}
+
+declare -A FIGS SIZES
+measure() {  # NAME OUT CMD...
+  local name=$1 out=$2; shift 2
+  FIGS[$name]=$(run_timed "$@")
+  SIZES[$name]=$(( $(stat -c %s "$out") / 1024 ))
+}
+
+measure xlstool "$WORK/ours.xls" "$BUILD/xlstool" from-tsv "$IN" "$WORK/ours.xls" --header
+measure xlwt "$WORK/xlwt.xls" $PY "$PEERS/xlwt_writer.py" "$IN" "$WORK/xlwt.xls"
+measure poi-hssf "$WORK/poi.xls" java -cp "$WORK:$POI_CP" PoiTsvWriter "$IN" "$WORK/poi.xls"
+measure sheetjs "$WORK/sheetjs.xls" env NODE_PATH="$NODE_MODULES" node "$PEERS/sheetjs_writer.cjs" "$IN" "$WORK/sheetjs.xls"
+
+ours=${FIGS[xlstool]%% *}
+echo
+echo "from-tsv: $ROWS rows x 9 columns + title line, $(( $(stat -c %s "$IN") / 1024 )) KB of TSV (best of $REPEAT; ratios are the tool's time over ours)"
+printf "%-10s %9s %8s %8s %7s %9s %7s\n" tool seconds cpu_s peak_MB ratio cpu_ratio xls_KB
+read -r _ ours_cpu _ <<<"${FIGS[xlstool]}"
+for name in xlstool xlwt poi-hssf sheetjs; do
+  read -r secs cpu mb <<<"${FIGS[$name]}"
+  awk -v n="$name" -v s="$secs" -v c="$cpu" -v m="$mb" -v o="$ours" -v oc="$ours_cpu" -v k="${SIZES[$name]}" \
+    'BEGIN { printf "%-10s %9.3f %8.3f %8.1f %6.2fx %8.2fx %7d\n", n, s, c, m, (o > 0 ? s / o : 0), (oc > 0 ? c / oc : 0), k }'
+done
