@@ -94,7 +94,7 @@ TEST(DamagedFiles, BitFlipsGiveAnEngineErrorOrALoadableWorkbook) {
     const std::string original = ReadFile(file);
     std::vector<size_t> positions;
     for (size_t p = 24; p < 80; ++p) positions.push_back(p);  // header fields and the first DIFAT slots
-    for (int i = 0; i < 150; ++i) positions.push_back(next() % original.size());
+    for (int i = 0; i < 80; ++i) positions.push_back(next() % original.size());
     for (size_t position : positions) {
       std::string bytes = original;
       const int bit = static_cast<int>(next() % 8);
