@@ -226,7 +226,7 @@ TEST_P(AccountsTest, ADatabaseErrorReachesTheCallerAndTheSessionGoesOn) {
 TEST_P(AccountsTest, ManySessionsShareAFewConnections) {
   database_ = std::make_unique<db::Database>(BackendTest::Options(2));
   std::vector<std::unique_ptr<app::AppSession>> sessions;
-  for (int i = 0; i < 300; ++i) sessions.push_back(std::make_unique<app::AppSession>(database(), Options(), "ip"));
+  for (int i = 0; i < 1000; ++i) sessions.push_back(std::make_unique<app::AppSession>(database(), Options(), "ip"));
   ASSERT_EQ(sessions[0]->reguser("many", "pw"), 1);
   for (auto& session : sessions) ASSERT_TRUE(session->login("many", "pw"));
 }
