@@ -13,6 +13,7 @@ int64_t SizeOf(const BaseRecord* record) { return record == nullptr ? 0 : record
 int BaseRecordList::Add(std::unique_ptr<BaseRecord> record) {
   total_size_ += SizeOf(record.get());
   records_.push_back(std::move(record));
+  ++generation_;
   return Count() - 1;
 }
 
@@ -20,6 +21,7 @@ void BaseRecordList::Insert(int index, std::unique_ptr<BaseRecord> record) {
   const auto pos = static_cast<size_t>(std::clamp(index, 0, Count()));
   total_size_ += SizeOf(record.get());
   records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(record));
+  ++generation_;
 }
 
 void BaseRecordList::Delete(int index) { Extract(index).reset(); }
@@ -29,6 +31,7 @@ std::unique_ptr<BaseRecord> BaseRecordList::Extract(int index) {
   std::unique_ptr<BaseRecord> record = std::move(slot);
   total_size_ -= SizeOf(record.get());
   records_.erase(records_.begin() + index);
+  ++generation_;
   return record;
 }
 
@@ -36,6 +39,7 @@ void BaseRecordList::SetItem(int index, std::unique_ptr<BaseRecord> record) {
   auto& slot = records_.at(static_cast<size_t>(index));
   total_size_ += SizeOf(record.get()) - SizeOf(slot.get());
   slot = std::move(record);
+  ++generation_;
 }
 
 int BaseRecordList::IndexOf(const BaseRecord* record) const {
@@ -48,6 +52,7 @@ int BaseRecordList::IndexOf(const BaseRecord* record) const {
 void BaseRecordList::Clear() {
   records_.clear();
   total_size_ = 0;
+  ++generation_;
 }
 
 void BaseRecordList::CopyFrom(const BaseRecordList& source) {

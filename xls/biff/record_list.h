@@ -46,12 +46,16 @@ class BaseRecordList {
   int64_t TotalSize() const { return total_size_; }
   // Corrects the running total when a member changed its size in place.
   void AdaptSize(int64_t delta) { total_size_ += delta; }
+  // Changes with every add, insert, removal or replacement, so that owners can
+  // tell whether what they derived from the list still holds.
+  uint64_t Generation() const { return generation_; }
 
  protected:
   std::vector<std::unique_ptr<BaseRecord>> records_;
 
  private:
   int64_t total_size_ = 0;
+  uint64_t generation_ = 0;
 };
 
 // Row-column records of one row, searchable by column.

@@ -16,6 +16,7 @@
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
+#include "xls/model/locale_settings.h"
 #include "xls/model/palette.h"
 
 namespace xls::model {
@@ -297,17 +298,47 @@ void WorkbookGlobals::SetSaveExternalLinkValues(bool value) {
   if (book_bool_ != nullptr) book_bool_->SetSaveExternalLinkValues(value);
 }
 
+WorkbookGlobals::FormatStamp WorkbookGlobals::CurrentFormatStamp() const {
+  return {xf_.Generation(), fonts_.Generation(), formats_.Generation(), &GetLocaleSettings()};
+}
+
+void WorkbookGlobals::RefreshFormatCaches() {
+  const FormatStamp now = CurrentFormatStamp();
+  if (now == format_stamp_) return;
+  format_stamp_ = now;
+  added_formats_.clear();
+  read_formats_.clear();
+}
+
 int WorkbookGlobals::AddFormat(const CellFormat& fmt) {
+  RefreshFormatCaches();
+  for (const auto& [known, index] : added_formats_) {
+    if (known == fmt) return index;
+  }
   std::unique_ptr<biff::XFRecord> xf = biff::XFRecord::CreateFromFormat(fmt, fonts_, formats_);
   int index = -1;
-  if (xf_.FindFormat(*xf, index)) return index;
-  return xf_.Add(std::move(xf));
+  if (!xf_.FindFormat(*xf, index)) index = xf_.Add(std::move(xf));
+  // Appending a font, format or XF leaves every earlier answer true, so the
+  // caches survive this call's own additions.
+  format_stamp_ = CurrentFormatStamp();
+  constexpr size_t kMaxRemembered = 256;
+  if (added_formats_.size() >= kMaxRemembered) added_formats_.clear();
+  added_formats_.emplace_back(fmt, index);
+  return index;
 }
 
 CellFormat WorkbookGlobals::GetFormatList(int index) {
   if (xf_.Count() == 0) return CellFormat{};
   if (index < 0 || index >= xf_.Count()) index = 0;
-  return xf_.XF(index)->ToCellFormat(fonts_, formats_);
+  RefreshFormatCaches();
+  if (read_formats_.size() < static_cast<size_t>(xf_.Count())) read_formats_.resize(static_cast<size_t>(xf_.Count()));
+  std::optional<CellFormat>& cached = read_formats_[static_cast<size_t>(index)];
+  if (!cached) {
+    cached = xf_.XF(index)->ToCellFormat(fonts_, formats_);
+    // Reading may sort the format list; what it read stays true.
+    format_stamp_ = CurrentFormatStamp();
+  }
+  return *cached;
 }
 
 void WorkbookGlobals::SetFormatList(int index, const CellFormat& fmt) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,17 @@ class WorkbookGlobals : public BaseSection {
   // placeholder is not written, so it is not counted either).
   int64_t ListsSize() const;
 
+  // What the cell-format answers depend on: the three format lists and the
+  // locale copy (built-in formats 14 and 22). A change of any of them drops
+  // the caches below.
+  struct FormatStamp {
+    uint64_t xf = ~0ull, fonts = ~0ull, formats = ~0ull;
+    const void* locale = nullptr;
+    bool operator==(const FormatStamp&) const = default;
+  };
+  FormatStamp CurrentFormatStamp() const;
+  void RefreshFormatCaches();
+
   SST sst_;
   References references_;
   BoundSheetList bound_sheets_;
@@ -139,6 +151,12 @@ class WorkbookGlobals : public BaseSection {
   bool has_xf_placeholder_ = false;
   bool has_font_placeholder_ = false;
   bool has_format_placeholder_ = false;
+
+  // An export asks for the same few formats once per cell: remember the XF
+  // index AddFormat gave each description, and each XF read as a description.
+  FormatStamp format_stamp_;
+  std::vector<std::pair<CellFormat, int>> added_formats_;
+  std::vector<std::optional<CellFormat>> read_formats_;
 };
 
 }  // namespace xls::model
