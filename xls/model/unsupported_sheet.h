@@ -1,31 +1,14 @@
 #pragma once
-// Any sheet kind the workbook does not model (a macro sheet, for example):
-// its records are kept in one list and written back in order.
+// Any other sheet kind the workbook does not model (a macro sheet, for
+// example): kept whole like a chart sheet.
 
-#include <memory>
-
-#include "xls/model/sheet.h"
+#include "xls/model/kept_records_sheet.h"
 
 namespace xls::model {
 
-class UnsupportedSheet : public Sheet {
+class UnsupportedSheet final : public KeptRecordsSheet {
  public:
-  explicit UnsupportedSheet(WorkbookGlobals* workbook_globals);
-  ~UnsupportedSheet() override;
-
-  void Clear() override;
-  int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
-  void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
-                      std::unique_ptr<biff::BaseRecord> first, SST& sst) override;
-  void SaveToStream(ole2::ByteWriter& data_stream) override;
-  void SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
-  int64_t TotalSize() const override { return FixTotalSize(false); }
-  int64_t FixTotalSize(bool needs_recalc) const override;
-
-  biff::BaseRecordList& records() { return *records_; }
-
- private:
-  std::unique_ptr<biff::BaseRecordList> records_;
+  using KeptRecordsSheet::KeptRecordsSheet;
 };
 
 }  // namespace xls::model

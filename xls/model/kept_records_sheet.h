@@ -1,0 +1,32 @@
+#pragma once
+// A sheet the workbook does not model cell by cell: every record between BOF
+// and EOF (nested BEGIN/END blocks included) is kept in one list and written
+// back in order. Chart sheets and the other unmodelled kinds are such sheets.
+
+#include <memory>
+
+#include "xls/model/sheet.h"
+
+namespace xls::model {
+
+class KeptRecordsSheet : public Sheet {
+ public:
+  explicit KeptRecordsSheet(WorkbookGlobals* workbook_globals);
+  ~KeptRecordsSheet() override;
+
+  void Clear() override;
+  int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
+  void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+                      std::unique_ptr<biff::BaseRecord> first, SST& sst) override;
+  void SaveToStream(ole2::ByteWriter& data_stream) override;
+  void SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
+  int64_t TotalSize() const override { return FixTotalSize(false); }
+  int64_t FixTotalSize(bool needs_recalc) const override;
+
+  biff::BaseRecordList& records() { return *records_; }
+
+ private:
+  std::unique_ptr<biff::BaseRecordList> records_;
+};
+
+}  // namespace xls::model
