@@ -5,6 +5,10 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <spdlog/spdlog.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "db/schema.h"
@@ -46,6 +50,35 @@ std::string Reason(const soci::soci_error& error) {
   std::string reason = error.get_error_message();
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
   return reason.empty() ? "unknown failure" : reason;
+}
+
+bool IsSqliteBusy(const soci::soci_error& error) {
+  if (const auto* sqlite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
+    int primary = sqlite->result() & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return true;
+  }
+  return error.get_error_message().find("database is locked") != std::string::npos;
+}
+
+// SQLite fails one side at once, without waiting out its busy timeout, when
+// connections race to set the journal mode or to create the tables (a
+// deadlock it breaks that way). Setting up a connection is repeatable, so it
+// is tried again until the busy timeout has passed.
+void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::chrono::seconds busy_timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    try {
+      if (first && !in_memory) sql << "PRAGMA journal_mode=WAL";
+      sql << "PRAGMA synchronous=NORMAL";
+      if (first) CreateTables(sql, Backend::kSqlite);
+      return;
+    } catch (const soci::soci_error& error) {
+      if (!IsSqliteBusy(error) || std::chrono::steady_clock::now() + pause > deadline) throw;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
 }
 
 }  // namespace
@@ -141,12 +174,11 @@ Database::Database(const DatabaseOptions& options) {
         sql.open(*soci::factory_sqlite3(), SqliteConnectString(url, options.sqlite_busy_timeout));
         // Set after opening, so that the busy timeout already applies when
         // another process holds the file.
-        if (i == 0 && url.path != ":memory:") sql << "PRAGMA journal_mode=WAL";
-        sql << "PRAGMA synchronous=NORMAL";
+        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout);
       } else {
         sql.open(*soci::factory_mysql(), MysqlConnectString(url, options.password));
+        if (i == 0) CreateTables(sql, url.backend);
       }
-      if (i == 0) CreateTables(sql, url.backend);
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
     }
   } catch (const soci::soci_error& error) {
