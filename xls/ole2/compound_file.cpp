@@ -396,6 +396,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
 
   fat_ = std::move(new_fat);
   out_stream_ = &out;
+  pending_.reserve(kPendingCapacity);
   header_->SetStartOfs(start);
   sector_buffer_.reset();
   root_.reset();
@@ -407,8 +408,22 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
 void Ole2File::WriteRaw(const void* buffer, size_t count) {
   if (!dir_) return;
   if (!prepared_for_write_ || completed_) ThrowInvalidOperation("");
-  WriteBytes(*out_stream_, buffer, count);
+  // Records arrive a few bytes at a time; the output stream gets them in
+  // large pieces.
+  if (pending_.size() + count > kPendingCapacity) FlushPending();
+  if (count >= kPendingCapacity) {
+    WriteBytes(*out_stream_, buffer, count);
+  } else {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    pending_.insert(pending_.end(), bytes, bytes + count);
+  }
   dir_->ulSize += count;
+}
+
+void Ole2File::FlushPending() {
+  if (pending_.empty()) return;
+  WriteBytes(*out_stream_, pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 void Ole2File::WriteMem(const void* buffer, int32_t count) {
@@ -420,6 +435,7 @@ void Ole2File::Complete() {
   if (!prepared_for_write_ || completed_) return;
   completed_ = true;  // a failure below is not retried by the destructor
   std::ostream& out = *out_stream_;
+  FlushPending();
   const int64_t start = header_->StartOfs();
   const uint16_t shift = header_->uSectorShift();
   const uint32_t sector_size = header_->SectorSize();

@@ -120,10 +120,14 @@ class Ole2File final : public ByteReader, public ByteWriter {
   void ReadSector(uint32_t sect, uint8_t* out) const;
   void CheckNotPrepared() const;
   void Complete();
+  void FlushPending();
+
+  static constexpr size_t kPendingCapacity = 64 * 1024;
 
   std::unique_ptr<std::istream> owned_stream_;
   std::istream* stream_ = nullptr;      // read from; no longer used once prepared for writing
   std::ostream* out_stream_ = nullptr;  // written to after PrepareForWrite
+  std::vector<uint8_t> pending_;        // the new stream's bytes not yet given to out_stream_
   std::unique_ptr<Ole2Header> header_;
   std::unique_ptr<Ole2FAT> fat_;
   std::unique_ptr<Ole2MiniFAT> mini_fat_;
