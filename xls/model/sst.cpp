@@ -197,26 +197,15 @@ class SST::Writer {
 
 // ---------------------------------------------------------------------- SST
 
-size_t SST::EntryHash::operator()(int64_t entry) const {
-  const auto bytes = sst->StringBytes(entry);
-  return std::hash<std::string_view>()(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-bool SST::EntryEqual::operator()(int64_t a, int64_t b) const {
-  const auto x = sst->StringBytes(a);
-  const auto y = sst->StringBytes(b);
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size()) == 0;
-}
-
-SST::SST() : index_(0, EntryHash{this}, EntryEqual{this}) { pool_.reserve(64 * 1024); }
+SST::SST() { pool_.reserve(64 * 1024); }
 
 SST::~SST() = default;
 
 void SST::Clear() {
   list_.clear();
-  index_.clear();
+  index_.Clear();
   needs_sort_ = false;
+  ListChanged();
 }
 
 size_t SST::StringSize(int64_t entry) const {
@@ -258,14 +247,16 @@ void SST::Load(const biff::SSTRecord& record) {
       const biff::BiffString text(2, current, ofs);
       const int64_t entry = AppendEntry(text.Encode(true));
       list_.push_back(entry);
-      index_.insert(entry);
+      IndexEntry(entry);
     }
+    ListChanged();
   } catch (...) {
     // A failed load leaves the table as it was.
     list_.resize(old_list);
     pool_.resize(old_pool);
     needs_sort_ = old_needs_sort;
     RebuildIndex();
+    ListChanged();
     throw;
   }
 }
@@ -305,16 +296,21 @@ int64_t SST::AddString(std::u16string_view text, const RTFRunList& runs) {
 
 int64_t SST::AddEncoded(size_t candidate_start) {
   const auto candidate = static_cast<int64_t>(candidate_start);
-  const auto found = index_.find(candidate);
-  if (found != index_.end()) {
-    const int64_t entry = *found;
+  const std::span<const uint8_t> bytes = StringBytes(candidate);
+  const uint64_t hash = SSTIndex::Hash(bytes);
+  const int64_t found = index_.Find(hash, [&](int64_t entry) {
+    const auto existing = StringBytes(entry);
+    return existing.size() == bytes.size() && std::memcmp(existing.data(), bytes.data(), bytes.size()) == 0;
+  });
+  if (found >= 0) {
     pool_.resize(candidate_start);
-    AddRef(entry);
-    return entry;
+    AddRef(found);
+    return found;
   }
   if (!list_.empty() && !needs_sort_ && !EntryLess(list_.back(), candidate)) needs_sort_ = true;
   list_.push_back(candidate);
-  index_.insert(candidate);
+  index_.Insert(candidate, hash);
+  ListChanged();
   PutU32(pool_.data() + candidate + kRefsOfs, 1);
   return candidate;
 }
@@ -330,14 +326,17 @@ bool SST::Find(std::span<const uint8_t> encoded, int32_t& index) const {
   return bytes.size() == encoded.size() && std::memcmp(bytes.data(), encoded.data(), bytes.size()) == 0;
 }
 
+void SST::IndexEntry(int64_t entry) { index_.Insert(entry, SSTIndex::Hash(StringBytes(entry))); }
+
 void SST::RebuildIndex() {
-  index_.clear();
-  for (int64_t entry : list_) index_.insert(entry);
+  index_.Clear();
+  for (int64_t entry : list_) IndexEntry(entry);
 }
 
 void SST::FixRefs() {
-  std::erase_if(list_, [this](int64_t entry) { return RefCount(entry) == 0; });
+  if (std::erase_if(list_, [this](int64_t entry) { return RefCount(entry) == 0; }) == 0) return;
   RebuildIndex();
+  ListChanged();
 }
 
 void SST::Run(Writer& writer) const {
@@ -393,9 +392,12 @@ void SST::WriteExtSST(ole2::ByteWriter& data_stream) const {
 }
 
 int64_t SST::TotalSize() const {
+  // The size depends on the list alone, and a save asks for it more than once.
+  if (total_size_ >= 0) return total_size_;
   Writer writer(nullptr, nullptr);
   Run(writer);
-  return writer.Finish() + 6 + 8 * int64_t{ExtSSTBuckets(Count()).count};
+  total_size_ = writer.Finish() + 6 + 8 * int64_t{ExtSSTBuckets(Count()).count};
+  return total_size_;
 }
 
 int64_t SST::EntryAt(int32_t index) const {

@@ -20,10 +20,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "xls/model/rich_string.h"
+#include "xls/model/sst_index.h"
 #include "xls/ole2/byte_stream.h"
 
 namespace xls::biff {
@@ -88,14 +88,6 @@ class SST {
 
  private:
   class Writer;
-  struct EntryHash {
-    const SST* sst;
-    size_t operator()(int64_t entry) const;
-  };
-  struct EntryEqual {
-    const SST* sst;
-    bool operator()(int64_t a, int64_t b) const;
-  };
 
   size_t StringSize(int64_t entry) const;
   std::span<const uint8_t> StringBytes(int64_t entry) const;
@@ -103,13 +95,17 @@ class SST {
   void EnsureSorted() const;
   int64_t AppendEntry(std::span<const uint8_t> encoded);
   int64_t AddEncoded(size_t candidate_start);
+  void IndexEntry(int64_t entry);
   void RebuildIndex();
+  void ListChanged() { total_size_ = -1; }
   void Run(Writer& writer) const;
 
   std::vector<uint8_t> pool_;
   mutable std::vector<int64_t> list_;
   mutable bool needs_sort_ = false;
-  std::unordered_set<int64_t, EntryHash, EntryEqual> index_;
+  SSTIndex index_;
+  // TotalSize as last counted; -1 once the list has changed since.
+  mutable int64_t total_size_ = -1;
 };
 
 }  // namespace xls::model

@@ -108,6 +108,27 @@ TEST(SST, RepeatedTextIsStoredOnceAndCountedEveryTime) {
   EXPECT_EQ(sst.EntryIndex(abd), 1u);
 }
 
+TEST(SST, ThousandsOfTextsAreFoundAgainAfterTheIndexGrowsAndAfterFixRefs) {
+  SST sst;
+  std::vector<int64_t> entries;
+  for (int i = 0; i < 5000; ++i) entries.push_back(sst.AddString("text " + std::to_string(i)));
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(sst.AddString("text " + std::to_string(i)), entries[i]) << i;
+  EXPECT_EQ(sst.Count(), 5000);
+  const int64_t size_before = sst.TotalSize();
+  // Odd texts lose both references and are dropped; the even ones stay findable.
+  for (int i = 1; i < 5000; i += 2) {
+    sst.ReleaseRef(entries[i]);
+    sst.ReleaseRef(entries[i]);
+  }
+  sst.FixRefs();
+  EXPECT_EQ(sst.Count(), 2500);
+  EXPECT_LT(sst.TotalSize(), size_before);
+  for (int i = 0; i < 5000; i += 2) ASSERT_EQ(sst.AddString("text " + std::to_string(i)), entries[i]) << i;
+  EXPECT_NE(sst.AddString("text 1"), entries[1]);
+  EXPECT_EQ(sst.Count(), 2501);
+  SaveChecked(sst);  // the size counted after the changes is the size written
+}
+
 TEST(SST, EntryOrderIsShorterFirstThenByBytes) {
   SST sst;
   for (const char* text : {"zz", "b", "中", "a", "ab", "é"}) sst.AddString(text);
