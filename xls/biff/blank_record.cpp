@@ -8,7 +8,7 @@ namespace {
 constexpr uint16_t kMulBlankId = 0x00BE;
 }
 
-BlankRecord::BlankRecord(uint16_t id, std::vector<uint8_t> data)
+BlankRecord::BlankRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedBody(id, std::move(data), kBodySize)) {}
 
 std::unique_ptr<BlankRecord> BlankRecord::CreateFromData(int row, int col, int xf) {

@@ -17,7 +17,7 @@ class BlankRecord : public CellRecord {
   static constexpr uint16_t kBodySize = 6;
 
   // From file data; a body under 6 bytes fails with "Record with ID 0x%x is invalid".
-  BlankRecord(uint16_t id, std::vector<uint8_t> data);
+  BlankRecord(uint16_t id, RecordBody data);
   static std::unique_ptr<BlankRecord> CreateFromData(int row, int col, int xf);
 
   bool CanJoinNext(const CellRecord* next_record, int32_t max_col) const override;

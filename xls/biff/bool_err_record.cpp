@@ -38,7 +38,7 @@ bool BoolErrCode(std::string_view text, uint8_t& code) {
   return false;
 }
 
-BoolErrRecord::BoolErrRecord(uint16_t id, std::vector<uint8_t> data)
+BoolErrRecord::BoolErrRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedBody(id, std::move(data), kBodySize)) {}
 
 std::unique_ptr<BoolErrRecord> BoolErrRecord::CreateFromData(int row, int col, int xf) {
@@ -53,7 +53,7 @@ Variant BoolErrRecord::GetValue() const {
 }
 
 void BoolErrRecord::SetValue(const Variant& value) {
-  std::vector<uint8_t> body = Data();
+  RecordBody body = Data();
   if (value.kind() == Variant::Kind::kBoolean) {
     body[6] = value.AsBoolean() ? 1 : 0;
     body[7] = 0;

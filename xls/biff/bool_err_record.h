@@ -24,7 +24,7 @@ class BoolErrRecord : public CellRecord {
   static constexpr uint16_t kBodySize = 8;
 
   // From file data; a body under 8 bytes fails with "Record with ID 0x%x is invalid".
-  BoolErrRecord(uint16_t id, std::vector<uint8_t> data);
+  BoolErrRecord(uint16_t id, RecordBody data);
   static std::unique_ptr<BoolErrRecord> CreateFromData(int row, int col, int xf);
 
   bool IsError() const { return Data()[7] == 1; }

@@ -22,7 +22,7 @@ std::vector<uint8_t> MakeBody(uint32_t offset, uint16_t option_flags, const std:
 
 }  // namespace
 
-BoundSheetRecord::BoundSheetRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {
+BoundSheetRecord::BoundSheetRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
   // Offset, flags and at least the name's length and option bytes.
   if (DataSize() < kNameOffset + 2) throw XlsError(std::string(messages::kFileInvalid));
 }

@@ -21,7 +21,7 @@ class BoundSheetRecord : public BaseRecord {
   static constexpr uint16_t kId = 0x0085;
 
   // A body under 7 bytes fails with "Error reading Excel records. File invalid".
-  BoundSheetRecord(uint16_t id, std::vector<uint8_t> data);
+  BoundSheetRecord(uint16_t id, RecordBody data);
 
   // A new record at position 0; a name of 256 characters or more fails with
   // "Invalid String record".

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/record_body.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 
@@ -21,7 +22,7 @@ namespace xls::biff {
 }
 
 // Returns `data` unchanged when it holds at least `min_size` bytes.
-inline std::vector<uint8_t> CheckedBody(uint16_t id, std::vector<uint8_t> data, size_t min_size) {
+inline RecordBody CheckedBody(uint16_t id, RecordBody data, size_t min_size) {
   if (data.size() < min_size) ThrowInvalidRecord(id);
   return data;
 }

@@ -4,7 +4,7 @@
 
 namespace xls::biff {
 
-ColInfoRecord::ColInfoRecord(uint16_t id, std::vector<uint8_t> data)
+ColInfoRecord::ColInfoRecord(uint16_t id, RecordBody data)
     : BaseRecord(id, CheckedBody(id, std::move(data), 10)) {}
 
 std::unique_ptr<BaseRecord> ColInfoRecord::DoCopyTo() const { return std::make_unique<ColInfoRecord>(*this); }

@@ -17,7 +17,7 @@ class ColInfoRecord : public BaseRecord {
   static constexpr uint16_t kId = 0x007D;
 
   // From file data; a body under 10 bytes fails with "Record with ID 0x%x is invalid".
-  ColInfoRecord(uint16_t id, std::vector<uint8_t> data);
+  ColInfoRecord(uint16_t id, RecordBody data);
 
   uint16_t FirstColumn() const { return GetU16At(0); }
   uint16_t LastColumn() const { return GetU16At(2); }

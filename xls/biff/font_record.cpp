@@ -14,7 +14,7 @@ constexpr uint16_t kNormalWeight = 400;
 
 }  // namespace
 
-FontRecord::FontRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
+FontRecord::FontRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {}
 
 std::unique_ptr<BaseRecord> FontRecord::DoCopyTo() const { return std::make_unique<FontRecord>(*this); }
 

@@ -26,7 +26,7 @@ class FontRecord : public BaseRecord {
  public:
   static constexpr uint16_t kId = 0x0031;
 
-  FontRecord(uint16_t id, std::vector<uint8_t> data);
+  FontRecord(uint16_t id, RecordBody data);
 
   // Builds the record of a font; a name of 256 characters or more fails with
   // "Invalid String record".

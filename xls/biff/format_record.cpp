@@ -5,7 +5,7 @@
 
 namespace xls::biff {
 
-FormatRecord::FormatRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
+FormatRecord::FormatRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {}
 
 // The cached text follows the body, so a copy may share it.
 FormatRecord::FormatRecord(const FormatRecord& other) : BaseRecord(other), value_(other.value_) {}

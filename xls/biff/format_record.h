@@ -20,7 +20,7 @@ class FormatRecord : public BaseRecord {
  public:
   static constexpr uint16_t kId = 0x041E;
 
-  FormatRecord(uint16_t id, std::vector<uint8_t> data);
+  FormatRecord(uint16_t id, RecordBody data);
   FormatRecord(const FormatRecord& other);
 
   // A new FORMAT record for `fmt` (UTF-8) with id `new_id`.

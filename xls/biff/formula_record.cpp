@@ -46,7 +46,7 @@ std::string StringRecordText(const BaseRecord& record) {
 
 }  // namespace
 
-FormulaRecord::FormulaRecord(uint16_t id, std::vector<uint8_t> data)
+FormulaRecord::FormulaRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedBody(id, std::move(data), kMinBodySize)) {}
 
 FormulaRecord::FormulaRecord(const FormulaRecord& other)

@@ -24,7 +24,7 @@ class FormulaRecord : public CellRecord {
   static constexpr uint16_t kMinBodySize = 20;
 
   // From file data; a body under 20 bytes fails with "Record with ID 0x%x is invalid".
-  FormulaRecord(uint16_t id, std::vector<uint8_t> data);
+  FormulaRecord(uint16_t id, RecordBody data);
   FormulaRecord(const FormulaRecord& other);
 
   // The cached result: a number, a text (the STRING record's, or empty), a

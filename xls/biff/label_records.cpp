@@ -15,7 +15,7 @@ namespace xls::biff {
 
 // ----------------------------------------------------------------------- SST
 
-SSTRecord::SSTRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {
+SSTRecord::SSTRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
   if (DataSize() < 8) throw XlsError(std::string(messages::kErrorReadingRecord));
   count_ = GetU32At(4);
 }
@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint16_t kLabelSSTSize = 10;
 
-std::vector<uint8_t> CheckedLabelSSTBody(uint16_t id, std::vector<uint8_t> data) {
+RecordBody CheckedLabelSSTBody(uint16_t id, RecordBody data) {
   if (data.size() < kLabelSSTSize) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
@@ -48,7 +48,7 @@ std::string NumberText(double value) {
 
 }  // namespace
 
-LabelSSTRecord::LabelSSTRecord(uint16_t id, std::vector<uint8_t> data)
+LabelSSTRecord::LabelSSTRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedLabelSSTBody(id, std::move(data))) {}
 
 std::unique_ptr<LabelSSTRecord> LabelSSTRecord::CreateFromData(uint16_t row, uint16_t col, uint16_t xf,

@@ -23,7 +23,7 @@ namespace xls::biff {
 class SSTRecord final : public BaseRecord {
  public:
   // A body under 8 bytes fails with "Error reading record".
-  SSTRecord(uint16_t id, std::vector<uint8_t> data);
+  SSTRecord(uint16_t id, RecordBody data);
   uint32_t Count() const { return count_; }
 
  protected:
@@ -39,7 +39,7 @@ class SSTRecord final : public BaseRecord {
 class LabelSSTRecord final : public CellRecord {
  public:
   // A loaded record, not yet bound to its entry.
-  LabelSSTRecord(uint16_t id, std::vector<uint8_t> data);
+  LabelSSTRecord(uint16_t id, RecordBody data);
   // A new cell bound to `sst` with no string yet.
   static std::unique_ptr<LabelSSTRecord> CreateFromData(uint16_t row, uint16_t col, uint16_t xf, model::SST* sst);
   LabelSSTRecord(const LabelSSTRecord& other);

@@ -7,14 +7,14 @@
 namespace xls::biff {
 
 namespace {
-std::vector<uint8_t> CheckedMulBlank(uint16_t id, std::vector<uint8_t> data) {
+RecordBody CheckedMulBlank(uint16_t id, RecordBody data) {
   // The entries must fill the body exactly; see MULRK.
   if (data.size() < 8 || (data.size() - 6) % 2 != 0) ThrowInvalidRecord(id);
   return data;
 }
 }  // namespace
 
-MulBlankRecord::MulBlankRecord(uint16_t id, std::vector<uint8_t> data)
+MulBlankRecord::MulBlankRecord(uint16_t id, RecordBody data)
     : MultipleValueRecord(id, CheckedMulBlank(id, std::move(data))) {}
 
 bool MulBlankRecord::Eof() const { return current_col_ * 2 + 6 >= DataSize(); }

@@ -15,7 +15,7 @@ class MulBlankRecord : public MultipleValueRecord {
   static constexpr uint16_t kId = 0x00BE;
 
   // A body that is not 6 + 2n bytes with n >= 1 fails with "Record with ID 0x%x is invalid".
-  MulBlankRecord(uint16_t id, std::vector<uint8_t> data);
+  MulBlankRecord(uint16_t id, RecordBody data);
 
   int EntryCount() const { return (DataSize() - 6) / 2; }
   bool Eof() const override;

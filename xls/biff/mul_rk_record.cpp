@@ -7,7 +7,7 @@
 namespace xls::biff {
 
 namespace {
-std::vector<uint8_t> CheckedMulRK(uint16_t id, std::vector<uint8_t> data) {
+RecordBody CheckedMulRK(uint16_t id, RecordBody data) {
   // The entries must fill the body exactly: a count that does not add up
   // means the record is damaged, and guessing its cells would invent data.
   if (data.size() < 12 || (data.size() - 6) % 6 != 0) ThrowInvalidRecord(id);
@@ -15,7 +15,7 @@ std::vector<uint8_t> CheckedMulRK(uint16_t id, std::vector<uint8_t> data) {
 }
 }  // namespace
 
-MulRKRecord::MulRKRecord(uint16_t id, std::vector<uint8_t> data)
+MulRKRecord::MulRKRecord(uint16_t id, RecordBody data)
     : MultipleValueRecord(id, CheckedMulRK(id, std::move(data))) {}
 
 bool MulRKRecord::Eof() const { return current_col_ * 6 + 10 >= DataSize(); }

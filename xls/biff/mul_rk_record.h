@@ -15,7 +15,7 @@ class MulRKRecord : public MultipleValueRecord {
   static constexpr uint16_t kId = 0x00BD;
 
   // A body that is not 6 + 6n bytes with n >= 1 fails with "Record with ID 0x%x is invalid".
-  MulRKRecord(uint16_t id, std::vector<uint8_t> data);
+  MulRKRecord(uint16_t id, RecordBody data);
 
   int EntryCount() const { return (DataSize() - 6) / 6; }
   bool Eof() const override;

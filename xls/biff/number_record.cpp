@@ -5,7 +5,7 @@
 
 namespace xls::biff {
 
-NumberRecord::NumberRecord(uint16_t id, std::vector<uint8_t> data)
+NumberRecord::NumberRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedBody(id, std::move(data), kBodySize)) {}
 
 std::unique_ptr<NumberRecord> NumberRecord::CreateFromData(int row, int col, int xf) {

@@ -15,7 +15,7 @@ class NumberRecord : public CellRecord {
   static constexpr uint16_t kBodySize = 14;
 
   // From file data; a body under 14 bytes fails with "Record with ID 0x%x is invalid".
-  NumberRecord(uint16_t id, std::vector<uint8_t> data);
+  NumberRecord(uint16_t id, RecordBody data);
   static std::unique_ptr<NumberRecord> CreateFromData(int row, int col, int xf);
 
   Variant GetValue() const override;

@@ -9,7 +9,7 @@
 
 namespace xls::biff {
 
-PaletteRecord::PaletteRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
+PaletteRecord::PaletteRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {}
 
 std::unique_ptr<BaseRecord> PaletteRecord::DoCopyTo() const { return std::make_unique<PaletteRecord>(*this); }
 

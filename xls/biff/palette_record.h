@@ -17,7 +17,7 @@ class PaletteRecord : public BaseRecord {
  public:
   static constexpr uint16_t kId = 0x0092;
 
-  PaletteRecord(uint16_t id, std::vector<uint8_t> data);
+  PaletteRecord(uint16_t id, RecordBody data);
 
   // The 56 default colours (226-byte body).
   static std::unique_ptr<PaletteRecord> CreateStandard();

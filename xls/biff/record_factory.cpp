@@ -142,7 +142,7 @@ const std::array<RecordCreator, 65536>& CreatorsById() {
 
 RecordCreator FindRecordCreator(uint16_t id) { return CreatorsById()[id]; }
 
-std::unique_ptr<BaseRecord> CreateRecord(uint16_t id, std::vector<uint8_t> data) {
+std::unique_ptr<BaseRecord> CreateRecord(uint16_t id, RecordBody data) {
   if (id == kIdFilePass) throw XlsError(std::string(messages::kPasswordProtected));
   RecordCreator create = FindRecordCreator(id);
   if (create == nullptr) return std::make_unique<BaseRecord>(id, std::move(data));

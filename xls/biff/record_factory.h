@@ -12,7 +12,7 @@ namespace xls::biff {
 
 // Creates the record object of `id` owning `data`. FILEPASS fails with
 // "File is password protected"; class constructors may refuse bad bodies.
-std::unique_ptr<BaseRecord> CreateRecord(uint16_t id, std::vector<uint8_t> data);
+std::unique_ptr<BaseRecord> CreateRecord(uint16_t id, RecordBody data);
 
 // The constructor the table lists for `id` (nullptr for ids not in the table).
 RecordCreator FindRecordCreator(uint16_t id);

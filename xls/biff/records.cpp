@@ -34,7 +34,7 @@ std::string InvalidRecordMessage(uint16_t id) {
 
 // ---------------------------------------------------------------- BaseRecord
 
-BaseRecord::BaseRecord(uint16_t id, std::vector<uint8_t> data) : id_(id), data_(std::move(data)) {
+BaseRecord::BaseRecord(uint16_t id, RecordBody data) : id_(id), data_(std::move(data)) {
   XlsAssert(data_.size() <= kMaxBodySize, "Record body above 65535 bytes");
 }
 
@@ -53,7 +53,7 @@ BaseRecord::~BaseRecord() {
   while (next) next = std::move(next->continue_);
 }
 
-void BaseRecord::SetData(std::vector<uint8_t> data) {
+void BaseRecord::SetData(RecordBody data) {
   XlsAssert(data.size() <= kMaxBodySize, "Record body above 65535 bytes");
   data_ = std::move(data);
 }
@@ -125,7 +125,7 @@ void BaseRecord::SetDoubleAt(size_t offset, double value) {
 
 // ------------------------------------------------------------ ContinueRecord
 
-ContinueRecord::ContinueRecord(std::vector<uint8_t> data) : BaseRecord(kIdContinue, std::move(data)) {}
+ContinueRecord::ContinueRecord(RecordBody data) : BaseRecord(kIdContinue, std::move(data)) {}
 
 std::unique_ptr<BaseRecord> ContinueRecord::DoCopyTo() const { return std::make_unique<ContinueRecord>(*this); }
 
@@ -155,7 +155,7 @@ std::unique_ptr<BaseRecord> SubListRecord::DoCopyTo() const { return std::make_u
 
 // ---------------------------------------------------------- BaseRowColRecord
 
-BaseRowColRecord::BaseRowColRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {
+BaseRowColRecord::BaseRowColRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
   if (DataSize() < 4) throw XlsError(InvalidRecordMessage(id));
 }
 
@@ -180,10 +180,10 @@ std::unique_ptr<BaseRecord> BaseRowColRecord::DoCopyTo() const { return std::mak
 
 // ---------------------------------------------------------------- CellRecord
 
-CellRecord::CellRecord(uint16_t id, std::vector<uint8_t> data) : BaseRowColRecord(id, std::move(data)) {}
+CellRecord::CellRecord(uint16_t id, RecordBody data) : BaseRowColRecord(id, std::move(data)) {}
 
-std::vector<uint8_t> CellRecord::NewCellData(uint16_t data_size, uint16_t row, uint16_t col, uint16_t xf) {
-  std::vector<uint8_t> data(std::max<uint16_t>(data_size, 6), 0);
+RecordBody CellRecord::NewCellData(uint16_t data_size, uint16_t row, uint16_t col, uint16_t xf) {
+  RecordBody data = RecordBody::Zeros(std::max<uint16_t>(data_size, 6));
   PutU16(data.data(), row);
   PutU16(data.data() + 2, col);
   PutU16(data.data() + 4, xf);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/record_body.h"
 #include "xls/common/variant.h"
 #include "xls/ole2/byte_stream.h"
 
@@ -42,18 +43,18 @@ class BaseRecordList;
 class BaseRecord {
  public:
   // Takes the body; a body is at most 65535 bytes (the header's u16 size).
-  BaseRecord(uint16_t id, std::vector<uint8_t> data);
+  BaseRecord(uint16_t id, RecordBody data);
   // Deep copy, CONTINUE chain included.
   BaseRecord(const BaseRecord& other);
   BaseRecord& operator=(const BaseRecord&) = delete;
   virtual ~BaseRecord();
 
   uint16_t Id() const { return id_; }
-  const std::vector<uint8_t>& Data() const { return data_; }
+  const RecordBody& Data() const { return data_; }
   std::span<const uint8_t> Body() const { return data_; }
   uint16_t DataSize() const { return static_cast<uint16_t>(data_.size()); }
   // Replaces the body (the owner list must AdaptSize by the size change).
-  void SetData(std::vector<uint8_t> data);
+  void SetData(RecordBody data);
 
   // The first CONTINUE record of the chain, or nullptr.
   ContinueRecord* Continue() const { return continue_.get(); }
@@ -85,7 +86,6 @@ class BaseRecord {
   // Writes the CONTINUE chain (used by SaveToStream overrides).
   void SaveContinueToStream(ole2::ByteWriter& workbook) const;
   int64_t ContinueTotalSize() const;
-  std::vector<uint8_t>& MutableData() { return data_; }
 
   // Checked little-endian access to the body; out-of-range offsets fail with
   // "Error reading Excel records. File invalid".
@@ -98,23 +98,23 @@ class BaseRecord {
 
  private:
   uint16_t id_;
-  std::vector<uint8_t> data_;
+  RecordBody data_;
   std::unique_ptr<ContinueRecord> continue_;
 };
 
 // Constructor of a record class by id: the factory table holds one per id.
-using RecordCreator = std::unique_ptr<BaseRecord> (*)(uint16_t id, std::vector<uint8_t> data);
+using RecordCreator = std::unique_ptr<BaseRecord> (*)(uint16_t id, RecordBody data);
 
 template <typename T>
-std::unique_ptr<BaseRecord> MakeRecord(uint16_t id, std::vector<uint8_t> data) {
+std::unique_ptr<BaseRecord> MakeRecord(uint16_t id, RecordBody data) {
   return std::make_unique<T>(id, std::move(data));
 }
 
 // CONTINUE (0x003C): more body of the record before it.
 class ContinueRecord : public BaseRecord {
  public:
-  ContinueRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
-  explicit ContinueRecord(std::vector<uint8_t> data);
+  ContinueRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {}
+  explicit ContinueRecord(RecordBody data);
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -155,7 +155,7 @@ class SubListRecord : public BaseRecord {
 // refuses a body under 4 bytes with "Record with ID 0x%x is invalid".
 class BaseRowColRecord : public BaseRecord {
  public:
-  BaseRowColRecord(uint16_t id, std::vector<uint8_t> data);
+  BaseRowColRecord(uint16_t id, RecordBody data);
 
   uint16_t Row() const { return GetU16At(0); }
   uint16_t Column() const { return GetU16At(2); }
@@ -180,10 +180,10 @@ class BaseRowColRecord : public BaseRecord {
 // let neighbouring cells be written as one MULRK or MULBLANK record.
 class CellRecord : public BaseRowColRecord {
  public:
-  CellRecord(uint16_t id, std::vector<uint8_t> data);
+  CellRecord(uint16_t id, RecordBody data);
 
   // A new cell: a zero-filled body of `data_size` bytes (at least 6) with row, column and XF set.
-  static std::vector<uint8_t> NewCellData(uint16_t data_size, uint16_t row, uint16_t col, uint16_t xf);
+  static RecordBody NewCellData(uint16_t data_size, uint16_t row, uint16_t col, uint16_t xf);
 
   uint16_t XF() const { return GetU16At(4); }
   void SetXF(uint16_t xf) { SetU16At(4, xf); }

@@ -60,7 +60,7 @@ double DecodeRK(uint32_t rk) {
   return result;
 }
 
-RKRecord::RKRecord(uint16_t id, std::vector<uint8_t> data)
+RKRecord::RKRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedBody(id, std::move(data), kBodySize)) {}
 
 std::unique_ptr<RKRecord> RKRecord::CreateFromData(int row, int col, int xf) {

@@ -27,7 +27,7 @@ class RKRecord : public CellRecord {
   static constexpr uint16_t kBodySize = 10;
 
   // From file data; a body under 10 bytes fails with "Record with ID 0x%x is invalid".
-  RKRecord(uint16_t id, std::vector<uint8_t> data);
+  RKRecord(uint16_t id, RecordBody data);
   static std::unique_ptr<RKRecord> CreateFromData(int row, int col, int xf);
 
   uint32_t RK() const { return GetU32At(6); }

@@ -19,15 +19,14 @@ std::vector<uint8_t> Complete(std::vector<uint8_t> data) {
 }
 }  // namespace
 
-RowRecord::RowRecord(uint16_t id, std::vector<uint8_t> data) : BaseRowColRecord(id, std::move(data)) {
+RowRecord::RowRecord(uint16_t id, RecordBody data) : BaseRowColRecord(id, std::move(data)) {
   // The row check of the base ran on the loaded body; complete it now.
-  std::vector<uint8_t> body = Complete(Data());
-  if (body.size() != Data().size()) SetData(std::move(body));
+  if (Data().size() < kBodySize) SetData(Complete(Data().ToVector()));
   SetU16At(8, 0);
 }
 
 std::unique_ptr<RowRecord> RowRecord::CreateStandard(int row) {
-  std::vector<uint8_t> data(kBodySize, 0);
+  RecordBody data = RecordBody::Zeros(kBodySize);
   PutU16(data.data(), static_cast<uint16_t>(row));
   PutU16(data.data() + 6, 255);
   PutU16(data.data() + 12, kStandardOptions);
@@ -49,7 +48,7 @@ void RowRecord::SetRowOutlineLevel(int level) {
 }
 
 void RowRecord::SaveRangeToStream(ole2::ByteWriter& data_stream, int min_col, int max_col) const {
-  std::vector<uint8_t> body = Data();
+  RecordBody body = Data();
   if (MinCol() < min_col) PutU16(body.data() + 2, static_cast<uint16_t>(min_col));
   if (MaxCol() > max_col + 1) PutU16(body.data() + 4, static_cast<uint16_t>(max_col + 1));
   SaveDataToStream(data_stream, body.data());

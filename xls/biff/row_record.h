@@ -22,7 +22,7 @@ class RowRecord : public BaseRowColRecord {
 
   // From file data. A body shorter than 16 bytes is completed with the
   // standard values of the missing fields, so every field can be read and written.
-  RowRecord(uint16_t id, std::vector<uint8_t> data);
+  RowRecord(uint16_t id, RecordBody data);
   // Row `row`, span 0-0, height 255, options 0x0100, XF word 15.
   static std::unique_ptr<RowRecord> CreateStandard(int row);
 

@@ -4,7 +4,7 @@
 
 namespace xls::biff {
 
-SupBookRecord::SupBookRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
+SupBookRecord::SupBookRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {}
 
 SupBookRecord::SupBookRecord(const SupBookRecord& other) : BaseRecord(other) {
   extern_names_.CopyFrom(other.extern_names_);

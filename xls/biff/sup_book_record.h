@@ -20,7 +20,7 @@ class SupBookRecord : public BaseRecord {
  public:
   static constexpr uint16_t kId = 0x01AE;
 
-  SupBookRecord(uint16_t id, std::vector<uint8_t> data);
+  SupBookRecord(uint16_t id, RecordBody data);
   SupBookRecord(const SupBookRecord& other);
 
   // A local SUPBOOK for a workbook of `sheet_count` sheets.

@@ -14,7 +14,7 @@ namespace xls::biff {
 
 // ----------------------------------------------------------------------- BOF
 
-BOFRecord::BOFRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {
+BOFRecord::BOFRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
   if (DataSize() < 2 || GetU16At(0) != kBiff8Version) throw XlsError(std::string(messages::kInvalidExcelVersion));
 }
 
@@ -41,7 +41,7 @@ void Window1Record::SetActiveSheet(uint16_t value) {
 
 void Window1Record::SaveToStream(ole2::ByteWriter& workbook) {
   // A zero-sized window would be invisible when the file is opened.
-  std::vector<uint8_t> body = Data();
+  std::vector<uint8_t> body = Data().ToVector();
   for (size_t offset : {size_t{4}, size_t{6}}) {
     if (body.size() >= offset + 2 && GetU16(body.data() + offset) == 0) PutU16(body.data() + offset, 1);
   }

@@ -23,7 +23,7 @@ class BOFRecord : public BaseRecord {
   static constexpr uint16_t kTypeWorksheet = 0x0010;
   static constexpr uint16_t kTypeChart = 0x0020;
 
-  BOFRecord(uint16_t id, std::vector<uint8_t> data);
+  BOFRecord(uint16_t id, RecordBody data);
   uint16_t BOFType() const { return GetU16At(2); }
 
  protected:

@@ -21,7 +21,7 @@ int32_t BorderColorNumber(uint32_t index) { return index > 7 ? static_cast<int32
 
 }  // namespace
 
-XFRecord::XFRecord(uint16_t id, std::vector<uint8_t> data) : BaseRecord(id, std::move(data)) {}
+XFRecord::XFRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {}
 
 std::unique_ptr<BaseRecord> XFRecord::DoCopyTo() const { return std::make_unique<XFRecord>(*this); }
 

@@ -33,7 +33,7 @@ class XFRecord : public BaseRecord {
   static constexpr uint16_t kId = 0x00E0;
   static constexpr uint16_t kBodySize = 20;
 
-  XFRecord(uint16_t id, std::vector<uint8_t> data);
+  XFRecord(uint16_t id, RecordBody data);
 
   // A new XF for `fmt`. Adds its font and number format to the lists when
   // they hold no equal one (even when an equal XF exists already).

@@ -50,7 +50,7 @@ TEST(BaseRecordList, RunningTotalFollowsEveryChange) {
 
   // A member that grows in place reports it.
   BaseRecord* first = list[0];
-  Bytes bigger = first->Data();
+  Bytes bigger = first->Data().ToVector();
   bigger.resize(bigger.size() + 5);
   first->SetData(bigger);
   list.AdaptSize(5);

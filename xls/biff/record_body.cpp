@@ -1,0 +1,58 @@
+#include "xls/biff/record_body.h"
+
+#include <cstring>
+#include <utility>
+
+namespace xls::biff {
+
+RecordBody::RecordBody(std::span<const uint8_t> bytes) : size_(static_cast<uint32_t>(bytes.size())) {
+  if (!IsInline()) heap_ = new uint8_t[bytes.size()];
+  if (!bytes.empty()) std::memcpy(data(), bytes.data(), bytes.size());
+}
+
+RecordBody RecordBody::Zeros(size_t size) {
+  RecordBody body;
+  body.size_ = static_cast<uint32_t>(size);
+  if (!body.IsInline()) body.heap_ = new uint8_t[size];
+  std::memset(body.data(), 0, size);
+  return body;
+}
+
+RecordBody::RecordBody(RecordBody&& other) noexcept : size_(other.size_) {
+  if (IsInline()) {
+    std::memcpy(inline_, other.inline_, size_);
+  } else {
+    heap_ = other.heap_;
+  }
+  other.size_ = 0;
+}
+
+RecordBody& RecordBody::operator=(const RecordBody& other) {
+  if (this != &other) *this = RecordBody(other);
+  return *this;
+}
+
+RecordBody& RecordBody::operator=(RecordBody&& other) noexcept {
+  if (this != &other) {
+    Release();
+    size_ = other.size_;
+    if (IsInline()) {
+      std::memcpy(inline_, other.inline_, size_);
+    } else {
+      heap_ = other.heap_;
+    }
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+void RecordBody::Release() noexcept {
+  if (!IsInline()) delete[] heap_;
+  size_ = 0;
+}
+
+bool operator==(const RecordBody& a, const RecordBody& b) {
+  return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_) == 0);
+}
+
+}  // namespace xls::biff
