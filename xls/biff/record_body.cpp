@@ -18,37 +18,9 @@ RecordBody RecordBody::Zeros(size_t size) {
   return body;
 }
 
-RecordBody::RecordBody(RecordBody&& other) noexcept : size_(other.size_) {
-  if (IsInline()) {
-    std::memcpy(inline_, other.inline_, size_);
-  } else {
-    heap_ = other.heap_;
-  }
-  other.size_ = 0;
-}
-
 RecordBody& RecordBody::operator=(const RecordBody& other) {
   if (this != &other) *this = RecordBody(other);
   return *this;
-}
-
-RecordBody& RecordBody::operator=(RecordBody&& other) noexcept {
-  if (this != &other) {
-    Release();
-    size_ = other.size_;
-    if (IsInline()) {
-      std::memcpy(inline_, other.inline_, size_);
-    } else {
-      heap_ = other.heap_;
-    }
-    other.size_ = 0;
-  }
-  return *this;
-}
-
-void RecordBody::Release() noexcept {
-  if (!IsInline()) delete[] heap_;
-  size_ = 0;
 }
 
 bool operator==(const RecordBody& a, const RecordBody& b) {

@@ -4,6 +4,7 @@
 // larger ones take memory of their own: a cell costs one allocation, not two.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -23,9 +24,18 @@ class RecordBody {
   static RecordBody Zeros(size_t size);
 
   RecordBody(const RecordBody& other) : RecordBody(std::span<const uint8_t>(other.data(), other.size())) {}
-  RecordBody(RecordBody&& other) noexcept;
+  RecordBody(RecordBody&& other) noexcept : size_(other.size_) {
+    TakeBytesOf(other);
+  }
   RecordBody& operator=(const RecordBody& other);
-  RecordBody& operator=(RecordBody&& other) noexcept;
+  RecordBody& operator=(RecordBody&& other) noexcept {
+    if (this != &other) {
+      Release();
+      size_ = other.size_;
+      TakeBytesOf(other);
+    }
+    return *this;
+  }
   ~RecordBody() { Release(); }
 
   size_t size() const { return size_; }
@@ -43,7 +53,19 @@ class RecordBody {
 
  private:
   bool IsInline() const { return size_ <= kInlineCapacity; }
-  void Release() noexcept;
+  void Release() noexcept {
+    if (!IsInline()) delete[] heap_;
+    size_ = 0;
+  }
+  // With size_ already equal to other's: takes its bytes and leaves it empty.
+  void TakeBytesOf(RecordBody& other) noexcept {
+    if (IsInline()) {
+      std::memcpy(inline_, other.inline_, size_);
+    } else {
+      heap_ = other.heap_;
+    }
+    other.size_ = 0;
+  }
 
   uint32_t size_;
   union {

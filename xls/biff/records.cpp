@@ -106,9 +106,6 @@ int64_t BaseRecord::TotalSizeNoHeaders() const {
 
 void BaseRecord::AttachFollower(std::unique_ptr<BaseRecord> /*follower*/) { ThrowFileInvalid(); }
 
-uint16_t BaseRecord::GetU16At(size_t offset) const { return GetU16(std::span<const uint8_t>(data_), offset); }
-uint32_t BaseRecord::GetU32At(size_t offset) const { return GetU32(std::span<const uint8_t>(data_), offset); }
-double BaseRecord::GetDoubleAt(size_t offset) const { return GetDouble(std::span<const uint8_t>(data_), offset); }
 
 void BaseRecord::SetU16At(size_t offset, uint16_t value) {
   CheckRange(data_.size(), offset, 2);

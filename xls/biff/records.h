@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "xls/biff/record_body.h"
+#include "xls/common/little_endian.h"
 #include "xls/common/variant.h"
 #include "xls/ole2/byte_stream.h"
 
@@ -89,9 +90,10 @@ class BaseRecord {
 
   // Checked little-endian access to the body; out-of-range offsets fail with
   // "Error reading Excel records. File invalid".
-  uint16_t GetU16At(size_t offset) const;
-  uint32_t GetU32At(size_t offset) const;
-  double GetDoubleAt(size_t offset) const;
+  // Inline: cells read their row, column and XF this way in every search.
+  uint16_t GetU16At(size_t offset) const { return GetU16(Body(), offset); }
+  uint32_t GetU32At(size_t offset) const { return GetU32(Body(), offset); }
+  double GetDoubleAt(size_t offset) const { return GetDouble(Body(), offset); }
   void SetU16At(size_t offset, uint16_t value);
   void SetU32At(size_t offset, uint32_t value);
   void SetDoubleAt(size_t offset, double value);

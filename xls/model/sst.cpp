@@ -118,14 +118,16 @@ class SST::Writer {
         while (plain_run < byte_fit && chars[2 * (done + plain_run) + 1] == 0) ++plain_run;
       }
       if (plain_run >= word_fit) {
-        for (int32_t i = 0; i < plain_run; ++i) buffer_[used_ + i] = chars[width * (done + i)];
+        if (!Counting()) {
+          for (int32_t i = 0; i < plain_run; ++i) buffer_[used_ + i] = chars[width * (done + i)];
+        }
         used_ += plain_run;
         buffer_[segment_option] &= static_cast<uint8_t>(~biff::BiffString::kWide);
         done += plain_run;
         remaining -= plain_run;
       } else {
         // Only a 16-bit string has a plain run shorter than the word fit.
-        std::memcpy(buffer_.data() + used_, chars + 2 * done, 2 * static_cast<size_t>(word_fit));
+        if (!Counting()) std::memcpy(buffer_.data() + used_, chars + 2 * done, 2 * static_cast<size_t>(word_fit));
         used_ += 2 * word_fit;
         buffer_[segment_option] |= biff::BiffString::kWide;
         done += word_fit;
@@ -155,8 +157,11 @@ class SST::Writer {
  private:
   int Free() const { return kRecordBufferSize - used_; }
 
+  // Without an output only the decisions matter, not the bytes.
+  bool Counting() const { return out_ == nullptr; }
+
   void Put(const uint8_t* bytes, size_t count) {
-    std::memcpy(buffer_.data() + used_, bytes, count);
+    if (!Counting()) std::memcpy(buffer_.data() + used_, bytes, count);
     used_ += static_cast<int>(count);
   }
 
@@ -220,7 +225,31 @@ bool SST::EntryLess(int64_t a, int64_t b) const { return StringLess(StringBytes(
 
 void SST::EnsureSorted() const {
   if (!needs_sort_) return;
-  std::sort(list_.begin(), list_.end(), [this](int64_t a, int64_t b) { return EntryLess(a, b); });
+  // The entry order on keys holding each string's size and first 16 bytes
+  // (big-endian, so that comparing them compares the bytes): most comparisons
+  // never reach the pool.
+  struct Key {
+    size_t size;
+    uint64_t head[2];
+    int64_t entry;
+  };
+  std::vector<Key> keys;
+  keys.reserve(list_.size());
+  for (int64_t entry : list_) {
+    const auto bytes = StringBytes(entry);
+    Key key{bytes.size(), {0, 0}, entry};
+    for (size_t i = 0; i < 16; ++i) {
+      key.head[i / 8] = (key.head[i / 8] << 8) | (i < bytes.size() ? bytes[i] : 0);
+    }
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+    if (a.size != b.size) return a.size < b.size;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    return a.size > 16 && std::memcmp(StringBytes(a.entry).data() + 16, StringBytes(b.entry).data() + 16, a.size - 16) < 0;
+  });
+  for (size_t i = 0; i < keys.size(); ++i) list_[i] = keys[i].entry;
   needs_sort_ = false;
 }
 
@@ -261,31 +290,44 @@ void SST::Load(const biff::SSTRecord& record) {
   }
 }
 
-int64_t SST::AddString(std::string_view utf8, const RTFRunList& runs) { return AddString(Utf8ToUtf16(utf8), runs); }
+int64_t SST::AddString(std::string_view utf8, const RTFRunList& runs) {
+  // Plain ASCII is already its own 8-bit form: most texts skip the UTF-16 step.
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return AddString(Utf8ToUtf16(utf8), runs);
+  return AddChars(utf8.size(), false, runs, [&](uint8_t* p) { std::memcpy(p, utf8.data(), utf8.size()); });
+}
 
 int64_t SST::AddString(std::u16string_view text, const RTFRunList& runs) {
-  // The length and run count fields are 16-bit: refuse rather than cut.
-  if (text.size() > 65535 || runs.size() > 65535) throw XlsError(std::string(messages::kInvalidStringRecord));
   const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  return AddChars(text.size(), wide, runs, [&](uint8_t* p) {
+    for (char16_t c : text) {
+      if (wide) {
+        PutU16(p, static_cast<uint16_t>(c));
+        p += 2;
+      } else {
+        *p++ = static_cast<uint8_t>(c);
+      }
+    }
+  });
+}
+
+template <typename WriteChars>
+int64_t SST::AddChars(size_t length, bool wide, const RTFRunList& runs, WriteChars write_chars) {
+  // The length and run count fields are 16-bit: refuse rather than cut.
+  if (length > 65535 || runs.size() > 65535) throw XlsError(std::string(messages::kInvalidStringRecord));
   const size_t candidate = pool_.size();
-  const size_t size = 3 + (runs.empty() ? 0 : 2) + text.size() * (wide ? 2 : 1) + 4 * runs.size();
+  const size_t size = 3 + (runs.empty() ? 0 : 2) + length * (wide ? 2 : 1) + 4 * runs.size();
   pool_.resize(candidate + kEntryHeaderSize + size, 0);
   uint8_t* p = pool_.data() + candidate + kEntryHeaderSize;
-  PutU16(p, static_cast<uint16_t>(text.size()));
+  PutU16(p, static_cast<uint16_t>(length));
   p[2] = static_cast<uint8_t>((wide ? biff::BiffString::kWide : 0) | (runs.empty() ? 0 : biff::BiffString::kRichText));
   p += 3;
   if (!runs.empty()) {
     PutU16(p, static_cast<uint16_t>(runs.size()));
     p += 2;
   }
-  for (char16_t c : text) {
-    if (wide) {
-      PutU16(p, static_cast<uint16_t>(c));
-      p += 2;
-    } else {
-      *p++ = static_cast<uint8_t>(c);
-    }
-  }
+  write_chars(p);
+  p += length * (wide ? 2 : 1);
   for (const RTFRun& run : runs) {
     PutU16(p, run.first_char);
     PutU16(p + 2, run.font_index);

@@ -94,6 +94,10 @@ class SST {
   bool EntryLess(int64_t a, int64_t b) const;
   void EnsureSorted() const;
   int64_t AppendEntry(std::span<const uint8_t> encoded);
+  // Appends a candidate entry of `length` characters (`write_chars` fills
+  // them in) and keeps it unless an equal string exists.
+  template <typename WriteChars>
+  int64_t AddChars(size_t length, bool wide, const RTFRunList& runs, WriteChars write_chars);
   int64_t AddEncoded(size_t candidate_start);
   void IndexEntry(int64_t entry);
   void RebuildIndex();

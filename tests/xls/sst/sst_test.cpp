@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,6 +142,29 @@ TEST(SST, EntryOrderIsShorterFirstThenByBytes) {
   EXPECT_EQ(index, 4);
   EXPECT_FALSE(sst.Find(Bytes{2, 0, 0, 'a', 'c'}, index));
   EXPECT_EQ(index, 5);
+}
+
+TEST(SST, LongTextsSharingTheirFirstCharactersAreOrderedByAllTheirBytes) {
+  std::mt19937 random(7);
+  SST sst;
+  for (int i = 0; i < 400; ++i) {
+    // Same length and the same first 13 or more characters: only later bytes differ.
+    std::string text = "handled on site, follow-up ";
+    text.resize(13 + random() % 16);
+    text += std::to_string(random() % 1000);
+    if (random() % 4 == 0) text += "处理";
+    sst.AddString(text);
+  }
+  std::vector<Bytes> listed;
+  for (int32_t i = 0; i < sst.Count(); ++i) {
+    const auto entry = sst.GetEntry(sst.EntryAt(i));
+    listed.emplace_back(entry.begin() + SST::kEntryHeaderSize, entry.end());
+  }
+  std::vector<Bytes> expected = listed;
+  std::sort(expected.begin(), expected.end(), [](const Bytes& a, const Bytes& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  EXPECT_EQ(listed, expected);
 }
 
 TEST(SST, EightBitAndSixteenBitTextsRoundTrip) {
