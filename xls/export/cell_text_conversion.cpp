@@ -24,36 +24,38 @@ std::string_view TrimBlanksAndControls(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string AsciiUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// `text` equals the upper-case ASCII `upper` in any letter case.
+bool EqualsNoCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
   }
-  return upper;
+  return true;
 }
 
 // Removes the thousands separators when they all sit where grouping puts
 // them; otherwise `work` stays as it is, so that the number reading fails.
 // Positions are counted in characters (UTF-16 units), not bytes.
-std::string RemoveThousandsSeparators(const std::string& work, const LocaleSettings& locale) {
+std::string RemoveThousandsSeparators(std::string_view work, const LocaleSettings& locale) {
   const std::u16string w = Utf8ToUtf16(work);
   const std::u16string t = Utf8ToUtf16(locale.thousand_separator);
   const std::u16string d = Utf8ToUtf16(locale.decimal_separator);
-  if (t.size() != 1) return work;  // the grouping rule speaks of one character
+  if (t.size() != 1) return std::string(work);  // the grouping rule speaks of one character
   const char16_t separator = t[0];
 
   const size_t first_decimal = d.empty() ? std::u16string::npos : w.find(d);
   const std::u16string int_part = first_decimal == std::u16string::npos ? w : w.substr(0, first_decimal);
-  if (first_decimal != std::u16string::npos && w.find(separator, first_decimal) != std::u16string::npos) return work;
-  if (!w.empty() && w[0] == separator) return work;
+  if (first_decimal != std::u16string::npos && w.find(separator, first_decimal) != std::u16string::npos) return std::string(work);
+  if (!w.empty() && w[0] == separator) return std::string(work);
   // The 4th, 8th, 12th ... characters counted from the end of the integer
   // part must be separators (or the sign), and separators may stand nowhere
   // else: "1,5" is not fifteen.
   for (size_t from_end = 1; from_end <= int_part.size(); ++from_end) {
     const char16_t c = int_part[int_part.size() - from_end];
     const bool group_position = from_end % 4 == 0;
-    if (group_position && c != separator && c != u'-') return work;
-    if (!group_position && c == separator) return work;
+    if (group_position && c != separator && c != u'-') return std::string(work);
+    if (!group_position && c == separator) return std::string(work);
   }
   std::u16string reduced;
   reduced.reserve(w.size());
@@ -76,7 +78,7 @@ std::string ExpandAmPm(std::string_view format) {
   bool quoted = false;
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '"') quoted = !quoted;
-    if (!quoted && i + 4 <= format.size() && AsciiUpper(format.substr(i, 4)) == "AMPM") {
+    if (!quoted && i + 4 <= format.size() && EqualsNoCase(format.substr(i, 4), "AMPM")) {
       out += "AM/PM";
       i += 3;
       continue;
@@ -141,26 +143,31 @@ struct NumberReading {
 
 std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int col, std::string_view s,
                                             const CellFormat* fm, const LocaleSettings& locale) {
-  std::string work(s);
-  const size_t first_e = AsciiUpper(work).find('E');
+  std::string_view work = s;
+  const size_t first_e = work.find_first_of("eE");
   const bool has_exponent = first_e != std::string::npos && first_e > 0;
   bool is_percent = false;
   bool has_currency = false;
   const std::string& cur = locale.currency_string;
   if (!work.empty() && work.front() == '%') {
-    work.erase(0, 1);
+    work.remove_prefix(1);
     is_percent = true;
   } else if (work.size() > 1 && work.back() == '%') {
-    work.pop_back();
+    work.remove_suffix(1);
     is_percent = true;
   } else if (!cur.empty() && work.starts_with(cur)) {
-    work.erase(0, cur.size());
+    work.remove_prefix(cur.size());
     has_currency = true;
   } else if (!cur.empty() && work.ends_with(cur)) {
-    work.erase(work.size() - cur.size());
+    work.remove_suffix(cur.size());
     has_currency = true;
   }
-  work = RemoveThousandsSeparators(work, locale);
+  // Nothing to remove is the common case, without the UTF-16 round trip.
+  std::string without_separators;
+  if (!locale.thousand_separator.empty() && work.find(locale.thousand_separator) != std::string_view::npos) {
+    without_separators = RemoveThousandsSeparators(work, locale);
+    work = without_separators;
+  }
 
   const std::optional<double> number = ReadLocaleNumber(work, locale.decimal_separator);
   if (!number) return std::nullopt;
@@ -189,9 +196,9 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, co
     return;
   }
 
-  const std::string upper = AsciiUpper(s);
-  if (upper == "FALSE" || upper == "TRUE") {
-    StorePlain(target, row, col, Variant::Boolean(upper == "TRUE"), fm);
+  const bool is_true = EqualsNoCase(s, "TRUE");
+  if (is_true || EqualsNoCase(s, "FALSE")) {
+    StorePlain(target, row, col, Variant::Boolean(is_true), fm);
     return;
   }
 
@@ -210,11 +217,10 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, co
 
 std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
                                             std::string_view time_format, const LocaleSettings& locale) {
-  const std::string df(date_format.empty() ? std::string_view(locale.short_date_format) : date_format);
-  const std::string tf = ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
-
   const std::optional<double> serial = ParseDateTime(s, locale);
   if (!serial) return std::nullopt;
+  const std::string df(date_format.empty() ? std::string_view(locale.short_date_format) : date_format);
+  const std::string tf = ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
   const double whole_days = std::trunc(*serial);
   if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
 

@@ -1,8 +1,9 @@
 #include "xls/export/date_parser.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace xls::exporter {
 namespace {
@@ -80,7 +81,7 @@ class Scanner {
   }
 
   // Consumes one of `tokens`; returns the one consumed.
-  std::optional<std::string_view> AcceptAny(const std::vector<std::string_view>& tokens) {
+  std::optional<std::string_view> AcceptAny(std::span<const std::string_view> tokens) {
     for (std::string_view token : tokens) {
       if (Accept(token)) return token;
     }
@@ -104,8 +105,10 @@ bool IsValidDate(const Date& d) {
 }
 
 std::optional<Date> ReadDateFields(Scanner& in, const LocaleSettings& locale) {
-  std::vector<std::string_view> separators = {"-", "/", "."};
-  if (!locale.date_separator.empty()) separators.insert(separators.begin(), locale.date_separator);
+  // The locale's own separator first. Fixed arrays: this runs for every text cell.
+  const std::array<std::string_view, 4> all = {locale.date_separator, "-", "/", "."};
+  const std::span<const std::string_view> separators =
+      locale.date_separator.empty() ? std::span(all).subspan(1) : std::span(all);
 
   auto first = in.ReadNumber(4);
   if (!first) return std::nullopt;
@@ -147,10 +150,12 @@ std::optional<Date> ReadDate(Scanner& in, const LocaleSettings& locale) {
 enum class Meridiem { kNone, kAm, kPm };
 
 Meridiem ReadMeridiem(Scanner& in, const LocaleSettings& locale) {
-  // Longer tokens first, so that "AM" is not read as "A".
-  std::vector<std::pair<std::string_view, Meridiem>> tokens = {{"AM", Meridiem::kAm}, {"PM", Meridiem::kPm}};
-  if (!locale.time_am_string.empty()) tokens.insert(tokens.begin(), {locale.time_am_string, Meridiem::kAm});
-  if (!locale.time_pm_string.empty()) tokens.insert(tokens.begin(), {locale.time_pm_string, Meridiem::kPm});
+  // The locale's strings first, then the English ones. An empty token never
+  // matches (Accept refuses an empty prefix).
+  const std::array<std::pair<std::string_view, Meridiem>, 4> tokens = {{{locale.time_pm_string, Meridiem::kPm},
+                                                                         {locale.time_am_string, Meridiem::kAm},
+                                                                         {"AM", Meridiem::kAm},
+                                                                         {"PM", Meridiem::kPm}}};
   for (const auto& [token, meridiem] : tokens) {
     if (in.Accept(token)) return meridiem;
   }
@@ -159,8 +164,9 @@ Meridiem ReadMeridiem(Scanner& in, const LocaleSettings& locale) {
 
 // Seconds since midnight, or none.
 std::optional<int> ReadTime(Scanner& in, const LocaleSettings& locale) {
-  std::vector<std::string_view> separators = {":"};
-  if (!locale.time_separator.empty() && locale.time_separator != ":") separators.push_back(locale.time_separator);
+  const std::array<std::string_view, 2> all = {":", locale.time_separator};
+  const std::span<const std::string_view> separators =
+      locale.time_separator.empty() || locale.time_separator == ":" ? std::span(all).first(1) : std::span(all);
 
   Meridiem meridiem = ReadMeridiem(in, locale);
   if (meridiem != Meridiem::kNone) in.SkipBlanks();

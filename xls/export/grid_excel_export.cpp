@@ -24,6 +24,14 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 // Replaces every `from` (ASCII, any letter case) by `to`.
 std::string ReplaceNoCase(const std::string& text, std::string_view from, std::string_view to) {
+  // Most cell texts hold no match at all; they are returned without a rebuild.
+  if (from.empty()) return text;
+  const char first_lower = AsciiLower(from[0]);
+  const char first_upper = first_lower >= 'a' && first_lower <= 'z' ? static_cast<char>(first_lower - 'a' + 'A') : first_lower;
+  if (text.find(first_lower) == std::string::npos &&
+      (first_upper == first_lower || text.find(first_upper) == std::string::npos)) {
+    return text;
+  }
   std::string out;
   size_t i = 0;
   while (i < text.size()) {

@@ -19,8 +19,7 @@ std::optional<double> ReadLocaleNumber(std::string_view text, std::string_view d
   if (i == end) return std::nullopt;
 
   // Rebuilt in the "C" form that from_chars reads, whatever the locale's separator.
-  std::string canonical;
-  canonical.reserve(end - i + 1);
+  std::string canonical;  // numbers fit its inline buffer; texts are mostly refused at their first character
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') {
     negative = text[i] == '-';

@@ -278,7 +278,7 @@ model::Sheet& XlsDocument::ActiveSheetObject() const {
 }
 
 model::WorkSheet* XlsDocument::ActiveWorkSheet() const {
-  return dynamic_cast<model::WorkSheet*>(&ActiveSheetObject());
+  return ActiveSheetObject().AsWorkSheet();
 }
 
 std::string XlsDocument::ActiveSheetName() const {

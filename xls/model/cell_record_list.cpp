@@ -9,12 +9,20 @@ namespace xls::model {
 CellRecordList::CellRecordList() = default;
 CellRecordList::~CellRecordList() = default;
 
+namespace {
+// A row's list starts with room for this many cells rather than growing
+// through 1, 2 and 4: rows of a table hold several cells.
+constexpr size_t kFirstCapacity = 8;
+}  // namespace
+
 void CellRecordList::Add(std::unique_ptr<biff::CellRecord> record) {
+  if (records_.capacity() == 0) records_.reserve(kFirstCapacity);
   records_.push_back(std::move(record));
   sorted_ = false;
 }
 
 void CellRecordList::Insert(int index, std::unique_ptr<biff::CellRecord> record) {
+  if (records_.capacity() == 0) records_.reserve(kFirstCapacity);
   records_.insert(records_.begin() + index, std::move(record));
 }
 

@@ -30,6 +30,7 @@ class CodeNameRecord;
 namespace xls::model {
 
 class WorkbookGlobals;
+class WorkSheet;
 
 // The five values of a sheet's DIMENSIONS record as loaded.
 struct OriginalDimensions {
@@ -51,6 +52,8 @@ class Sheet : public BaseSection {
   virtual int64_t FixTotalSize(bool needs_recalc) const;
   // Gives rows holding cells their ROW records; run before every save.
   virtual void FixRows() {}
+  // This sheet as a worksheet, or nullptr for other kinds (asked on every cell access).
+  virtual WorkSheet* AsWorkSheet() { return nullptr; }
 
   // WINDOW2 selected bit (0x0200); false without WINDOW2. Setting true sets
   // 0x0600, false clears both; nothing without WINDOW2.

@@ -34,6 +34,8 @@ class WorkSheet : public Sheet {
   WorkSheet(WorkbookGlobals* workbook_globals, SST& sst);
   ~WorkSheet() override;
 
+  WorkSheet* AsWorkSheet() override { return this; }
+
   void Clear() override;
   int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
   void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
