@@ -9,6 +9,9 @@
 namespace xls {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// Writes the UTF-16 units of `utf8` to `out`, which has room for
+// utf8.size() units (a UTF-8 text never needs more); returns how many it wrote.
+size_t Utf8ToUtf16(std::string_view utf8, char16_t* out);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace xls

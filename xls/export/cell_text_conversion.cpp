@@ -1,5 +1,6 @@
 #include "xls/export/cell_text_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -144,8 +145,9 @@ struct NumberReading {
 std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int col, std::string_view s,
                                             const CellFormat* fm, const LocaleSettings& locale) {
   std::string_view work = s;
-  const size_t first_e = work.find_first_of("eE");
-  const bool has_exponent = first_e != std::string::npos && first_e > 0;
+  // A plain loop: find_first_of would call memchr once per character.
+  const auto first_e = std::find_if(work.begin(), work.end(), [](char c) { return c == 'e' || c == 'E'; });
+  const bool has_exponent = first_e != work.end() && first_e != work.begin();
   bool is_percent = false;
   bool has_currency = false;
   const std::string& cur = locale.currency_string;

@@ -293,7 +293,12 @@ void SST::Load(const biff::SSTRecord& record) {
 int64_t SST::AddString(std::string_view utf8, const RTFRunList& runs) {
   // Plain ASCII is already its own 8-bit form: most texts skip the UTF-16 step.
   const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return AddString(Utf8ToUtf16(utf8), runs);
+  if (!ascii) {
+    // Converted into a buffer kept for the purpose: no allocation per text.
+    if (utf16_scratch_.size() < utf8.size()) utf16_scratch_.resize(utf8.size());
+    const size_t length = Utf8ToUtf16(utf8, utf16_scratch_.data());
+    return AddString(std::u16string_view(utf16_scratch_.data(), length), runs);
+  }
   return AddChars(utf8.size(), false, runs, [&](uint8_t* p) { std::memcpy(p, utf8.data(), utf8.size()); });
 }
 

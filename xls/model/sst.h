@@ -108,6 +108,7 @@ class SST {
   mutable std::vector<int64_t> list_;
   mutable bool needs_sort_ = false;
   SSTIndex index_;
+  std::u16string utf16_scratch_;  // AddString's conversion buffer
   // TotalSize as last counted; -1 once the list has changed since.
   mutable int64_t total_size_ = -1;
 };
