@@ -60,7 +60,8 @@ class RecordBody {
   // With size_ already equal to other's: takes its bytes and leaves it empty.
   void TakeBytesOf(RecordBody& other) noexcept {
     if (IsInline()) {
-      std::memcpy(inline_, other.inline_, size_);
+      // The whole inline buffer: a fixed-size copy is two moves, not a call.
+      std::memcpy(inline_, other.inline_, kInlineCapacity);
     } else {
       heap_ = other.heap_;
     }

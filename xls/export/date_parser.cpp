@@ -1,5 +1,6 @@
 #include "xls/export/date_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -210,6 +211,9 @@ double OleDateSerial(int year, int month, int day) {
 }
 
 std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings& locale) {
+  // Dates and times both need digits: most texts are refused here, without
+  // trying every separator and meridiem token.
+  if (std::none_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
   Scanner in(text);
   in.SkipBlanks();
   if (in.AtEnd()) return std::nullopt;

@@ -358,7 +358,7 @@ void XlsDocument::SetCellString(int row, int col, std::string_view text, std::st
 int XlsDocument::GetCellFormat(int row, int col) {
   model::WorkSheet* sheet = ActiveWorkSheet();
   if (sheet == nullptr) return -1;
-  return sheet->cells().cell_list().GetValueX2(row - 1, col - 1).xf;
+  return sheet->cells().cell_list().GetXF(row - 1, col - 1);
 }
 
 void XlsDocument::SetCellFormat(int row, int col, int xf) {

@@ -171,6 +171,14 @@ CellValue CellList::GetValueX2(int row, int col, RTFRunList* rtf_runs) {
   return result;
 }
 
+int CellList::GetXF(int row, int col) {
+  CheckPosition(row, col);
+  if (row >= Count()) return -1;
+  CellRecordList& cells = *rows_[static_cast<size_t>(row)];
+  int index = 0;
+  return cells.Find(col, index) ? cells[index].XF() : -1;
+}
+
 void CellList::SetFormat(int row, int col, int xf) {
   CheckPosition(row, col);
   if (row_list_.HasRow(row) && row < Count()) {

@@ -48,6 +48,9 @@ class CellList {
   CellValue GetValueX2(int row, int col, RTFRunList* rtf_runs);
   CellValue GetValueX2(int row, int col) { return GetValueX2(row, col, nullptr); }
   CellValue GetValue(int row, int col) { return GetValueX2(row, col, nullptr); }
+  // The cell's XF, or -1 without a cell: GetValueX2(row, col).xf without
+  // building the value.
+  int GetXF(int row, int col);
   // Gives the cell at (row, col) the XF in place, or stores an empty value
   // with that XF (a BLANK when it differs from the position's default).
   void SetFormat(int row, int col, int xf);
