@@ -70,9 +70,20 @@ std::unique_ptr<BaseRecord> BaseRecord::CopyTo(const BaseRecord* record) {
 std::unique_ptr<BaseRecord> BaseRecord::DoCopyTo() const { return std::make_unique<BaseRecord>(*this); }
 
 void BaseRecord::SaveDataToStream(ole2::ByteWriter& workbook, const uint8_t* data) const {
+  const uint16_t size = DataSize();
+  // Cell and row records are small: header and body go out in one write.
+  constexpr size_t kJoinedWriteLimit = 60;
+  if (size <= kJoinedWriteLimit) {
+    uint8_t record[4 + kJoinedWriteLimit];
+    PutU16(record, id_);
+    PutU16(record + 2, size);
+    if (size > 0) std::memcpy(record + 4, data, size);
+    workbook.WriteRaw(record, 4 + size);
+    return;
+  }
   workbook.Write16(id_);
-  workbook.Write16(DataSize());
-  if (DataSize() > 0) workbook.WriteRaw(data, DataSize());
+  workbook.Write16(size);
+  workbook.WriteRaw(data, size);
 }
 
 void BaseRecord::SaveContinueToStream(ole2::ByteWriter& workbook) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "xls/common/utf.h"
@@ -117,18 +118,18 @@ CellFormat PresentFormat(CellTextTarget& target, int row, int col) {
   return target.GetFormatList(xf < 0 ? 0 : xf);
 }
 
-void StoreWithFormat(CellTextTarget& target, int row, int col, const Variant& value, const CellFormat& format) {
+void StoreWithFormat(CellTextTarget& target, int row, int col, Variant value, const CellFormat& format) {
   model::CellValue cell;
-  cell.value = value;
+  cell.value = std::move(value);
   cell.xf = target.AddFormat(format);
   cell.is_formula = false;
   target.SetCellValueX(row, col, cell);
 }
 
 // Booleans and texts: with a format its XF, without one the cell's own format.
-void StorePlain(CellTextTarget& target, int row, int col, const Variant& value, const CellFormat* fm) {
+void StorePlain(CellTextTarget& target, int row, int col, Variant value, const CellFormat* fm) {
   if (fm != nullptr) {
-    StoreWithFormat(target, row, col, value, *fm);
+    StoreWithFormat(target, row, col, std::move(value), *fm);
   } else {
     target.SetCellValue(row, col, value);
   }

@@ -41,6 +41,12 @@ void CellRecordList::Sort() {
 
 bool CellRecordList::Find(int column, int& index) {
   if (!sorted_) Sort();
+  // Rows are mostly filled from left to right: a column past the last cell
+  // needs no search.
+  if (records_.empty() || records_.back()->Column() < column) {
+    index = Count();
+    return false;
+  }
   int lo = 0;
   int hi = Count();
   while (lo < hi) {

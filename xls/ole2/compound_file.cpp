@@ -396,7 +396,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
 
   fat_ = std::move(new_fat);
   out_stream_ = &out;
-  pending_.reserve(kPendingCapacity);
+  pending_ = std::make_unique<uint8_t[]>(kPendingCapacity);
   header_->SetStartOfs(start);
   sector_buffer_.reset();
   root_.reset();
@@ -410,20 +410,20 @@ void Ole2File::WriteRaw(const void* buffer, size_t count) {
   if (!prepared_for_write_ || completed_) ThrowInvalidOperation("");
   // Records arrive a few bytes at a time; the output stream gets them in
   // large pieces.
-  if (pending_.size() + count > kPendingCapacity) FlushPending();
+  if (pending_size_ + count > kPendingCapacity) FlushPending();
   if (count >= kPendingCapacity) {
     WriteBytes(*out_stream_, buffer, count);
   } else {
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    pending_.insert(pending_.end(), bytes, bytes + count);
+    std::memcpy(pending_.get() + pending_size_, buffer, count);
+    pending_size_ += count;
   }
   dir_->ulSize += count;
 }
 
 void Ole2File::FlushPending() {
-  if (pending_.empty()) return;
-  WriteBytes(*out_stream_, pending_.data(), pending_.size());
-  pending_.clear();
+  if (pending_size_ == 0) return;
+  WriteBytes(*out_stream_, pending_.get(), pending_size_);
+  pending_size_ = 0;
 }
 
 void Ole2File::WriteMem(const void* buffer, int32_t count) {

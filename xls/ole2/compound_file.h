@@ -127,7 +127,8 @@ class Ole2File final : public ByteReader, public ByteWriter {
   std::unique_ptr<std::istream> owned_stream_;
   std::istream* stream_ = nullptr;      // read from; no longer used once prepared for writing
   std::ostream* out_stream_ = nullptr;  // written to after PrepareForWrite
-  std::vector<uint8_t> pending_;        // the new stream's bytes not yet given to out_stream_
+  std::unique_ptr<uint8_t[]> pending_;  // the new stream's bytes not yet given to out_stream_
+  size_t pending_size_ = 0;
   std::unique_ptr<Ole2Header> header_;
   std::unique_ptr<Ole2FAT> fat_;
   std::unique_ptr<Ole2MiniFAT> mini_fat_;
