@@ -12,8 +12,9 @@ RecordBody::RecordBody(std::span<const uint8_t> bytes) : size_(static_cast<uint3
 
 RecordBody RecordBody::Zeros(size_t size) {
   RecordBody body;
+  // Allocated before the size is set: should it throw, `body` still holds nothing to free.
+  if (size > kInlineCapacity) body.heap_ = new uint8_t[size];
   body.size_ = static_cast<uint32_t>(size);
-  if (!body.IsInline()) body.heap_ = new uint8_t[size];
   std::memset(body.data(), 0, size);
   return body;
 }

@@ -19,14 +19,13 @@ class RecordBody {
   // Not explicit: a byte vector is what most code builds a body from.
   RecordBody(std::span<const uint8_t> bytes);  // NOLINT(google-explicit-constructor)
   RecordBody(const std::vector<uint8_t>& bytes) : RecordBody(std::span<const uint8_t>(bytes)) {}  // NOLINT
-  RecordBody(std::initializer_list<uint8_t> bytes) : RecordBody(std::span<const uint8_t>(bytes.begin(), bytes.size())) {}
+  RecordBody(std::initializer_list<uint8_t> bytes)
+      : RecordBody(std::span<const uint8_t>(bytes.begin(), bytes.size())) {}
   // `size` zero bytes.
   static RecordBody Zeros(size_t size);
 
   RecordBody(const RecordBody& other) : RecordBody(std::span<const uint8_t>(other.data(), other.size())) {}
-  RecordBody(RecordBody&& other) noexcept : size_(other.size_) {
-    TakeBytesOf(other);
-  }
+  RecordBody(RecordBody&& other) noexcept : size_(other.size_) { TakeBytesOf(other); }
   RecordBody& operator=(const RecordBody& other);
   RecordBody& operator=(RecordBody&& other) noexcept {
     if (this != &other) {

@@ -48,7 +48,9 @@ std::string RemoveThousandsSeparators(std::string_view work, const LocaleSetting
 
   const size_t first_decimal = d.empty() ? std::u16string::npos : w.find(d);
   const std::u16string int_part = first_decimal == std::u16string::npos ? w : w.substr(0, first_decimal);
-  if (first_decimal != std::u16string::npos && w.find(separator, first_decimal) != std::u16string::npos) return std::string(work);
+  if (first_decimal != std::u16string::npos && w.find(separator, first_decimal) != std::u16string::npos) {
+    return std::string(work);
+  }
   if (!w.empty() && w[0] == separator) return std::string(work);
   // The 4th, 8th, 12th ... characters counted from the end of the integer
   // part must be separators (or the sign), and separators may stand nowhere

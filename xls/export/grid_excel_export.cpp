@@ -27,7 +27,8 @@ std::string ReplaceNoCase(const std::string& text, std::string_view from, std::s
   // Most cell texts hold no match at all; they are returned without a rebuild.
   if (from.empty()) return text;
   const char first_lower = AsciiLower(from[0]);
-  const char first_upper = first_lower >= 'a' && first_lower <= 'z' ? static_cast<char>(first_lower - 'a' + 'A') : first_lower;
+  const char first_upper =
+      first_lower >= 'a' && first_lower <= 'z' ? static_cast<char>(first_lower - 'a' + 'A') : first_lower;
   if (text.find(first_lower) == std::string::npos &&
       (first_upper == first_lower || text.find(first_upper) == std::string::npos)) {
     return text;

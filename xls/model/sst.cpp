@@ -247,7 +247,8 @@ void SST::EnsureSorted() const {
     if (a.size != b.size) return a.size < b.size;
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return a.size > 16 && std::memcmp(StringBytes(a.entry).data() + 16, StringBytes(b.entry).data() + 16, a.size - 16) < 0;
+    return a.size > 16 &&
+           std::memcmp(StringBytes(a.entry).data() + 16, StringBytes(b.entry).data() + 16, a.size - 16) < 0;
   });
   for (size_t i = 0; i < keys.size(); ++i) list_[i] = keys[i].entry;
   needs_sort_ = false;
