@@ -5,6 +5,7 @@
 #include <string>
 
 #include "xls/biff/biff_string.h"
+#include "xls/biff/cell_record_checks.h"
 #include "xls/biff/record_ids.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
@@ -28,16 +29,6 @@ namespace {
 
 constexpr uint16_t kLabelSSTSize = 10;
 
-RecordBody CheckedLabelSSTBody(uint16_t id, RecordBody data) {
-  if (data.size() < kLabelSSTSize) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
-    std::string text(messages::kInvalidRecordId);
-    text.replace(text.find("%x"), 2, hex);
-    throw XlsError(text);
-  }
-  return data;
-}
 
 // The text a number is stored as when a number is set on a text cell.
 std::string NumberText(double value) {
@@ -49,7 +40,7 @@ std::string NumberText(double value) {
 }  // namespace
 
 LabelSSTRecord::LabelSSTRecord(uint16_t id, RecordBody data)
-    : CellRecord(id, CheckedLabelSSTBody(id, std::move(data))) {}
+    : CellRecord(id, CheckedBody(id, std::move(data), kLabelSSTSize)) {}
 
 std::unique_ptr<LabelSSTRecord> LabelSSTRecord::CreateFromData(uint16_t row, uint16_t col, uint16_t xf,
                                                                model::SST* sst) {

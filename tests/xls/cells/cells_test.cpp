@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/hex_bytes.h"
 #include "xls/biff/blank_record.h"
 #include "xls/biff/bool_err_record.h"
 #include "xls/biff/label_records.h"
@@ -29,21 +30,7 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-std::vector<uint8_t> Hex(const std::string& text) {
-  std::vector<uint8_t> bytes;
-  unsigned value = 0;
-  int digits = 0;
-  for (char c : text) {
-    if (c == ' ') continue;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (++digits == 2) {
-      bytes.push_back(static_cast<uint8_t>(value));
-      value = 0;
-      digits = 0;
-    }
-  }
-  return bytes;
-}
+using test_support::Hex;
 
 CellValue Value(Variant v, int xf = -1) {
   CellValue value;
@@ -460,6 +447,7 @@ TEST(CellRecordLoadTest, TruncatedAndInconsistentRecordsAreRefused) {
   };
   const Case cases[] = {
       {0x0203, "0000 0000 0F00 000000", "Record with ID 0x203 is invalid"},
+      {0x00FD, "0000 0000 0F00 000000", "Record with ID 0xfd is invalid"},
       {0x027E, "0000 0000 0F00 00", "Record with ID 0x27e is invalid"},
       {0x0201, "0000 0000 0F", "Record with ID 0x201 is invalid"},
       {0x0205, "0000 0000 0F00 01", "Record with ID 0x205 is invalid"},
