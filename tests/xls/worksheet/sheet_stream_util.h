@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/hex_bytes.h"
 #include "xls/biff/records.h"
 #include "xls/model/sst.h"
 #include "xls/model/sheet.h"
@@ -16,7 +17,7 @@ namespace xls::model::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Hex(const std::string& text);
+using test_support::Hex;
 // One record: header and body.
 Bytes Record(uint16_t id, const Bytes& body);
 Bytes Record(uint16_t id, const std::string& hex_body);

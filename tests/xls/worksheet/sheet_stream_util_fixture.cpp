@@ -1,6 +1,5 @@
 #include "tests/xls/worksheet/sheet_stream_util.h"
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,22 +15,6 @@
 #include "xls/ole2/compound_file.h"
 
 namespace xls::model::testing {
-
-Bytes Hex(const std::string& text) {
-  Bytes bytes;
-  unsigned value = 0;
-  int digits = 0;
-  for (char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (++digits == 2) {
-      bytes.push_back(static_cast<uint8_t>(value));
-      value = 0;
-      digits = 0;
-    }
-  }
-  return bytes;
-}
 
 Bytes Record(uint16_t id, const Bytes& body) {
   Bytes out = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(body.size()),
