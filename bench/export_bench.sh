@@ -34,25 +34,8 @@ if [ ! -x "$BUILD/weekly-report" ]; then
 fi
 APP="$BUILD/weekly-report"
 
-# run_timed CMD...: over $REPEAT runs, the best wall seconds, the best CPU
-# seconds (user + sys, less disturbed by a busy machine) and the largest peak
-# RSS in MB, as "WALL CPU MB".
-run_timed() {
-  local best="" best_cpu="" peak=0 i t0 t1 secs cpu kb
-  for ((i = 0; i < REPEAT; i++)); do
-    t0=$(date +%s%N)
-    /usr/bin/time -v -o "$WORK/time.txt" "$@" >"$WORK/cmd.out" 2>"$WORK/cmd.err" || {
-      echo "failed: $*" >&2; cat "$WORK/cmd.err" >&2; return 1; }
-    t1=$(date +%s%N)
-    secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%.3f", t }' "$WORK/time.txt")
-    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")
-    if [ -z "$best" ] || awk -v s="$secs" -v b="$best" 'BEGIN { exit !(s < b) }'; then best=$secs; fi
-    if [ -z "$best_cpu" ] || awk -v s="$cpu" -v b="$best_cpu" 'BEGIN { exit !(s < b) }'; then best_cpu=$cpu; fi
-    [ "$kb" -gt "$peak" ] && peak=$kb
-  done
-  echo "$best $best_cpu $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
-}
+# The best-of-$REPEAT timing, shared with the other bench scripts.
+source "$ROOT/bench/run_timed.sh"
 
 SELECT_SQL="SELECT id, sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, sfgd, sfwc FROM zhoubao ORDER BY id DESC"
 RESULTS=()
