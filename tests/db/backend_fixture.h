@@ -5,8 +5,10 @@
 // MySQL cases fail when CI is set and are skipped otherwise.
 //
 // Test programs run in parallel share the one MySQL database, so every MySQL
-// case holds the server lock "weekly_report_tests" while it runs.
+// case holds the server lock "weekly_report_tests" while it runs (taken on a
+// bare connection named by SOCI_MYSQL_CONNSTR, which scripts/test.sh sets).
 #include <gtest/gtest.h>
+#include <soci/mysql/soci-mysql.h>
 #include <soci/soci.h>
 #include <unistd.h>
 
@@ -47,10 +49,16 @@ class BackendTest : public testing::TestWithParam<db::Backend> {
       if (std::getenv("CI") != nullptr) FAIL() << "WR_TEST_MYSQL_URL is not set (run scripts/test.sh)";
       GTEST_SKIP() << "WR_TEST_MYSQL_URL is not set: no MySQL server for this run";
     }
-    lock_ = std::make_unique<db::Database>(Options(1));
+    // The lock is taken on a bare connection: opening a db::Database creates
+    // missing tables, which must not happen while another case holds the lock
+    // (one drops a table on purpose).
+    const std::string connect = EnvOr("SOCI_MYSQL_CONNSTR");
+    ASSERT_FALSE(connect.empty()) << "SOCI_MYSQL_CONNSTR is not set (run scripts/test.sh)";
+    lock_session_ = std::make_unique<soci::session>(*soci::factory_mysql(), connect);
     long long locked = 0;
-    lock_->Run([&](soci::session& sql) { sql << "SELECT GET_LOCK('weekly_report_tests', 600)", soci::into(locked); });
+    *lock_session_ << "SELECT GET_LOCK('weekly_report_tests', 600)", soci::into(locked);
     ASSERT_EQ(locked, 1) << "could not take the test lock of the MySQL server";
+    lock_ = std::make_unique<db::Database>(Options(1));
     lock_->Run([](soci::session& sql) {
       sql << "TRUNCATE TABLE xs_user";
       sql << "TRUNCATE TABLE xs_loginlog";
@@ -60,12 +68,13 @@ class BackendTest : public testing::TestWithParam<db::Backend> {
 
   void TearDown() override {
     database_.reset();
-    if (lock_) {
+    lock_.reset();
+    if (lock_session_) {
       try {
-        lock_->Run([](soci::session& sql) { sql << "DO RELEASE_LOCK('weekly_report_tests')"; });
+        *lock_session_ << "DO RELEASE_LOCK('weekly_report_tests')";
       } catch (...) {
       }
-      lock_.reset();
+      lock_session_.reset();
     }
     if (!dir_.empty()) {
       std::error_code ignored;
@@ -103,7 +112,8 @@ class BackendTest : public testing::TestWithParam<db::Backend> {
   std::string url_;
   std::string password_;
   std::filesystem::path dir_;
-  std::unique_ptr<db::Database> lock_;
+  std::unique_ptr<soci::session> lock_session_;  // holds the server lock
+  std::unique_ptr<db::Database> lock_;           // the test's own connection for set-up work
   std::unique_ptr<db::Database> database_;
 };
 
