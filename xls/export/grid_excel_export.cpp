@@ -55,14 +55,42 @@ int ColorDistance(uint32_t a, uint32_t b) {
   return dr * dr + dg * dg + db * db;
 }
 
-// The format a cell at (row, col) shows now: its own, else its row's, else
-// its column's, else the default.
-CellFormat EffectiveFormat(facade::XlsDocument& document, int row, int col) {
+// The XF a cell at (row, col) shows now: its own, else its row's, else its
+// column's, else the default.
+int EffectiveXF(facade::XlsDocument& document, int row, int col) {
   int xf = document.GetCellFormat(row, col);
   if (xf < 0) xf = document.GetRowFormat(row);
   if (xf < 1) xf = document.GetColumnFormat(col);
   if (xf < 0) xf = model::kDefaultXF;
-  return document.GetFormatList(xf);
+  return xf;
+}
+
+void SetFontStyle(CellFormat& format, model::FontStyle style, bool on) {
+  if (on) {
+    format.Font.Style.Include(style);
+  } else {
+    format.Font.Style.Exclude(style);
+  }
+}
+
+// The column's font and alignment laid over a cell's format.
+void ApplyColumnFontAndAlignment(const GridColumnInfo& column, CellFormat& format) {
+  format.Font.Size20 = (column.Font.Size * 20) & 0xFFFF;
+  if (!column.Font.FontFamily.empty()) {
+    format.Font.Name = column.Font.FontFamily;
+  } else if (!column.Font.FontName.empty()) {
+    format.Font.Name = column.Font.FontName;
+  }
+  SetFontStyle(format, model::FontStyle::Bold, column.Font.Bold);
+  SetFontStyle(format, model::FontStyle::Italic, column.Font.Italic);
+  SetFontStyle(format, model::FontStyle::StrikeOut, column.Font.StrikeOut);
+  format.Font.Underline = column.Font.Underline ? model::Underline::Single : model::Underline::None;
+  switch (column.Alignment) {
+    case GridAlignment::kLeftJustify: format.HAlignment = model::HAlign::Left; break;
+    case GridAlignment::kRightJustify: format.HAlignment = model::HAlign::Right; break;
+    case GridAlignment::kCenter: format.HAlignment = model::HAlign::Center; break;
+    default: format.HAlignment = model::HAlign::General; break;
+  }
 }
 
 // Closes and frees the facade on every path; errors while closing are ignored.
@@ -229,16 +257,43 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
       }
     }
   } scope(grid);
+  // Every cell of a column that shows the same XF gets the same format from
+  // the column, so it is built once per column and XF, not once per cell.
+  struct ColumnFormats {
+    int xf = -1;
+    CellFormat plain;   // the XF's format as it is
+    CellFormat styled;  // with the column's lock, colours, font and alignment
+  };
+  std::vector<ColumnFormats> column_formats(columns.size());
+  auto formats_for = [&](size_t n, int xls_row, int k) -> const ColumnFormats& {
+    ColumnFormats& formats = column_formats[n];
+    const int xf = EffectiveXF(document, xls_row, k);
+    if (xf == formats.xf) return formats;
+    const GridColumnInfo& column = columns[n];
+    formats.xf = xf;
+    formats.plain = document.GetFormatList(xf);
+    formats.styled = formats.plain;
+    CellFormat& format = formats.styled;
+    if (options_.ExportReadonlyCellsAsLocked) format.Locked = column.Editor == EditorKind::kNone;
+    if (options_.ExportWordWrapped) format.WrapText = true;
+    if (column.Color != kColorNone) {
+      format.FillPattern.Pattern = 2;
+      format.FillPattern.FgColorIndex = NearestPaletteIndex(document, column.Color, used);
+    }
+    if (column.Font.Color != kColorNone) {
+      format.Font.ColorIndex = NearestPaletteIndex(document, column.Font.Color, used);
+    }
+    ApplyColumnFontAndAlignment(column, format);
+    return formats;
+  };
+
   for (int i = 0; i < rows; ++i) {
     grid.GoToRow(i);
     int k = first + 1;
     for (size_t n = 0; n < exported.size(); ++n, ++k) {
       const int c = exported[n];
-      const GridColumnInfo& column = columns[n];
       const int xls_row = i + 1 + header_rows;
-
-      CellFormat format = EffectiveFormat(document, xls_row, k);
-      if (options_.ExportReadonlyCellsAsLocked) format.Locked = column.Editor == EditorKind::kNone;
+      const ColumnFormats& formats = formats_for(n, xls_row, k);
 
       std::string text;
       if (!(options_.ExportImages && grid.HasPicture(c, i))) {
@@ -246,53 +301,35 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
         if (text == "&nbsp;") text.clear();
       }
       if (!options_.ExportHTMLTags) text = ReplaceNoCase(text, "<br>", "\n");
-      if (text.find('\n') != std::string::npos || options_.ExportWordWrapped) format.WrapText = true;
+      // The line breaks that tag stripping brings in do not wrap the cell.
+      const bool wrap = text.find('\n') != std::string::npos && !formats.styled.WrapText;
       if (!options_.ExportHTMLTags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
 
-      if (column.Color != kColorNone) {
-        format.FillPattern.Pattern = 2;
-        format.FillPattern.FgColorIndex = NearestPaletteIndex(document, column.Color, used);
+      // The column's format serves as it is unless this cell changes it.
+      const CellFormat* format = &formats.styled;
+      CellFormat changed;
+      if (wrap || OnCellFormat) {
+        changed = *format;
+        if (wrap) changed.WrapText = true;
+        if (OnCellFormat) OnCellFormat(grid, c, i, k, xls_row, text, changed);
+        format = &changed;
       }
-      if (column.Font.Color != kColorNone) {
-        format.Font.ColorIndex = NearestPaletteIndex(document, column.Font.Color, used);
-      }
-      format.Font.Size20 = (column.Font.Size * 20) & 0xFFFF;
-      if (!column.Font.FontFamily.empty()) {
-        format.Font.Name = column.Font.FontFamily;
-      } else if (!column.Font.FontName.empty()) {
-        format.Font.Name = column.Font.FontName;
-      }
-      auto set_style = [&format](model::FontStyle style, bool on) {
-        if (on) {
-          format.Font.Style.Include(style);
-        } else {
-          format.Font.Style.Exclude(style);
-        }
-      };
-      set_style(model::FontStyle::Bold, column.Font.Bold);
-      set_style(model::FontStyle::Italic, column.Font.Italic);
-      set_style(model::FontStyle::StrikeOut, column.Font.StrikeOut);
-      format.Font.Underline = column.Font.Underline ? model::Underline::Single : model::Underline::None;
-      switch (column.Alignment) {
-        case GridAlignment::kLeftJustify: format.HAlignment = model::HAlign::Left; break;
-        case GridAlignment::kRightJustify: format.HAlignment = model::HAlign::Right; break;
-        case GridAlignment::kCenter: format.HAlignment = model::HAlign::Center; break;
-        default: format.HAlignment = model::HAlign::General; break;
-      }
-
-      if (OnCellFormat) OnCellFormat(grid, c, i, k, xls_row, text, format);
       bool as_text = !options_.ExportCellFormats;
       if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
 
       if (as_text) {
         document.SetCellValue(xls_row, k, Variant::Text(text));
-        if (options_.ExportCellProperties) document.SetCellFormat(xls_row, k, document.AddFormat(format));
+        if (options_.ExportCellProperties) document.SetCellFormat(xls_row, k, document.AddFormat(*format));
       } else {
-        std::string date_format = date_format_;
-        std::string time_format = time_format_;
-        if (OnDateTimeFormat) OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
-        if (!options_.ExportCellProperties) format = EffectiveFormat(document, xls_row, k);
-        document.SetCellString(xls_row, k, text, format, date_format, time_format);
+        if (!options_.ExportCellProperties) format = &formats.plain;
+        if (OnDateTimeFormat) {
+          std::string date_format = date_format_;
+          std::string time_format = time_format_;
+          OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
+          document.SetCellString(xls_row, k, text, *format, date_format, time_format);
+        } else {
+          document.SetCellString(xls_row, k, text, *format, date_format_, time_format_);
+        }
       }
       if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);
     }

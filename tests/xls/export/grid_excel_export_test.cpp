@@ -180,6 +180,7 @@ TEST_F(GridExcelExportTest, HtmlTagsOffTurnsBreaksIntoLineFeedsAndStripsTags) {
   EXPECT_EQ(two_lines.value, Variant::Text("a\nb"));
   EXPECT_TRUE(doc->GetFormatList(two_lines.xf).WrapText);
   EXPECT_EQ(doc->GetCellValue(2, 5), Variant::Text("x"));
+  EXPECT_FALSE(doc->GetFormatList(doc->GetCellFormat(2, 5)).WrapText);  // the next row of the column is its own
 }
 
 TEST_F(GridExcelExportTest, ColumnRangeSelectsGridColumns) {
@@ -265,11 +266,11 @@ TEST_F(GridExcelExportTest, EventsSeeEveryDataCellAndMayChangeItsFormatAndPath) 
   exporter_.SetGrid(&grid);
   exporter_.Options().ExportHeader = true;
   int progress_calls = 0;
-  exporter_.OnCellFormat = [](const WebGrid&, int grid_col, int, int xls_col, int xls_row, const std::string&,
-                              CellFormat& format) {
+  exporter_.OnCellFormat = [](const WebGrid&, int grid_col, int grid_row, int xls_col, int xls_row,
+                              const std::string&, CellFormat& format) {
     EXPECT_EQ(xls_col, grid_col + 1);
     EXPECT_GE(xls_row, 2);
-    if (grid_col == 2) format.Font.Style.Include(model::FontStyle::Bold);
+    if (grid_col == 2 && grid_row == 0) format.Font.Style.Include(model::FontStyle::Bold);
   };
   exporter_.OnExportColumnFormat = [](const WebGrid&, int grid_col, int, int, int, const std::string&,
                                       bool& as_string) {
@@ -292,6 +293,7 @@ TEST_F(GridExcelExportTest, EventsSeeEveryDataCellAndMayChangeItsFormatAndPath) 
   EXPECT_EQ(doc->GetCellValue(2, 1), Variant::Text("12"));  // the text path
   EXPECT_EQ(doc->GetFormatList(doc->GetCellFormat(2, 2)).Format, "yyyy-mm-dd H:mm");
   EXPECT_TRUE(doc->GetFormatList(doc->GetCellFormat(2, 3)).Font.Style.Has(model::FontStyle::Bold));
+  EXPECT_FALSE(doc->GetFormatList(doc->GetCellFormat(3, 3)).Font.Style.Has(model::FontStyle::Bold));
 }
 
 TEST_F(GridExcelExportTest, ColumnSettingsAndOptionsShapeTheCellFormat) {
