@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -139,10 +140,11 @@ void StorePlain(CellTextTarget& target, int row, int col, Variant value, const C
 
 // The number path: the value and the format to store, or none when the text
 // does not read as a number. Failures while reading or building the format
-// count as "not a number".
+// count as "not a number". Without a format of its own the reading stores
+// `fm` as it is, which spares a copy for most numbers.
 struct NumberReading {
   double value;
-  CellFormat format;
+  std::optional<CellFormat> format;
 };
 
 std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int col, std::string_view s,
@@ -177,14 +179,16 @@ std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int
   const std::optional<double> number = ReadLocaleNumber(work, locale.decimal_separator);
   if (!number) return std::nullopt;
   try {
-    NumberReading reading{*number, fm != nullptr ? *fm : PresentFormat(target, row, col)};
+    NumberReading reading{*number, std::nullopt};
     if (is_percent) reading.value /= 100;
+    const bool own_format = has_exponent || is_percent || has_currency;
+    if (own_format || fm == nullptr) reading.format = fm != nullptr ? *fm : PresentFormat(target, row, col);
     if (has_exponent) {
-      reading.format.Format = "0.00E+00";
+      reading.format->Format = "0.00E+00";
     } else if (is_percent) {
-      reading.format.Format = HasDecimalsAfterFirst(work, locale) ? "0.00%" : "0%";
+      reading.format->Format = HasDecimalsAfterFirst(work, locale) ? "0.00%" : "0%";
     } else if (has_currency) {
-      reading.format.Format = CurrencyFormat(locale, HasDecimalsAfterFirst(work, locale));
+      reading.format->Format = CurrencyFormat(locale, HasDecimalsAfterFirst(work, locale));
     }
     return reading;
   } catch (const std::exception&) {
@@ -197,7 +201,7 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, co
   const std::string_view s = TrimBlanksAndControls(text);
 
   if (std::optional<NumberReading> number = ReadNumberCell(target, row, col, s, fm, locale)) {
-    StoreWithFormat(target, row, col, Variant::Number(number->value), number->format);
+    StoreWithFormat(target, row, col, Variant::Number(number->value), number->format ? *number->format : *fm);
     return;
   }
 
