@@ -74,6 +74,20 @@ size_t Utf8ToUtf16(std::string_view utf8, char16_t* out) {
       ++i;
       continue;
     }
+    // Three bytes carry all of Chinese; they are decoded here without the
+    // general path's checks for the other lengths.
+    if ((lead & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+      const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+      const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+      if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        const auto unit = static_cast<char16_t>(((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+        if (unit >= 0x800 && (unit < 0xD800 || unit > 0xDFFF)) {
+          *out++ = unit;
+          i += 3;
+          continue;
+        }
+      }
+    }
     const char32_t cp = DecodeUtf8(utf8, i);
     if (cp >= 0x10000) {
       const char32_t v = cp - 0x10000;
