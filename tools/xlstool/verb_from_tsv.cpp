@@ -17,11 +17,18 @@ namespace xlstool {
 namespace {
 
 // The rows of a TSV file as a grid: the first line holds the titles when the
-// file has a header, every line is one record.
+// file has a header, every line is one record. The file's text is held once
+// and the fields point into it.
 class TsvGrid : public xls::exporter::WebGrid {
  public:
-  TsvGrid(std::vector<std::string> titles, std::vector<std::vector<std::string>> rows)
-      : titles_(std::move(titles)), rows_(std::move(rows)) {}
+  TsvGrid(std::string text, bool header) : text_(std::move(text)) {
+    SplitLines();
+    titles_.resize(width_);
+    if (header && RowCount() > 0) {
+      for (size_t i = row_starts_[0]; i < row_starts_[1]; ++i) titles_[i] = std::string(fields_[i]);
+      first_row_ = 1;
+    }
+  }
 
   int ColumnCount() const override { return static_cast<int>(titles_.size()); }
   xls::exporter::GridColumnInfo Column(int index) const override {
@@ -29,30 +36,56 @@ class TsvGrid : public xls::exporter::WebGrid {
     column.Title = titles_.at(index);
     return column;
   }
-  int RowCount() override { return static_cast<int>(rows_.size()); }
+  int RowCount() override { return static_cast<int>(row_starts_.size() - 1 - first_row_); }
   void BeginExport() override {}
   void EndExport() override {}
   void GoToRow(int) override {}
   std::string CellText(int column, int row) override {
-    const std::vector<std::string>& fields = rows_.at(row);
-    if (column >= static_cast<int>(fields.size()) || fields[column].empty()) return "&nbsp;";
-    return fields[column];
+    const size_t line = first_row_ + static_cast<size_t>(row);
+    const size_t field = row_starts_.at(line) + static_cast<size_t>(column);
+    if (field >= row_starts_.at(line + 1) || fields_[field].empty()) return "&nbsp;";
+    return std::string(fields_[field]);
   }
 
  private:
+  // Lines end at "\n" (a "\r" before it goes too); a last line needs none.
+  void SplitLines() {
+    const std::string_view text = text_;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      row_starts_.push_back(fields_.size());
+      size_t start = 0;
+      while (true) {
+        const size_t tab = line.find('\t', start);
+        fields_.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+      }
+      width_ = std::max(width_, fields_.size() - row_starts_.back());
+      pos = end + 1;
+    }
+    row_starts_.push_back(fields_.size());
+  }
+
+  std::string text_;
+  std::vector<std::string_view> fields_;  // every line's fields, line after line
+  std::vector<size_t> row_starts_;        // each line's first field; the end last
+  size_t width_ = 0;                      // fields of the widest line
+  size_t first_row_ = 0;                  // 1 when the first line holds the titles
   std::vector<std::string> titles_;
-  std::vector<std::vector<std::string>> rows_;
 };
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
-  }
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw xls::XlsError(xls::messages::Format(xls::messages::kCantOpenFile, {path}));
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw xls::XlsError(xls::messages::Format(xls::messages::kCantOpenFile, {path}));
+  return std::move(text).str();
 }
 
 int RunFromTsv(const Args& args) {
@@ -72,23 +105,7 @@ int RunFromTsv(const Args& args) {
   }
   if (in.empty() || out.empty()) throw UsageError{};
 
-  std::ifstream file(in, std::ios::binary);
-  if (!file) throw xls::XlsError(xls::messages::Format(xls::messages::kCantOpenFile, {in}));
-  std::vector<std::vector<std::string>> rows;
-  std::string line;
-  size_t width = 0;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(SplitTabs(line));
-    width = std::max(width, rows.back().size());
-  }
-  std::vector<std::string> titles(width);
-  if (header && !rows.empty()) {
-    for (size_t i = 0; i < rows.front().size(); ++i) titles[i] = rows.front()[i];
-    rows.erase(rows.begin());
-  }
-
-  TsvGrid grid(std::move(titles), std::move(rows));
+  TsvGrid grid(ReadWholeFile(in), header);
   xls::exporter::GridExcelExporter exporter;
   exporter.SetGrid(&grid);
   exporter.Options().ExportHeader = header;
