@@ -234,6 +234,39 @@ TEST_F(GridExcelExportTest, AnErrorWhileWalkingRowsEndsTheExportUnsent) {
   EXPECT_EQ(grid.end_calls, 1);
 }
 
+// Under the header row a sheet holds 65,535 data rows; one more is refused
+// with the engine's message, and nothing is sent or left behind.
+TEST_F(GridExcelExportTest, RowsBeyondTheSheetsLastRowFailTheExportUnsent) {
+  const struct {
+    int rows;
+    const char* error;  // none: the export succeeds
+  } cases[] = {{65535, nullptr}, {65536, "Invalid Row (65536)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    FakeGrid grid;
+    grid.columns = {Column("n")};
+    grid.rows.assign(static_cast<size_t>(c.rows), {"7"});
+    exporter_.SetGrid(&grid);
+    exporter_.Options().ExportHeader = true;
+    sender_.sent.clear();
+    fs::remove(directory_ / "11.xls");
+    if (c.error == nullptr) {
+      exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+      EXPECT_EQ(sender_.sent.size(), 1u);
+      EXPECT_EQ(Open(directory_ / "11.xls")->GetCellValue(65536, 1), Variant::Number(7));
+      continue;
+    }
+    try {
+      exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+      ADD_FAILURE() << "no error";
+    } catch (const XlsError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    EXPECT_TRUE(sender_.sent.empty());
+    EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+  }
+}
+
 TEST_F(GridExcelExportTest, ColoursMapToTheNearestPaletteEntryOrRedefineAFreeOne) {
   FakeGrid grid;
   grid.columns = {Column("a"), Column("b")};
