@@ -1,5 +1,6 @@
 #include "xls/export/grid_excel_export.h"
 
+#include <optional>
 #include <system_error>
 
 #include "xls/common/messages.h"
@@ -56,11 +57,19 @@ int ColorDistance(uint32_t a, uint32_t b) {
 }
 
 // The XF a cell at (row, col) shows now: its own, else its row's, else its
-// column's, else the default.
-int EffectiveXF(facade::XlsDocument& document, int row, int col) {
+// column's, else the default. Writing cells changes neither row nor column
+// formats, so the caller keeps each once it is read.
+int EffectiveXF(facade::XlsDocument& document, int row, int col, std::optional<int>& row_xf,
+                std::optional<int>& column_xf) {
   int xf = document.GetCellFormat(row, col);
-  if (xf < 0) xf = document.GetRowFormat(row);
-  if (xf < 1) xf = document.GetColumnFormat(col);
+  if (xf < 0) {
+    if (!row_xf) row_xf = document.GetRowFormat(row);
+    xf = *row_xf;
+  }
+  if (xf < 1) {
+    if (!column_xf) column_xf = document.GetColumnFormat(col);
+    xf = *column_xf;
+  }
   if (xf < 0) xf = model::kDefaultXF;
   return xf;
 }
@@ -260,14 +269,16 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   // Every cell of a column that shows the same XF gets the same format from
   // the column, so it is built once per column and XF, not once per cell.
   struct ColumnFormats {
+    std::optional<int> column_xf;
     int xf = -1;
     CellFormat plain;   // the XF's format as it is
     CellFormat styled;  // with the column's lock, colours, font and alignment
   };
   std::vector<ColumnFormats> column_formats(columns.size());
+  std::optional<int> row_xf;
   auto formats_for = [&](size_t n, int xls_row, int k) -> const ColumnFormats& {
     ColumnFormats& formats = column_formats[n];
-    const int xf = EffectiveXF(document, xls_row, k);
+    const int xf = EffectiveXF(document, xls_row, k, row_xf, formats.column_xf);
     if (xf == formats.xf) return formats;
     const GridColumnInfo& column = columns[n];
     formats.xf = xf;
@@ -289,6 +300,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
 
   for (int i = 0; i < rows; ++i) {
     grid.GoToRow(i);
+    row_xf.reset();
     int k = first + 1;
     for (size_t n = 0; n < exported.size(); ++n, ++k) {
       const int c = exported[n];
