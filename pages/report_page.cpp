@@ -7,6 +7,7 @@
 #include "pages/report_export.h"
 #include "pages/user_session.h"
 #include "web/web_application.h"
+#include "xls/common/xls_error.h"
 
 namespace pages {
 
@@ -174,7 +175,14 @@ void ReportPage::btnjieshouClick() {
 void ReportPage::btn1Click() {
   if (!CheckLoggedIn()) return;
   ApplicationFileSender sender(application());
-  ExportReport(grid1.columns(), UserSession().reports(), export_directory_.path(), &sender);
+  try {
+    ExportReport(grid1.columns(), UserSession().reports(), export_directory_.path(), &sender);
+  } catch (const xls::XlsError& e) {
+    // The workbook's own messages say what did not fit ("Invalid Row (65536)"
+    // for a table longer than a sheet) and carry nothing private, so the user
+    // sees them. Database errors go on to the server's error answer.
+    application().ShowMessage(e.what());
+  }
 }
 
 void ReportPage::btn2Click() {

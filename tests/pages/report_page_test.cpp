@@ -216,5 +216,22 @@ TEST_F(ReportPageTest, ExportAnswersWithTheWorkbookInline) {
   EXPECT_TRUE(HasElement(browser->page(), "grid1"));
 }
 
+TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsShowsTheEnginesMessageAndSendsNothing) {
+  // 65,536 tasks: with the header row that is one row more than a sheet has.
+  database_->Run([](soci::session& sql) {
+    sql << "INSERT INTO zhoubao (sdate, sfabr, xiangmmc) "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) "
+           "SELECT '2024-01-05 10:30:00', 'seed', 'project' FROM n";
+  });
+  auto browser = LoggedIn("alice");
+  auto res = browser->Post("btn1:click");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 303);
+  EXPECT_EQ(res->get_header_value("Content-Type").find("msexcel"), std::string::npos);
+  browser->Open();
+  EXPECT_THAT(browser->alerts(), ElementsAre("Invalid Row (65536)"));
+  EXPECT_TRUE(HasElement(browser->page(), "grid1"));
+}
+
 }  // namespace
 }  // namespace pages::testing
