@@ -1,6 +1,6 @@
 #include "xls/export/grid_excel_export.h"
 
-#include <optional>
+#include <limits>
 #include <system_error>
 
 #include "xls/common/messages.h"
@@ -56,19 +56,21 @@ int ColorDistance(uint32_t a, uint32_t b) {
   return dr * dr + dg * dg + db * db;
 }
 
+// A row's or column's format that has not been read yet.
+constexpr int kNotRead = std::numeric_limits<int>::min();
+
 // The XF a cell at (row, col) shows now: its own, else its row's, else its
 // column's, else the default. Writing cells changes neither row nor column
 // formats, so the caller keeps each once it is read.
-int EffectiveXF(facade::XlsDocument& document, int row, int col, std::optional<int>& row_xf,
-                std::optional<int>& column_xf) {
+int EffectiveXF(facade::XlsDocument& document, int row, int col, int& row_xf, int& column_xf) {
   int xf = document.GetCellFormat(row, col);
   if (xf < 0) {
-    if (!row_xf) row_xf = document.GetRowFormat(row);
-    xf = *row_xf;
+    if (row_xf == kNotRead) row_xf = document.GetRowFormat(row);
+    xf = row_xf;
   }
   if (xf < 1) {
-    if (!column_xf) column_xf = document.GetColumnFormat(col);
-    xf = *column_xf;
+    if (column_xf == kNotRead) column_xf = document.GetColumnFormat(col);
+    xf = column_xf;
   }
   if (xf < 0) xf = model::kDefaultXF;
   return xf;
@@ -101,6 +103,15 @@ void ApplyColumnFontAndAlignment(const GridColumnInfo& column, CellFormat& forma
     default: format.HAlignment = model::HAlign::General; break;
   }
 }
+
+// A column's cell formats for one XF. Every cell of the column that shows
+// that XF gets the same ones, so they are built once, not once per cell.
+struct ColumnFormats {
+  int column_xf = kNotRead;      // the column's own format, read once
+  int xf = -1;                   // the XF the formats below are built for
+  CellFormat plain;              // the XF's format as it is
+  CellFormat styled;             // with the column's lock, colours, font and alignment
+};
 
 // Closes and frees the facade on every path; errors while closing are ignored.
 struct DocumentCloser {
@@ -216,6 +227,20 @@ int GridExcelExporter::NearestPaletteIndex(facade::XlsDocument& document, GridCo
   return free_index;
 }
 
+void GridExcelExporter::ApplyColumn(facade::XlsDocument& document, const GridColumnInfo& column,
+                                    std::vector<bool>* used_colors, CellFormat& format) {
+  if (options_.ExportReadonlyCellsAsLocked) format.Locked = column.Editor == EditorKind::kNone;
+  if (options_.ExportWordWrapped) format.WrapText = true;
+  if (column.Color != kColorNone) {
+    format.FillPattern.Pattern = 2;
+    format.FillPattern.FgColorIndex = NearestPaletteIndex(document, column.Color, used_colors);
+  }
+  if (column.Font.Color != kColorNone) {
+    format.Font.ColorIndex = NearestPaletteIndex(document, column.Font.Color, used_colors);
+  }
+  ApplyColumnFontAndAlignment(column, format);
+}
+
 void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   XlsAssert(grid_ != nullptr, messages::kAssertGridNotNil);
   WebGrid& grid = *grid_;
@@ -266,41 +291,23 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
       }
     }
   } scope(grid);
-  // Every cell of a column that shows the same XF gets the same format from
-  // the column, so it is built once per column and XF, not once per cell.
-  struct ColumnFormats {
-    std::optional<int> column_xf;
-    int xf = -1;
-    CellFormat plain;   // the XF's format as it is
-    CellFormat styled;  // with the column's lock, colours, font and alignment
-  };
   std::vector<ColumnFormats> column_formats(columns.size());
-  std::optional<int> row_xf;
+  int row_xf = kNotRead;
   auto formats_for = [&](size_t n, int xls_row, int k) -> const ColumnFormats& {
     ColumnFormats& formats = column_formats[n];
     const int xf = EffectiveXF(document, xls_row, k, row_xf, formats.column_xf);
-    if (xf == formats.xf) return formats;
-    const GridColumnInfo& column = columns[n];
-    formats.xf = xf;
-    formats.plain = document.GetFormatList(xf);
-    formats.styled = formats.plain;
-    CellFormat& format = formats.styled;
-    if (options_.ExportReadonlyCellsAsLocked) format.Locked = column.Editor == EditorKind::kNone;
-    if (options_.ExportWordWrapped) format.WrapText = true;
-    if (column.Color != kColorNone) {
-      format.FillPattern.Pattern = 2;
-      format.FillPattern.FgColorIndex = NearestPaletteIndex(document, column.Color, used);
+    if (xf != formats.xf) {
+      formats.xf = xf;
+      formats.plain = document.GetFormatList(xf);
+      formats.styled = formats.plain;
+      ApplyColumn(document, columns[n], used, formats.styled);
     }
-    if (column.Font.Color != kColorNone) {
-      format.Font.ColorIndex = NearestPaletteIndex(document, column.Font.Color, used);
-    }
-    ApplyColumnFontAndAlignment(column, format);
     return formats;
   };
 
   for (int i = 0; i < rows; ++i) {
     grid.GoToRow(i);
-    row_xf.reset();
+    row_xf = kNotRead;
     int k = first + 1;
     for (size_t n = 0; n < exported.size(); ++n, ++k) {
       const int c = exported[n];

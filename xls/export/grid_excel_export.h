@@ -114,6 +114,9 @@ class GridExcelExporter {
  private:
   void WriteCells(facade::XlsDocument& document);
   int NearestPaletteIndex(facade::XlsDocument& document, GridColor color, std::vector<bool>* used_colors);
+  // Lays the column's lock, word wrap, colours, font and alignment over `format`.
+  void ApplyColumn(facade::XlsDocument& document, const GridColumnInfo& column, std::vector<bool>* used_colors,
+                   model::CellFormat& format);
 
   WebGrid* grid_ = nullptr;
   ExportOptions options_;
