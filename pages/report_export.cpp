@@ -83,7 +83,8 @@ std::string ReportExportGrid::CellText(int column, int row) {
   if (column < 0 || column >= ColumnCount() || !on_row_ || row != position_) return "&nbsp;";
   std::string text = web::GridCellText(columns_[static_cast<std::size_t>(column)],
                                        [this](std::string_view field) { return task_.FieldText(field); });
-  return text.empty() ? "&nbsp;" : text;
+  if (text.empty()) return "&nbsp;";
+  return text;  // moved out, not copied as a conditional expression would
 }
 
 void ApplicationFileSender::SendFile(const std::string& pathname, bool attachment, const std::string& content_type,
