@@ -15,7 +15,7 @@ class RecordBody {
  public:
   static constexpr size_t kInlineCapacity = 16;
 
-  RecordBody() noexcept : size_(0) {}
+  RecordBody() noexcept : size_(0), inline_{} {}
   // Not explicit: a byte vector is what most code builds a body from.
   RecordBody(std::span<const uint8_t> bytes);  // NOLINT(google-explicit-constructor)
   RecordBody(const std::vector<uint8_t>& bytes) : RecordBody(std::span<const uint8_t>(bytes)) {}  // NOLINT

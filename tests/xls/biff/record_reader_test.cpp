@@ -220,7 +220,9 @@ TEST(RecordFactory, EveryClassCopiesItselfAndCountsWhatItWrites) {
       const Bytes original = SaveChecked(*record);
       const Bytes copied = SaveChecked(*copy);
       // A copied WINDOW2 is unselected; everything else is copied as it is.
-      if (id != kIdWindow2) EXPECT_EQ(copied, original) << std::hex << id;
+      if (id != kIdWindow2) {
+        EXPECT_EQ(copied, original) << std::hex << id;
+      }
     }
   }
   EXPECT_GT(classes, 80);

@@ -117,7 +117,9 @@ TEST(GlobalsInputTest, ExternSheetSplitsAt1370References) {
   std::vector<std::pair<uint16_t, uint16_t>> headers;
   while (pos + 4 <= saved.size()) {
     headers.emplace_back(GetU16(&saved[pos]), GetU16(&saved[pos + 2]));
-    if (headers.back().first == 0x0017) EXPECT_EQ(GetU16(&saved[pos + 4]), 2000);
+    if (headers.back().first == 0x0017) {
+      EXPECT_EQ(GetU16(&saved[pos + 4]), 2000);
+    }
     pos += 4 + headers.back().second;
   }
   const auto sheet = std::find(headers.begin(), headers.end(), std::make_pair(uint16_t{0x0017}, uint16_t{8222}));

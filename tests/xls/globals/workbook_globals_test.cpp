@@ -73,7 +73,9 @@ TEST(WorkbookGlobalsTest, SheetPositionMatchesTheGlobalsSize) {
   const std::vector<uint8_t> saved = test::SaveGlobals(globals);
   ASSERT_EQ(static_cast<int64_t>(saved.size()), size);
   for (const RawRecord& r : test::SplitRecords(saved)) {
-    if (r.id == kBoundSheet) EXPECT_EQ(GetU32(r.body.data()), static_cast<uint32_t>(size));
+    if (r.id == kBoundSheet) {
+      EXPECT_EQ(GetU32(r.body.data()), static_cast<uint32_t>(size));
+    }
   }
 }
 

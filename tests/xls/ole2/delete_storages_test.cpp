@@ -99,7 +99,9 @@ TEST(DeleteEntries, CopyLeavesTheStorageOut) {
   EXPECT_EQ(dir[5].SectStart(), 0u);
   EXPECT_EQ(Ole2Directory::GetLeftSid(dir[5].Data(), 0), kNoStream);
   for (const auto& e : dir) {
-    if (e.NameSize() > 0) EXPECT_EQ(Ole2Directory::GetColor(e.Data(), 0), DECOLOR_BLACK);
+    if (e.NameSize() > 0) {
+      EXPECT_EQ(Ole2Directory::GetColor(e.Data(), 0), DECOLOR_BLACK);
+    }
   }
   for (const char* name : {"Keep", "After"}) {
     file.SelectStream(name);
