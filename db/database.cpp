@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,14 @@ class TransactionGuard {
   bool open_ = true;
 };
 
+// A pooled connection serves one thread at a time, so SQLite's lock per
+// connection, taken on every call down to each column read, buys nothing.
+// SQLite takes this only before its first use; otherwise it keeps locking.
+void UseSqliteWithoutConnectionLocks() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite_api::sqlite3_config(SQLITE_CONFIG_MULTITHREAD); });
+}
+
 }  // namespace
 
 Database::Database(const DatabaseOptions& options) {
@@ -171,6 +180,7 @@ Database::Database(const DatabaseOptions& options) {
     for (std::size_t i = 0; i < size; ++i) {
       soci::session& sql = impl_->pool.at(i);
       if (url.backend == Backend::kSqlite) {
+        UseSqliteWithoutConnectionLocks();
         sql.open(*soci::factory_sqlite3(), SqliteConnectString(url, options.sqlite_busy_timeout));
         // Set after opening, so that the busy timeout already applies when
         // another process holds the file.
