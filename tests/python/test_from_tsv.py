@@ -78,12 +78,16 @@ class FromTsvTest(unittest.TestCase):
         self.assertEqual(blank.ctype, xlrd.XL_CELL_BLANK)
         self.assertEqual(self.book.xf_list[blank.xf_index].alignment.hor_align, 1)  # left
 
-    def test_missing_input_fails_cleanly(self):
-        result = subprocess.run([XLSTOOL, "from-tsv", os.path.join(self.dir, "none.tsv"),
-                                 os.path.join(self.dir, "x.xls")], capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("Can't open the file", result.stderr)
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "x.xls")))
+    def test_missing_input_or_a_folder_fails_cleanly(self):
+        folder = os.path.join(self.dir, "folder.tsv")
+        os.mkdir(folder)
+        for source in (os.path.join(self.dir, "none.tsv"), folder):
+            with self.subTest(source=source):
+                result = subprocess.run([XLSTOOL, "from-tsv", source, os.path.join(self.dir, "x.xls")],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("Can't open the file", result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "x.xls")))
 
 
 if __name__ == "__main__":

@@ -79,12 +79,16 @@ class TsvGrid : public xls::exporter::WebGrid {
   std::vector<std::string> titles_;
 };
 
+// The whole file (a pipe too); a folder, which opens but reads as nothing,
+// is refused like a missing file.
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw xls::XlsError(xls::messages::Format(xls::messages::kCantOpenFile, {path}));
+  std::error_code ignored;
+  if (!file || std::filesystem::is_directory(path, ignored)) {
+    throw xls::XlsError(xls::messages::Format(xls::messages::kCantOpenFile, {path}));
+  }
   std::ostringstream text;
   text << file.rdbuf();
-  if (file.bad()) throw xls::XlsError(xls::messages::Format(xls::messages::kCantOpenFile, {path}));
   return std::move(text).str();
 }
 
