@@ -24,7 +24,7 @@ class TsvGrid : public xls::exporter::WebGrid {
   TsvGrid(std::string text, bool header) : text_(std::move(text)) {
     SplitLines();
     titles_.resize(width_);
-    if (header && RowCount() > 0) {
+    if (header && row_starts_.size() > 1) {  // a first line is there
       for (size_t i = row_starts_[0]; i < row_starts_[1]; ++i) titles_[i] = std::string(fields_[i]);
       first_row_ = 1;
     }

@@ -29,7 +29,6 @@ namespace {
 
 constexpr uint16_t kLabelSSTSize = 10;
 
-
 // The text a number is stored as when a number is set on a text cell.
 std::string NumberText(double value) {
   char buffer[32];
