@@ -78,6 +78,24 @@ class FromTsvTest(unittest.TestCase):
         self.assertEqual(blank.ctype, xlrd.XL_CELL_BLANK)
         self.assertEqual(self.book.xf_list[blank.xf_index].alignment.hor_align, 1)  # left
 
+    def test_line_ends_blank_and_short_lines(self):
+        # CRLF and LF ends, a blank line kept as an empty row, a short line
+        # padded with blanks, and a last line without a line end.
+        source = os.path.join(self.dir, "lines.tsv")
+        with open(source, "wb") as f:
+            f.write("a\tb\tc\r\n1\t2\t3\r\n\nx\n7\t8".encode("utf-8"))
+        out = os.path.join(self.dir, "lines.xls")
+        result = subprocess.run([XLSTOOL, "from-tsv", source, out, "--header"],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        sheet = xlrd.open_workbook(out).sheet_by_index(0)
+        self.assertEqual(sheet.nrows, 5)
+        self.assertEqual(sheet.row_values(0), ["a", "b", "c"])
+        self.assertEqual(sheet.row_values(1), [1.0, 2.0, 3.0])
+        self.assertEqual(sheet.row_values(2), ["", "", ""])
+        self.assertEqual(sheet.row_values(3), ["x", "", ""])
+        self.assertEqual(sheet.row_values(4), [7.0, 8.0, ""])
+
     def test_missing_input_or_a_folder_fails_cleanly(self):
         folder = os.path.join(self.dir, "folder.tsv")
         os.mkdir(folder)
