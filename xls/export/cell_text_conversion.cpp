@@ -121,18 +121,31 @@ CellFormat PresentFormat(CellTextTarget& target, int row, int col) {
   return target.GetFormatList(xf < 0 ? 0 : xf);
 }
 
-void StoreWithFormat(CellTextTarget& target, int row, int col, Variant value, const CellFormat& format) {
+// The format a cell is asked to take, with the caller's memo of its XF index.
+struct GivenFormat {
+  const CellFormat* format;  // nullptr: none given
+  int* xf;                   // nullptr: no memo; -1 in it: not looked up yet
+};
+
+// `xf_memo` as in GivenFormat: the XF of `format` is looked up at most once.
+void StoreWithFormat(CellTextTarget& target, int row, int col, Variant value, const CellFormat& format,
+                     int* xf_memo = nullptr) {
   model::CellValue cell;
   cell.value = std::move(value);
-  cell.xf = target.AddFormat(format);
+  if (xf_memo == nullptr) {
+    cell.xf = target.AddFormat(format);
+  } else {
+    if (*xf_memo < 0) *xf_memo = target.AddFormat(format);
+    cell.xf = *xf_memo;
+  }
   cell.is_formula = false;
   target.SetCellValueX(row, col, cell);
 }
 
 // Booleans and texts: with a format its XF, without one the cell's own format.
-void StorePlain(CellTextTarget& target, int row, int col, Variant value, const CellFormat* fm) {
-  if (fm != nullptr) {
-    StoreWithFormat(target, row, col, std::move(value), *fm);
+void StorePlain(CellTextTarget& target, int row, int col, Variant value, GivenFormat fm) {
+  if (fm.format != nullptr) {
+    StoreWithFormat(target, row, col, std::move(value), *fm.format, fm.xf);
   } else {
     target.SetCellValue(row, col, value);
   }
@@ -196,18 +209,23 @@ std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int
   }
 }
 
-void Convert(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat* fm,
+void Convert(CellTextTarget& target, int row, int col, std::string_view text, GivenFormat given,
              std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
   const std::string_view s = TrimBlanksAndControls(text);
+  const CellFormat* fm = given.format;
 
   if (std::optional<NumberReading> number = ReadNumberCell(target, row, col, s, fm, locale)) {
-    StoreWithFormat(target, row, col, Variant::Number(number->value), number->format ? *number->format : *fm);
+    if (number->format) {
+      StoreWithFormat(target, row, col, Variant::Number(number->value), *number->format);
+    } else {
+      StoreWithFormat(target, row, col, Variant::Number(number->value), *fm, given.xf);
+    }
     return;
   }
 
   const bool is_true = EqualsNoCase(s, "TRUE");
   if (is_true || EqualsNoCase(s, "FALSE")) {
-    StorePlain(target, row, col, Variant::Boolean(is_true), fm);
+    StorePlain(target, row, col, Variant::Boolean(is_true), given);
     return;
   }
 
@@ -219,7 +237,7 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, co
     return;
   }
 
-  StorePlain(target, row, col, Variant::Text(std::string(text)), fm);
+  StorePlain(target, row, col, Variant::Text(std::string(text)), given);
 }
 
 }  // namespace
@@ -251,12 +269,18 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
                    std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
-  Convert(target, row, col, text, &fm, date_format, time_format, locale);
+  Convert(target, row, col, text, {&fm, nullptr}, date_format, time_format, locale);
+}
+
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
+                   int& fm_xf, std::string_view date_format, std::string_view time_format,
+                   const LocaleSettings& locale) {
+  Convert(target, row, col, text, {&fm, &fm_xf}, date_format, time_format, locale);
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
                    std::string_view time_format, const LocaleSettings& locale) {
-  Convert(target, row, col, text, nullptr, date_format, time_format, locale);
+  Convert(target, row, col, text, {nullptr, nullptr}, date_format, time_format, locale);
 }
 
 }  // namespace xls::exporter

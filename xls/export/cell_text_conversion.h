@@ -24,6 +24,14 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string_view te
                    std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 
+// The same for a caller that stores many cells with one format: `fm_xf`
+// remembers the XF index `target.AddFormat(fm)` gave (-1 before the first
+// time), so that later cells stored with `fm` unchanged skip the lookup.
+// The caller resets it to -1 whenever `fm` changes.
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
+                   int& fm_xf, std::string_view date_format, std::string_view time_format,
+                   const model::LocaleSettings& locale = model::GetLocaleSettings());
+
 // The same without a format: numbers and date-times take the cell's present
 // format (XF 0's for a new cell); Booleans and texts keep the cell's format.
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,

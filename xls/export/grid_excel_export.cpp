@@ -5,6 +5,7 @@
 
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
+#include "xls/export/cell_text_conversion.h"
 #include "xls/facade/xls_document.h"
 #include "xls/model/cell_value.h"
 
@@ -111,6 +112,8 @@ struct ColumnFormats {
   int xf = -1;                   // the XF the formats below are built for
   CellFormat plain;              // the XF's format as it is
   CellFormat styled;             // with the column's lock, colours, font and alignment
+  int plain_xf = -1;             // AddFormat of `plain` and of `styled`, once a cell needs it
+  int styled_xf = -1;
 };
 
 // Closes and frees the facade on every path; errors while closing are ignored.
@@ -293,7 +296,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   } scope(grid);
   std::vector<ColumnFormats> column_formats(columns.size());
   int row_xf = kNotRead;
-  auto formats_for = [&](size_t n, int xls_row, int k) -> const ColumnFormats& {
+  auto formats_for = [&](size_t n, int xls_row, int k) -> ColumnFormats& {
     ColumnFormats& formats = column_formats[n];
     const int xf = EffectiveXF(document, xls_row, k, row_xf, formats.column_xf);
     if (xf != formats.xf) {
@@ -301,6 +304,8 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
       formats.plain = document.GetFormatList(xf);
       formats.styled = formats.plain;
       ApplyColumn(document, columns[n], used, formats.styled);
+      formats.plain_xf = -1;
+      formats.styled_xf = -1;
     }
     return formats;
   };
@@ -312,17 +317,18 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
     for (size_t n = 0; n < exported.size(); ++n, ++k) {
       const int c = exported[n];
       const int xls_row = i + 1 + header_rows;
-      const ColumnFormats& formats = formats_for(n, xls_row, k);
+      ColumnFormats& formats = formats_for(n, xls_row, k);
 
       std::string text;
       if (!(options_.ExportImages && grid.HasPicture(c, i))) {
         text = grid.CellText(c, i);
         if (text == "&nbsp;") text.clear();
       }
-      if (!options_.ExportHTMLTags) text = ReplaceNoCase(text, "<br>", "\n");
+      const bool strip_tags = !options_.ExportHTMLTags && text.find('<') != std::string::npos;
+      if (strip_tags) text = ReplaceNoCase(text, "<br>", "\n");
       // The line breaks that tag stripping brings in do not wrap the cell.
       const bool wrap = text.find('\n') != std::string::npos && !formats.styled.WrapText;
-      if (!options_.ExportHTMLTags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
+      if (strip_tags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
 
       // The column's format serves as it is unless this cell changes it.
       const CellFormat* format = &formats.styled;
@@ -341,13 +347,19 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
         if (options_.ExportCellProperties) document.SetCellFormat(xls_row, k, document.AddFormat(*format));
       } else {
         if (!options_.ExportCellProperties) format = &formats.plain;
+        // A column's own format is looked up once, not for every cell; a
+        // cell's changed copy is looked up on its own.
+        int changed_xf = -1;
+        int& format_xf = format == &formats.plain    ? formats.plain_xf
+                         : format == &formats.styled ? formats.styled_xf
+                                                     : changed_xf;
         if (OnDateTimeFormat) {
           std::string date_format = date_format_;
           std::string time_format = time_format_;
           OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
-          document.SetCellString(xls_row, k, text, *format, date_format, time_format);
+          SetCellString(document, xls_row, k, text, *format, format_xf, date_format, time_format);
         } else {
-          document.SetCellString(xls_row, k, text, *format, date_format_, time_format_);
+          SetCellString(document, xls_row, k, text, *format, format_xf, date_format_, time_format_);
         }
       }
       if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);

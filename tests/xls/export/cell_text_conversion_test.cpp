@@ -137,6 +137,42 @@ TEST(CellTextConversionTest, OneXfPerDistinctFormat) {
   EXPECT_EQ(target.formats().size(), 18u);
 }
 
+class CountingTarget : public FakeCellTextTarget {
+ public:
+  int AddFormat(const CellFormat& format) override {
+    ++add_format_calls;
+    return FakeCellTextTarget::AddFormat(format);
+  }
+  int add_format_calls = 0;
+};
+
+TEST(CellTextConversionTest, ARememberedXfIsLookedUpOnceAndOnlyForCellsThatUseTheGivenFormat) {
+  CountingTarget target;
+  int memo = -1;
+  // Dates and percentages take formats of their own: the given format is
+  // not looked up for them, so no XF of it appears in the workbook.
+  SetCellString(target, 1, 1, "2024-01-05", GivenFormat(), memo, "", "", Dollar());
+  SetCellString(target, 2, 1, "50%", GivenFormat(), memo, "", "", Dollar());
+  EXPECT_EQ(memo, -1);
+  EXPECT_EQ(target.add_format_calls, 2);
+  EXPECT_EQ(target.formats().size(), 18u);
+
+  for (int row = 3; row <= 6; ++row) {
+    const char* texts[] = {"12", "text", "TRUE", "1,234"};
+    SetCellString(target, row, 1, texts[row - 3], GivenFormat(), memo, "", "", Dollar());
+  }
+  EXPECT_EQ(target.add_format_calls, 3);
+  EXPECT_EQ(memo, 18);
+  for (int row = 3; row <= 6; ++row) EXPECT_EQ(target.CellAt(row, 1)->xf, 18) << row;
+
+  // The same cells without the memo land on the same XFs.
+  CountingTarget plain;
+  const char* all[] = {"2024-01-05", "50%", "12", "text", "TRUE", "1,234"};
+  for (int row = 1; row <= 6; ++row) SetCellString(plain, row, 1, all[row - 1], GivenFormat(), "", "", Dollar());
+  EXPECT_EQ(plain.add_format_calls, 6);
+  for (int row = 1; row <= 6; ++row) EXPECT_EQ(plain.CellAt(row, 1)->xf, target.CellAt(row, 1)->xf) << row;
+}
+
 TEST(CellTextConversionTest, WithoutAFormatNumbersTakeTheCellsFormatAndTextsKeepIt) {
   FakeCellTextTarget target;
   CellFormat present;
