@@ -33,3 +33,16 @@ add_library(SOCI::mysql UNKNOWN IMPORTED)
 set_target_properties(SOCI::mysql PROPERTIES
   IMPORTED_LOCATION "${SOCI_MYSQL_LIBRARY}"
   INTERFACE_LINK_LIBRARIES "SOCI::core;PkgConfig::MARIADB")
+
+# The executables allocate through mimalloc in place of glibc's malloc: a sheet
+# is hundreds of thousands of small cell records, and mimalloc serves them
+# with less time and memory. Linking its shared library replaces malloc for
+# the whole process. Sanitizer and fuzz builds keep their own allocator.
+if(NOT WR_SANITIZE AND NOT WR_FUZZ)
+  find_package(mimalloc REQUIRED)
+endif()
+function(wr_use_fast_allocator target)
+  if(TARGET mimalloc)
+    target_link_libraries(${target} PRIVATE mimalloc)
+  endif()
+endfunction()

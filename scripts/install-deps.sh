@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   g++ clang cmake ninja-build pkg-config ccache
   libcpp-httplib-dev libsoci-dev libboost-dev libmariadb-dev libsqlite3-dev
   libsodium-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev
-  libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
 )
 TEST_PACKAGES=(
   mariadb-server chromium python3-xlrd python3-olefile nodejs npm wrk
