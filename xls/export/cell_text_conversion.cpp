@@ -121,47 +121,69 @@ CellFormat PresentFormat(CellTextTarget& target, int row, int col) {
   return target.GetFormatList(xf < 0 ? 0 : xf);
 }
 
-// The format a cell is asked to take, with the caller's memo of its XF index.
+// The format a cell is asked to take, with the caller's memo of its XFs.
 struct GivenFormat {
   const CellFormat* format;  // nullptr: none given
-  int* xf;                   // nullptr: no memo; -1 in it: not looked up yet
+  FormatXfMemo* memo;        // nullptr: no memo
 };
 
-// `xf_memo` as in GivenFormat: the XF of `format` is looked up at most once.
-void StoreWithFormat(CellTextTarget& target, int row, int col, Variant value, const CellFormat& format,
-                     int* xf_memo = nullptr) {
-  model::CellValue cell;
-  cell.value = std::move(value);
-  if (xf_memo == nullptr) {
-    cell.xf = target.AddFormat(format);
-  } else {
-    if (*xf_memo < 0) *xf_memo = target.AddFormat(format);
-    cell.xf = *xf_memo;
+void StoreWithXF(CellTextTarget& target, int row, int col, Variant&& value, int xf) {
+  target.SetCellValueX(row, col, model::CellValue{std::move(value), xf, false});
+}
+
+// Stores `value` with the given format as it is, or with the cell's present
+// format when none is given.
+void StoreWithFormat(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given) {
+  if (given.format == nullptr) {
+    StoreWithXF(target, row, col, std::move(value), target.AddFormat(PresentFormat(target, row, col)));
+    return;
   }
-  cell.is_formula = false;
-  target.SetCellValueX(row, col, cell);
+  if (given.memo == nullptr) {
+    StoreWithXF(target, row, col, std::move(value), target.AddFormat(*given.format));
+    return;
+  }
+  if (given.memo->xf < 0) given.memo->xf = target.AddFormat(*given.format);
+  StoreWithXF(target, row, col, std::move(value), given.memo->xf);
+}
+
+// Stores `value` with a copy of the given format (or of the cell's present
+// format) whose number format is `number_format`.
+void StoreWithNumberFormat(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given,
+                           std::string_view number_format) {
+  FormatXfMemo* memo = given.format != nullptr ? given.memo : nullptr;
+  if (memo != nullptr && memo->number_format_xf >= 0 && memo->number_format == number_format) {
+    StoreWithXF(target, row, col, std::move(value), memo->number_format_xf);
+    return;
+  }
+  CellFormat format = given.format != nullptr ? *given.format : PresentFormat(target, row, col);
+  format.Format = number_format;
+  const int xf = target.AddFormat(format);
+  if (memo != nullptr) {
+    memo->number_format = number_format;
+    memo->number_format_xf = xf;
+  }
+  StoreWithXF(target, row, col, std::move(value), xf);
 }
 
 // Booleans and texts: with a format its XF, without one the cell's own format.
-void StorePlain(CellTextTarget& target, int row, int col, Variant value, GivenFormat fm) {
-  if (fm.format != nullptr) {
-    StoreWithFormat(target, row, col, std::move(value), *fm.format, fm.xf);
+void StorePlain(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given) {
+  if (given.format != nullptr) {
+    StoreWithFormat(target, row, col, std::move(value), given);
   } else {
     target.SetCellValue(row, col, value);
   }
 }
 
-// The number path: the value and the format to store, or none when the text
-// does not read as a number. Failures while reading or building the format
-// count as "not a number". Without a format of its own the reading stores
-// `fm` as it is, which spares a copy for most numbers.
+// The number path: the value and, when the text asks for one (exponent,
+// percent, currency), the number format to show it with; none when the
+// text does not read as a number. Failures while reading or building the
+// number format count as "not a number".
 struct NumberReading {
   double value;
-  std::optional<CellFormat> format;
+  std::optional<std::string> number_format;
 };
 
-std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int col, std::string_view s,
-                                            const CellFormat* fm, const LocaleSettings& locale) {
+std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
   std::string_view work = s;
   // A plain loop: find_first_of would call memchr once per character.
   const auto first_e = std::find_if(work.begin(), work.end(), [](char c) { return c == 'e' || c == 'E'; });
@@ -194,14 +216,12 @@ std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int
   try {
     NumberReading reading{*number, std::nullopt};
     if (is_percent) reading.value /= 100;
-    const bool own_format = has_exponent || is_percent || has_currency;
-    if (own_format || fm == nullptr) reading.format = fm != nullptr ? *fm : PresentFormat(target, row, col);
     if (has_exponent) {
-      reading.format->Format = "0.00E+00";
+      reading.number_format = "0.00E+00";
     } else if (is_percent) {
-      reading.format->Format = HasDecimalsAfterFirst(work, locale) ? "0.00%" : "0%";
+      reading.number_format = HasDecimalsAfterFirst(work, locale) ? "0.00%" : "0%";
     } else if (has_currency) {
-      reading.format->Format = CurrencyFormat(locale, HasDecimalsAfterFirst(work, locale));
+      reading.number_format = CurrencyFormat(locale, HasDecimalsAfterFirst(work, locale));
     }
     return reading;
   } catch (const std::exception&) {
@@ -209,18 +229,31 @@ std::optional<NumberReading> ReadNumberCell(CellTextTarget& target, int row, int
   }
 }
 
-void Convert(CellTextTarget& target, int row, int col, std::string_view text, GivenFormat given,
-             std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
+// `owned_text`, when given, holds `text` and may be moved into a text cell.
+void Convert(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
+             GivenFormat given, std::string_view date_format, std::string_view time_format,
+             const LocaleSettings& locale) {
   const std::string_view s = TrimBlanksAndControls(text);
-  const CellFormat* fm = given.format;
 
-  if (std::optional<NumberReading> number = ReadNumberCell(target, row, col, s, fm, locale)) {
-    if (number->format) {
-      StoreWithFormat(target, row, col, Variant::Number(number->value), *number->format);
-    } else {
-      StoreWithFormat(target, row, col, Variant::Number(number->value), *fm, given.xf);
+  if (std::optional<NumberReading> number = ReadNumberCell(s, locale)) {
+    // Without a given format a number takes the cell's present one; a
+    // failure reading that counts as "not a number" too.
+    std::optional<CellFormat> present;
+    if (given.format == nullptr) {
+      try {
+        present = PresentFormat(target, row, col);
+      } catch (const std::exception&) {
+      }
     }
-    return;
+    if (given.format != nullptr || present) {
+      const GivenFormat number_given = present ? GivenFormat{&*present, nullptr} : given;
+      if (number->number_format) {
+        StoreWithNumberFormat(target, row, col, Variant::Number(number->value), number_given, *number->number_format);
+      } else {
+        StoreWithFormat(target, row, col, Variant::Number(number->value), number_given);
+      }
+      return;
+    }
   }
 
   const bool is_true = EqualsNoCase(s, "TRUE");
@@ -230,14 +263,13 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, Gi
   }
 
   if (std::optional<DateTimeReading> date_time = ReadDateTime(s, date_format, time_format, locale)) {
-    CellFormat format = fm != nullptr ? *fm : PresentFormat(target, row, col);
-    format.Format = date_time->format;
     // A date-time value, so that a workbook with 1904 dates moves it.
-    StoreWithFormat(target, row, col, Variant::DateTime(date_time->serial), format);
+    StoreWithNumberFormat(target, row, col, Variant::DateTime(date_time->serial), given, date_time->format);
     return;
   }
 
-  StorePlain(target, row, col, Variant::Text(std::string(text)), given);
+  StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
+             given);
 }
 
 }  // namespace
@@ -246,8 +278,6 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view
                                             std::string_view time_format, const LocaleSettings& locale) {
   const std::optional<double> serial = ParseDateTime(s, locale);
   if (!serial) return std::nullopt;
-  const std::string df(date_format.empty() ? std::string_view(locale.short_date_format) : date_format);
-  const std::string tf = ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
   const double whole_days = std::trunc(*serial);
   if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
 
@@ -259,28 +289,28 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view
   if (!has_date && !has_time) return std::nullopt;
 
   DateTimeReading reading{*serial, ""};
-  if (has_date) reading.format = df;
+  if (has_date) reading.format = date_format.empty() ? std::string_view(locale.short_date_format) : date_format;
   if (has_time) {
     if (has_date) reading.format += ' ';
-    reading.format += tf;
+    reading.format += ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
   }
   return reading;
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
                    std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
-  Convert(target, row, col, text, {&fm, nullptr}, date_format, time_format, locale);
+  Convert(target, row, col, text, nullptr, {&fm, nullptr}, date_format, time_format, locale);
 }
 
-void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
-                   int& fm_xf, std::string_view date_format, std::string_view time_format,
+void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const model::CellFormat& fm,
+                   FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const LocaleSettings& locale) {
-  Convert(target, row, col, text, {&fm, &fm_xf}, date_format, time_format, locale);
+  Convert(target, row, col, text, &text, {&fm, &memo}, date_format, time_format, locale);
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
                    std::string_view time_format, const LocaleSettings& locale) {
-  Convert(target, row, col, text, {nullptr, nullptr}, date_format, time_format, locale);
+  Convert(target, row, col, text, nullptr, {nullptr, nullptr}, date_format, time_format, locale);
 }
 
 }  // namespace xls::exporter

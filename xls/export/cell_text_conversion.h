@@ -24,12 +24,22 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string_view te
                    std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 
-// The same for a caller that stores many cells with one format: `fm_xf`
-// remembers the XF index `target.AddFormat(fm)` gave (-1 before the first
-// time), so that later cells stored with `fm` unchanged skip the lookup.
-// The caller resets it to -1 whenever `fm` changes.
-void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
-                   int& fm_xf, std::string_view date_format, std::string_view time_format,
+// What a caller that stores many cells with one format remembers between
+// calls, so that later cells skip the XF lookup: the XF index
+// `target.AddFormat(fm)` gave, and the XF of the last copy of `fm` with a
+// number format of its own (a column of dates asks for the same one each
+// time). -1: not looked up yet.
+struct FormatXfMemo {
+  int xf = -1;
+  std::string number_format;  // of the copy in `number_format_xf`
+  int number_format_xf = -1;
+};
+
+// The same with a memo. The caller starts it empty and empties it
+// (FormatXfMemo{}) whenever `fm` changes. `text` is taken: a plain text
+// cell keeps it without a copy.
+void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const model::CellFormat& fm,
+                   FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 
 // The same without a format: numbers and date-times take the cell's present

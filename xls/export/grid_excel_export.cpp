@@ -63,8 +63,9 @@ constexpr int kNotRead = std::numeric_limits<int>::min();
 // The XF a cell at (row, col) shows now: its own, else its row's, else its
 // column's, else the default. Writing cells changes neither row nor column
 // formats, so the caller keeps each once it is read.
-int EffectiveXF(facade::XlsDocument& document, int row, int col, int& row_xf, int& column_xf) {
-  int xf = document.GetCellFormat(row, col);
+// `may_have_cell`: false when the sheet is known to hold no cell in `row`.
+int EffectiveXF(facade::XlsDocument& document, int row, int col, bool may_have_cell, int& row_xf, int& column_xf) {
+  int xf = may_have_cell ? document.GetCellFormat(row, col) : -1;
   if (xf < 0) {
     if (row_xf == kNotRead) row_xf = document.GetRowFormat(row);
     xf = row_xf;
@@ -112,8 +113,8 @@ struct ColumnFormats {
   int xf = -1;                   // the XF the formats below are built for
   CellFormat plain;              // the XF's format as it is
   CellFormat styled;             // with the column's lock, colours, font and alignment
-  int plain_xf = -1;             // AddFormat of `plain` and of `styled`, once a cell needs it
-  int styled_xf = -1;
+  FormatXfMemo plain_xf;         // XFs of `plain` and of `styled`, once a cell needs them
+  FormatXfMemo styled_xf;
 };
 
 // Closes and frees the facade on every path; errors while closing are ignored.
@@ -296,16 +297,20 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   } scope(grid);
   std::vector<ColumnFormats> column_formats(columns.size());
   int row_xf = kNotRead;
+  // Each position is written once, so only cells the sheet held before the
+  // rows are written can have a format of their own: rows below those need
+  // no cell lookup.
+  const int last_row_with_cells = document.MaxRow();
   auto formats_for = [&](size_t n, int xls_row, int k) -> ColumnFormats& {
     ColumnFormats& formats = column_formats[n];
-    const int xf = EffectiveXF(document, xls_row, k, row_xf, formats.column_xf);
+    const int xf = EffectiveXF(document, xls_row, k, xls_row <= last_row_with_cells, row_xf, formats.column_xf);
     if (xf != formats.xf) {
       formats.xf = xf;
       formats.plain = document.GetFormatList(xf);
       formats.styled = formats.plain;
       ApplyColumn(document, columns[n], used, formats.styled);
-      formats.plain_xf = -1;
-      formats.styled_xf = -1;
+      formats.plain_xf = {};
+      formats.styled_xf = {};
     }
     return formats;
   };
@@ -343,23 +348,23 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
       if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
 
       if (as_text) {
-        document.SetCellValue(xls_row, k, Variant::Text(text));
+        document.SetCellValue(xls_row, k, Variant::Text(std::move(text)));
         if (options_.ExportCellProperties) document.SetCellFormat(xls_row, k, document.AddFormat(*format));
       } else {
         if (!options_.ExportCellProperties) format = &formats.plain;
         // A column's own format is looked up once, not for every cell; a
         // cell's changed copy is looked up on its own.
-        int changed_xf = -1;
-        int& format_xf = format == &formats.plain    ? formats.plain_xf
-                         : format == &formats.styled ? formats.styled_xf
-                                                     : changed_xf;
+        FormatXfMemo changed_xf;
+        FormatXfMemo& format_xf = format == &formats.plain    ? formats.plain_xf
+                                  : format == &formats.styled ? formats.styled_xf
+                                                              : changed_xf;
         if (OnDateTimeFormat) {
           std::string date_format = date_format_;
           std::string time_format = time_format_;
           OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
-          SetCellString(document, xls_row, k, text, *format, format_xf, date_format, time_format);
+          SetCellString(document, xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
         } else {
-          SetCellString(document, xls_row, k, text, *format, format_xf, date_format_, time_format_);
+          SetCellString(document, xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
         }
       }
       if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);

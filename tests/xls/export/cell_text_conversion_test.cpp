@@ -148,12 +148,12 @@ class CountingTarget : public FakeCellTextTarget {
 
 TEST(CellTextConversionTest, ARememberedXfIsLookedUpOnceAndOnlyForCellsThatUseTheGivenFormat) {
   CountingTarget target;
-  int memo = -1;
+  FormatXfMemo memo;
   // Dates and percentages take formats of their own: the given format is
   // not looked up for them, so no XF of it appears in the workbook.
   SetCellString(target, 1, 1, "2024-01-05", GivenFormat(), memo, "", "", Dollar());
   SetCellString(target, 2, 1, "50%", GivenFormat(), memo, "", "", Dollar());
-  EXPECT_EQ(memo, -1);
+  EXPECT_EQ(memo.xf, -1);
   EXPECT_EQ(target.add_format_calls, 2);
   EXPECT_EQ(target.formats().size(), 18u);
 
@@ -162,15 +162,28 @@ TEST(CellTextConversionTest, ARememberedXfIsLookedUpOnceAndOnlyForCellsThatUseTh
     SetCellString(target, row, 1, texts[row - 3], GivenFormat(), memo, "", "", Dollar());
   }
   EXPECT_EQ(target.add_format_calls, 3);
-  EXPECT_EQ(memo, 18);
+  EXPECT_EQ(memo.xf, 18);
   for (int row = 3; row <= 6; ++row) EXPECT_EQ(target.CellAt(row, 1)->xf, 18) << row;
+
+  // A run of dates asks for their format once; a percentage in between
+  // asks for its own, and the next date for the date format again.
+  const char* runs[] = {"2024-02-01", "2024-02-02", "2024-02-03", "75%", "2024-02-04"};
+  for (int row = 7; row <= 11; ++row) {
+    SetCellString(target, row, 1, runs[row - 7], GivenFormat(), memo, "", "", Dollar());
+  }
+  EXPECT_EQ(target.add_format_calls, 6);
+  EXPECT_EQ(target.CellAt(7, 1)->xf, target.CellAt(1, 1)->xf);
+  EXPECT_EQ(target.CellAt(9, 1)->xf, target.CellAt(1, 1)->xf);
+  EXPECT_EQ(target.CellAt(10, 1)->xf, target.CellAt(2, 1)->xf);
+  EXPECT_EQ(target.CellAt(11, 1)->xf, target.CellAt(1, 1)->xf);
 
   // The same cells without the memo land on the same XFs.
   CountingTarget plain;
-  const char* all[] = {"2024-01-05", "50%", "12", "text", "TRUE", "1,234"};
-  for (int row = 1; row <= 6; ++row) SetCellString(plain, row, 1, all[row - 1], GivenFormat(), "", "", Dollar());
-  EXPECT_EQ(plain.add_format_calls, 6);
-  for (int row = 1; row <= 6; ++row) EXPECT_EQ(plain.CellAt(row, 1)->xf, target.CellAt(row, 1)->xf) << row;
+  const char* all[] = {"2024-01-05", "50%", "12", "text", "TRUE", "1,234",
+                       "2024-02-01", "2024-02-02", "2024-02-03", "75%", "2024-02-04"};
+  for (int row = 1; row <= 11; ++row) SetCellString(plain, row, 1, all[row - 1], GivenFormat(), "", "", Dollar());
+  EXPECT_EQ(plain.add_format_calls, 11);
+  for (int row = 1; row <= 11; ++row) EXPECT_EQ(plain.CellAt(row, 1)->xf, target.CellAt(row, 1)->xf) << row;
 }
 
 TEST(CellTextConversionTest, WithoutAFormatNumbersTakeTheCellsFormatAndTextsKeepIt) {
