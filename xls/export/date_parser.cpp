@@ -50,6 +50,9 @@ class Scanner {
   size_t pos() const { return pos_; }
   void set_pos(size_t pos) { pos_ = pos; }
   bool AtEnd() const { return pos_ >= text_.size(); }
+  // The character at the position; only when not AtEnd().
+  char Next() const { return text_[pos_]; }
+  std::string_view Rest() const { return text_.substr(pos_); }
 
   // Skips blanks; tells whether there were any.
   bool SkipBlanks() {
@@ -163,6 +166,13 @@ Meridiem ReadMeridiem(Scanner& in, const LocaleSettings& locale) {
   return Meridiem::kNone;
 }
 
+// Whether `text` may begin with a meridiem token of ReadMeridiem.
+bool StartsWithMeridiem(std::string_view text, const LocaleSettings& locale) {
+  const char upper = AsciiUpper(text.front());
+  return upper == 'A' || upper == 'P' || StartsWithNoCase(text, locale.time_am_string) ||
+         StartsWithNoCase(text, locale.time_pm_string);
+}
+
 // Seconds since midnight, or none.
 std::optional<int> ReadTime(Scanner& in, const LocaleSettings& locale) {
   const std::array<std::string_view, 2> all = {":", locale.time_separator};
@@ -211,12 +221,14 @@ double OleDateSerial(int year, int month, int day) {
 }
 
 std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings& locale) {
-  // Dates and times both need digits: most texts are refused here, without
-  // trying every separator and meridiem token.
-  if (std::none_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+  // Most texts are refused by these two quick checks, without trying every
+  // separator and meridiem token: both start with a digit (or a time with
+  // its AM/PM mark), and both need digits.
   Scanner in(text);
   in.SkipBlanks();
   if (in.AtEnd()) return std::nullopt;
+  if (!IsDigit(in.Next()) && !StartsWithMeridiem(in.Rest(), locale)) return std::nullopt;
+  if (std::none_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
 
   std::optional<Date> date = ReadDate(in, locale);
   std::optional<int> time;

@@ -76,6 +76,9 @@ TEST(DateParserTest, AcceptsDatesTimesAndBothAndRejectsTheRest) {
       {"12:00 PM", UnitedStates(), Time(12, 0)},
       {"12:00 AM", UnitedStates(), 0.0},
       {"上午 11:15", Chinese(), Time(11, 15)},
+      {"下午3:45", Chinese(), Time(15, 45)},
+      {"pm 3:45", UnitedStates(), Time(15, 45)},
+      {"PM 3:45", Chinese(), Time(15, 45)},
       {"12.30", DottedTime(), Time(12, 30)},
       // Calendar limits.
       {"2024-02-29", Chinese(), 45351.0},
@@ -110,6 +113,11 @@ TEST(DateParserTest, AcceptsDatesTimesAndBothAndRejectsTheRest) {
       {"31.02.2024", German(), std::nullopt},
       {"99999-01-01", Chinese(), std::nullopt},
       {"-5", Chinese(), std::nullopt},
+      // Texts that do not start with a digit or a meridiem mark.
+      {"Apr 5 2024", UnitedStates(), std::nullopt},
+      {"第2期 2024-01-05", Chinese(), std::nullopt},
+      {"下午好 3:45", Chinese(), std::nullopt},
+      {"x9:30", Chinese(), std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<double> got = ParseDateTime(c.text, c.locale);
