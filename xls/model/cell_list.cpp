@@ -94,11 +94,14 @@ int CellList::DefaultXF(int row, int col) const {
 
 void CellList::SetValueX2(int row, int col, const CellValue& value, const RTFRunList* rtf_runs, bool options1904) {
   CheckPosition(row, col);
-  const int default_xf = DefaultXF(row, col);
-
   CellRecordList* cells = row < Count() ? rows_[static_cast<size_t>(row)].get() : nullptr;
   int index = 0;
   const bool exists = cells != nullptr && cells->Find(col, index);
+  // The position's default matters only for a value without an XF of its
+  // own or an empty one; most values skip the row and column lookups.
+  const bool needs_default = (value.xf < 0 && !exists) || value.value.kind() == Variant::Kind::kEmpty ||
+                             (value.value.kind() == Variant::Kind::kText && value.value.AsText().empty());
+  const int default_xf = needs_default ? DefaultXF(row, col) : -1;
   const int xf = value.xf >= 0 ? value.xf : exists ? (*cells)[index].XF() : default_xf;
 
   // The new record is complete before anything changes, so a value the
