@@ -65,7 +65,8 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<Task>&
   st.execute();
   while (st.fetch()) {
     binding.AfterFetch();
-    out.push_back(task);
+    // Moved out: the next fetch assigns every bound field again.
+    out.push_back(std::move(task));
   }
 }
 
