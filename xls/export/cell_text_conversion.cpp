@@ -183,7 +183,19 @@ struct NumberReading {
   std::optional<std::string> number_format;
 };
 
+// Whether the trimmed `s` can read as a number at all: it must start with a
+// digit, a sign, the decimal separator, a percent sign or the currency
+// string. Most texts are settled by this, without the full reading.
+bool MayBeNumber(std::string_view s, const LocaleSettings& locale) {
+  if (s.empty()) return false;
+  const char c = s.front();
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%' ||
+         (!locale.decimal_separator.empty() && s.starts_with(locale.decimal_separator)) ||
+         (!locale.currency_string.empty() && s.starts_with(locale.currency_string));
+}
+
 std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
+  if (!MayBeNumber(s, locale)) return std::nullopt;
   std::string_view work = s;
   // A plain loop: find_first_of would call memchr once per character.
   const auto first_e = std::find_if(work.begin(), work.end(), [](char c) { return c == 'e' || c == 'E'; });

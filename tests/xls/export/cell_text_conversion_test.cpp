@@ -48,6 +48,12 @@ const Case kCases[] = {
     {"  abc  ", Variant::Text("  abc  "), nullptr},
     {"12", Variant::Number(12), nullptr},
     {"-3.25", Variant::Number(-3.25), nullptr},
+    // A number starts with a digit, a sign, the decimal separator, a percent
+    // sign or the currency string.
+    {".5", Variant::Number(0.5), nullptr},
+    {"+12", Variant::Number(12), nullptr},
+    {"x12", Variant::Text("x12"), nullptr},
+    {"(12)", Variant::Text("(12)"), nullptr},
     // Thousands separators where grouping puts them, and only there.
     {"1,234", Variant::Number(1234), nullptr},
     {"-1,234", Variant::Number(-1234), nullptr},
