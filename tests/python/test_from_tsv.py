@@ -96,6 +96,21 @@ class FromTsvTest(unittest.TestCase):
         self.assertEqual(sheet.row_values(3), ["x", "", ""])
         self.assertEqual(sheet.row_values(4), [7.0, 8.0, ""])
 
+    def test_a_later_wider_line_widens_the_table(self):
+        # The widest line sets the columns; the titles line is padded.
+        source = os.path.join(self.dir, "wide.tsv")
+        with open(source, "wb") as f:
+            f.write("a\tb\n1\n2\t3\t4\tfour\n".encode("utf-8"))
+        out = os.path.join(self.dir, "wide.xls")
+        result = subprocess.run([XLSTOOL, "from-tsv", source, out, "--header"],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        sheet = xlrd.open_workbook(out).sheet_by_index(0)
+        self.assertEqual(sheet.nrows, 3)
+        self.assertEqual(sheet.row_values(0), ["a", "b", "", ""])
+        self.assertEqual(sheet.row_values(1), [1.0, "", "", ""])
+        self.assertEqual(sheet.row_values(2), [2.0, 3.0, 4.0, "four"])
+
     def test_missing_input_or_a_folder_fails_cleanly(self):
         folder = os.path.join(self.dir, "folder.tsv")
         os.mkdir(folder)

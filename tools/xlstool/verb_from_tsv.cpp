@@ -17,15 +17,18 @@ namespace xlstool {
 namespace {
 
 // The rows of a TSV file as a grid: the first line holds the titles when the
-// file has a header, every line is one record. The file's text is held once
-// and the fields point into it.
+// file has a header, every line is one record. The file's text is held once;
+// a line is split into its fields when the exporter moves to it, so that a
+// large file does not also hold a view of every field.
 class TsvGrid : public xls::exporter::WebGrid {
  public:
   TsvGrid(std::string text, bool header) : text_(std::move(text)) {
     SplitLines();
     titles_.resize(width_);
-    if (header && row_starts_.size() > 1) {  // a first line is there
-      for (size_t i = row_starts_[0]; i < row_starts_[1]; ++i) titles_[i] = std::string(fields_[i]);
+    if (header && !lines_.empty()) {
+      std::vector<std::string_view> titles;
+      SplitFields(lines_[0], titles);
+      for (size_t i = 0; i < titles.size(); ++i) titles_[i] = std::string(titles[i]);
       first_row_ = 1;
     }
   }
@@ -36,14 +39,14 @@ class TsvGrid : public xls::exporter::WebGrid {
     column.Title = titles_.at(index);
     return column;
   }
-  int RowCount() override { return static_cast<int>(row_starts_.size() - 1 - first_row_); }
+  int RowCount() override { return static_cast<int>(lines_.size() - first_row_); }
   void BeginExport() override {}
   void EndExport() override {}
-  void GoToRow(int) override {}
+  void GoToRow(int row) override { SplitRow(row); }
   std::string CellText(int column, int row) override {
-    const size_t line = first_row_ + static_cast<size_t>(row);
-    const size_t field = row_starts_.at(line) + static_cast<size_t>(column);
-    if (field >= row_starts_.at(line + 1) || fields_[field].empty()) return "&nbsp;";
+    SplitRow(row);
+    const auto field = static_cast<size_t>(column);
+    if (field >= fields_.size() || fields_[field].empty()) return "&nbsp;";
     return std::string(fields_[field]);
   }
 
@@ -57,26 +60,42 @@ class TsvGrid : public xls::exporter::WebGrid {
       if (end == std::string_view::npos) end = text.size();
       std::string_view line = text.substr(pos, end - pos);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      row_starts_.push_back(fields_.size());
-      size_t start = 0;
-      while (true) {
-        const size_t tab = line.find('\t', start);
-        fields_.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
-      }
-      width_ = std::max(width_, fields_.size() - row_starts_.back());
+      lines_.push_back(line);
+      width_ = std::max(width_, static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
       pos = end + 1;
     }
-    row_starts_.push_back(fields_.size());
+  }
+
+  static void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    size_t start = 0;
+    while (true) {
+      const size_t tab = line.find('\t', start);
+      fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+  }
+
+  // Splits the line of record `row` into fields_ unless it is split already.
+  void SplitRow(int row) {
+    if (row == split_row_) return;
+    const size_t line = first_row_ + static_cast<size_t>(row);
+    if (row < 0 || line >= lines_.size()) {
+      fields_.clear();
+    } else {
+      SplitFields(lines_[line], fields_);
+    }
+    split_row_ = row;
   }
 
   std::string text_;
-  std::vector<std::string_view> fields_;  // every line's fields, line after line
-  std::vector<size_t> row_starts_;        // each line's first field; the end last
+  std::vector<std::string_view> lines_;   // every line, without its end
   size_t width_ = 0;                      // fields of the widest line
   size_t first_row_ = 0;                  // 1 when the first line holds the titles
   std::vector<std::string> titles_;
+  std::vector<std::string_view> fields_;  // the fields of record split_row_
+  int split_row_ = -1;
 };
 
 // The whole file (a pipe too); a folder, which opens but reads as nothing,
