@@ -2,6 +2,7 @@
 // exporter from a tab-separated table, each cell typed by the cell text
 // conversion (numbers, percentages, currency, Booleans, dates, text).
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,15 @@ std::string ReadWholeFile(const std::string& path) {
   std::error_code ignored;
   if (!file || std::filesystem::is_directory(path, ignored)) {
     throw xls::XlsError(xls::messages::Format(xls::messages::kCantOpenFile, {path}));
+  }
+  // A regular file is read in one piece into a string of its size; a pipe,
+  // whose size is unknown, through a growing buffer.
+  const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+  if (!ignored && std::filesystem::is_regular_file(path, ignored) && size < std::string().max_size()) {
+    std::string text(static_cast<size_t>(size), '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    return text;
   }
   std::ostringstream text;
   text << file.rdbuf();
