@@ -14,14 +14,38 @@ namespace {
 constexpr const char* kSelectColumns =
     "SELECT id, sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, sfgd, sfwc FROM zhoubao ";
 
+// A task id given as text: decimal digits only (an optional sign), as the
+// grid shows it. Anything else names no task.
+std::optional<long long> ParseId(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (*begin == '+') ++begin;
+  long long value = 0;
+  auto [stop, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc() || stop != end || begin == end) return std::nullopt;
+  return value;
+}
+
+// An integer column fetched as text (see TaskBinding); anything else fails
+// the fetch as the backends' own number conversion does.
+long long StoredInteger(const std::string& text) {
+  const std::optional<long long> value = ParseId(text);
+  if (!value) throw soci::soci_error("Cannot convert data.");
+  return *value;
+}
+
 // Binds the columns of kSelectColumns to one Task; NULLs are cleared after
-// each fetch (the driver leaves the target unchanged for them).
+// each fetch (the driver leaves the target unchanged for them). The integer
+// columns are fetched as text and read here: the MySQL backend reads every
+// number through a string stream of its own, which cost more than all the
+// rest of a row's fetch.
 class TaskBinding {
  public:
   explicit TaskBinding(Task& task) : task_(task) {}
 
   void Into(soci::statement& st) {
-    st.exchange(soci::into(task_.id));
+    st.exchange(soci::into(id_));
     for (std::size_t i = 0; i < kTexts; ++i) st.exchange(soci::into(*Text(i), text_ind_[i]));
     st.exchange(soci::into(sfgd_, flag_ind_[0]));
     st.exchange(soci::into(sfwc_, flag_ind_[1]));
@@ -31,8 +55,9 @@ class TaskBinding {
     for (std::size_t i = 0; i < kTexts; ++i) {
       if (text_ind_[i] == soci::i_null) Text(i)->clear();
     }
-    task_.sfgd = flag_ind_[0] != soci::i_null && sfgd_ != 0;
-    task_.sfwc = flag_ind_[1] != soci::i_null && sfwc_ != 0;
+    task_.id = StoredInteger(id_);
+    task_.sfgd = flag_ind_[0] != soci::i_null && StoredInteger(sfgd_) != 0;
+    task_.sfwc = flag_ind_[1] != soci::i_null && StoredInteger(sfwc_) != 0;
   }
 
  private:
@@ -46,8 +71,9 @@ class TaskBinding {
   Task& task_;
   std::array<soci::indicator, kTexts> text_ind_{};
   std::array<soci::indicator, 2> flag_ind_{};
-  int sfgd_ = 0;
-  int sfwc_ = 0;
+  std::string id_;
+  std::string sfgd_;
+  std::string sfwc_;
 };
 
 // Runs a select of kSelectColumns + `tail` with the bound values `uses` and
@@ -68,19 +94,6 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<Task>&
     // Moved out: the next fetch assigns every bound field again.
     out.push_back(std::move(task));
   }
-}
-
-// A task id given as text: decimal digits only (an optional sign), as the
-// grid shows it. Anything else names no task.
-std::optional<long long> ParseId(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (*begin == '+') ++begin;
-  long long value = 0;
-  auto [stop, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || stop != end || begin == end) return std::nullopt;
-  return value;
 }
 
 }  // namespace

@@ -232,6 +232,23 @@ TEST_P(ReportStoreTest, FlagsAndNullsWrittenByOtherProgramsReadSensibly) {
   EXPECT_EQ(rows[0].FieldText("sfgd"), "False");
   EXPECT_EQ(rows[0].FieldText("sfwc"), "True");
   EXPECT_EQ(rows[0].FieldText("no_such_column"), "");
+
+  // Any non-zero number is set.
+  Exec("UPDATE zhoubao SET sfgd = 2, sfwc = 0");
+  store->Refresh();
+  rows = store->Rows(0, 20);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].FieldText("sfgd"), "True");
+  EXPECT_EQ(rows[0].FieldText("sfwc"), "False");
+}
+
+TEST_P(ReportStoreTest, AFlagThatIsNoNumberFailsTheReadWithADatabaseError) {
+  // Only SQLite lets another program store a word in an integer column.
+  if (GetParam() != db::Backend::kSqlite) GTEST_SKIP() << "the column type refuses such a value";
+  Exec("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, sfgd) VALUES ('2024-01-05 10:00:00', 'a', 'p', 'yes')");
+  auto store = NewStore();
+  EXPECT_THROW(store->Rows(0, 20), db::DatabaseError);
+  EXPECT_THROW(CursorIds(store->OpenCursor()), db::DatabaseError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportStoreTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),
