@@ -45,9 +45,14 @@ RESULTS=()
 bench_size() {
   local name=$1 rows=$2 url=$3; shift 3
   local out="$WORK/report-$name-$rows.xls"
-  local export_figs select_figs
-  export_figs=$(run_timed "$APP" --db-url "$url" --log-level warn export --out "$out")
-  select_figs=$(run_timed "$@")
+  local export_figs="" select_figs="" figs round
+  # The two take turns: the machine's speed drifts over minutes.
+  for ((round = 0; round < REPEAT; round++)); do
+    figs=$(REPEAT=1 run_timed "$APP" --db-url "$url" --log-level warn export --out "$out")
+    export_figs=$(merge_best "$export_figs" "$figs")
+    figs=$(REPEAT=1 run_timed "$@")
+    select_figs=$(merge_best "$select_figs" "$figs")
+  done
   local size_kb=$(( $(stat -c %s "$out") / 1024 ))
   RESULTS+=("$(awk -v n="$name" -v r="$rows" -v e="$export_figs" -v s="$select_figs" -v k="$size_kb" 'BEGIN {
     split(e, ea, " "); split(s, sa, " ");

@@ -49,16 +49,23 @@ $PY "$ROOT/bench/report_rows.py" tsv "$ROWS" >"$IN"
 source "$ROOT/bench/run_timed.sh"
 
 declare -A FIGS SIZES
+# One run of a tool; FIGS keeps its best wall and CPU seconds and its
+# largest peak over the rounds.
 measure() {  # NAME OUT CMD...
-  local name=$1 out=$2; shift 2
-  FIGS[$name]=$(run_timed "$@")
+  local name=$1 out=$2 figs; shift 2
+  figs=$(REPEAT=1 run_timed "$@")
+  FIGS[$name]=$(merge_best "${FIGS[$name]:-}" "$figs")
   SIZES[$name]=$(( $(stat -c %s "$out") / 1024 ))
 }
 
-measure xlstool "$WORK/ours.xls" "$BUILD/xlstool" from-tsv "$IN" "$WORK/ours.xls" --header
-measure xlwt "$WORK/xlwt.xls" $PY "$PEERS/xlwt_writer.py" "$IN" "$WORK/xlwt.xls"
-measure poi-hssf "$WORK/poi.xls" java -cp "$WORK:$POI_CP" PoiTsvWriter "$IN" "$WORK/poi.xls"
-measure sheetjs "$WORK/sheetjs.xls" env NODE_PATH="$NODE_MODULES" node "$PEERS/sheetjs_writer.cjs" "$IN" "$WORK/sheetjs.xls"
+# The tools take turns, round after round: the machine's speed drifts over
+# minutes, and every tool should meet the same drift.
+for ((round = 0; round < REPEAT; round++)); do
+  measure xlstool "$WORK/ours.xls" "$BUILD/xlstool" from-tsv "$IN" "$WORK/ours.xls" --header
+  measure xlwt "$WORK/xlwt.xls" $PY "$PEERS/xlwt_writer.py" "$IN" "$WORK/xlwt.xls"
+  measure poi-hssf "$WORK/poi.xls" java -cp "$WORK:$POI_CP" PoiTsvWriter "$IN" "$WORK/poi.xls"
+  measure sheetjs "$WORK/sheetjs.xls" env NODE_PATH="$NODE_MODULES" node "$PEERS/sheetjs_writer.cjs" "$IN" "$WORK/sheetjs.xls"
+done
 
 ours=${FIGS[xlstool]%% *}
 echo

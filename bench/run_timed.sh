@@ -19,3 +19,12 @@ run_timed() {
   done
   echo "$best $best_cpu $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
 }
+
+# merge_best FIGS1 FIGS2: the better of two "WALL CPU MB" results (least
+# wall and CPU seconds, largest peak); an empty FIGS1 gives FIGS2.
+merge_best() {
+  if [ -z "$1" ]; then echo "$2"; return; fi
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    split(a, x, " "); split(b, y, " ");
+    printf "%s %s %s", (y[1] < x[1] ? y[1] : x[1]), (y[2] < x[2] ? y[2] : x[2]), (y[3] > x[3] ? y[3] : x[3]) }'
+}
