@@ -111,6 +111,16 @@ class FromTsvTest(unittest.TestCase):
         self.assertEqual(sheet.row_values(1), [1.0, "", "", ""])
         self.assertEqual(sheet.row_values(2), [2.0, 3.0, 4.0, "four"])
 
+    def test_a_file_that_reports_no_size_is_read_whole(self):
+        # Files under /proc report a size of 0 yet have lines ("Name:\txlstool").
+        out = os.path.join(self.dir, "status.xls")
+        result = subprocess.run([XLSTOOL, "from-tsv", "/proc/self/status", out],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        sheet = xlrd.open_workbook(out).sheet_by_index(0)
+        self.assertGreater(sheet.nrows, 10)
+        self.assertEqual(sheet.cell_value(0, 0), "Name:")
+
     def test_missing_input_or_a_folder_fails_cleanly(self):
         folder = os.path.join(self.dir, "folder.tsv")
         os.mkdir(folder)

@@ -114,6 +114,11 @@ std::string ReadWholeFile(const std::string& path) {
     std::string text(static_cast<size_t>(size), '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(file.gcount()));
+    // A file that grew meanwhile, or one that reports no size (as files
+    // under /proc do), has more to give.
+    std::ostringstream rest;
+    rest << file.rdbuf();
+    text += std::move(rest).str();
     return text;
   }
   std::ostringstream text;
