@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -207,6 +208,7 @@ SST::SST() { pool_.reserve(64 * 1024); }
 SST::~SST() = default;
 
 void SST::Clear() {
+  ForgetRecentTexts();
   list_.clear();
   index_.Clear();
   needs_sort_ = false;
@@ -267,6 +269,7 @@ int64_t SST::AppendEntry(std::span<const uint8_t> encoded) {
 }
 
 void SST::Load(const biff::SSTRecord& record) {
+  ForgetRecentTexts();
   const size_t old_list = list_.size();
   const size_t old_pool = pool_.size();
   const bool old_needs_sort = needs_sort_;
@@ -292,6 +295,21 @@ void SST::Load(const biff::SSTRecord& record) {
 }
 
 int64_t SST::AddString(std::string_view utf8, const RTFRunList& runs) {
+  if (!runs.empty() || utf8.size() > kRecentTextMax) return AddUtf8(utf8, runs);
+  if (recent_.empty()) recent_.resize(kRecentSlots);
+  RecentText& slot = recent_[std::hash<std::string_view>{}(utf8) & (kRecentSlots - 1)];
+  if (slot.entry >= 0 && slot.size == utf8.size() && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0) {
+    AddRef(slot.entry);
+    return slot.entry;
+  }
+  const int64_t entry = AddUtf8(utf8, runs);
+  slot.entry = entry;
+  slot.size = static_cast<uint32_t>(utf8.size());
+  if (!utf8.empty()) std::memcpy(slot.bytes, utf8.data(), utf8.size());
+  return entry;
+}
+
+int64_t SST::AddUtf8(std::string_view utf8, const RTFRunList& runs) {
   // Plain ASCII is already its own 8-bit form: most texts skip the UTF-16 step.
   const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!ascii) {
@@ -383,6 +401,7 @@ void SST::RebuildIndex() {
 
 void SST::FixRefs() {
   if (std::erase_if(list_, [this](int64_t entry) { return RefCount(entry) == 0; }) == 0) return;
+  ForgetRecentTexts();
   RebuildIndex();
   ListChanged();
 }

@@ -94,6 +94,7 @@ class SST {
   bool EntryLess(int64_t a, int64_t b) const;
   void EnsureSorted() const;
   int64_t AppendEntry(std::span<const uint8_t> encoded);
+  int64_t AddUtf8(std::string_view utf8, const RTFRunList& runs);
   // Appends a candidate entry of `length` characters (`write_chars` fills
   // them in) and keeps it unless an equal string exists.
   template <typename WriteChars>
@@ -109,6 +110,20 @@ class SST {
   mutable bool needs_sort_ = false;
   SSTIndex index_;
   std::u16string utf16_scratch_;  // AddString's conversion buffer
+
+  // Short texts added lately, one per slot by a hash of their UTF-8 bytes.
+  // The texts of a table repeat (names, categories, projects); a repeat
+  // found here skips the UTF-16 conversion, the encoding and the index.
+  // Emptied whenever entries may leave the list.
+  static constexpr size_t kRecentTextMax = 52;  // a slot is 64 bytes
+  static constexpr size_t kRecentSlots = 4096;
+  struct RecentText {
+    int64_t entry = -1;
+    uint32_t size = 0;
+    char bytes[kRecentTextMax];
+  };
+  std::vector<RecentText> recent_;  // kRecentSlots once a text is added
+  void ForgetRecentTexts() { recent_.clear(); }
   // TotalSize as last counted; -1 once the list has changed since.
   mutable int64_t total_size_ = -1;
 };

@@ -109,6 +109,34 @@ TEST(SST, RepeatedTextIsStoredOnceAndCountedEveryTime) {
   EXPECT_EQ(sst.EntryIndex(abd), 1u);
 }
 
+TEST(SST, RepeatsOfShortAndLongTextsFindTheirEntryUntilItLeavesTheList) {
+  const std::string short_text = "\xE5\x90\x8D\xE5\xAD\x97";  // "名字"
+  const std::string long_text(200, 'x');
+  for (const std::string& text : {short_text, long_text}) {
+    SST sst;
+    const int64_t entry = sst.AddString(text);
+    EXPECT_EQ(sst.AddString(text), entry) << text.size();
+    EXPECT_EQ(sst.AddString(text), entry) << text.size();
+    EXPECT_EQ(sst.RefCount(entry), 3u);
+    EXPECT_EQ(sst.EntryText(entry), text);
+    // Unused and dropped: the text comes back as a new entry of the list.
+    for (int i = 0; i < 3; ++i) sst.ReleaseRef(entry);
+    sst.FixRefs();
+    EXPECT_EQ(sst.Count(), 0);
+    const int64_t again = sst.AddString(text);
+    EXPECT_NE(again, entry);
+    EXPECT_EQ(sst.Count(), 1);
+    EXPECT_EQ(sst.RefCount(again), 1u);
+    // After Clear the list is empty again, and so is what it remembers.
+    sst.Clear();
+    EXPECT_EQ(sst.Count(), 0);
+    const int64_t after_clear = sst.AddString(text);
+    EXPECT_EQ(sst.Count(), 1);
+    EXPECT_EQ(sst.EntryAt(0), after_clear);
+    EXPECT_EQ(sst.RefCount(after_clear), 1u);
+  }
+}
+
 TEST(SST, ThousandsOfTextsAreFoundAgainAfterTheIndexGrowsAndAfterFixRefs) {
   SST sst;
   std::vector<int64_t> entries;
