@@ -98,19 +98,29 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<Task>&
 
 }  // namespace
 
-std::string Task::FieldText(std::string_view column) const {
-  if (column == "id") return std::to_string(id);
-  if (column == "sdate") return sdate;
-  if (column == "sfabr") return sfabr;
-  if (column == "xiangmmc") return xiangmmc;
-  if (column == "jiesr") return jiesr;
-  if (column == "chulfs") return chulfs;
-  if (column == "houxjh") return houxjh;
-  if (column == "haos") return haos;
-  if (column == "wentigl") return wentigl;
-  if (column == "sfgd") return sfgd ? "True" : "False";
-  if (column == "sfwc") return sfwc ? "True" : "False";
-  return std::string();
+std::size_t TaskColumnIndex(std::string_view column) {
+  std::size_t index = 0;
+  while (index < kTaskColumns.size() && kTaskColumns[index] != column) ++index;
+  return index;
+}
+
+std::string Task::FieldText(std::string_view column) const { return FieldTextAt(TaskColumnIndex(column)); }
+
+std::string Task::FieldTextAt(std::size_t index) const {
+  switch (index) {
+    case 0: return std::to_string(id);
+    case 1: return sdate;
+    case 2: return sfabr;
+    case 3: return xiangmmc;
+    case 4: return jiesr;
+    case 5: return chulfs;
+    case 6: return houxjh;
+    case 7: return haos;
+    case 8: return wentigl;
+    case 9: return sfgd ? "True" : "False";
+    case 10: return sfwc ? "True" : "False";
+    default: return std::string();
+  }
 }
 
 TaskCursor::TaskCursor(const db::Database& database, long long bound, std::size_t batch_size)

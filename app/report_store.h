@@ -40,11 +40,16 @@ struct Task {
   // stored (NULL reads as empty), the flags as "True" or "False"; empty for an
   // unknown name.
   std::string FieldText(std::string_view column) const;
+  // The same by the column's position in kTaskColumns; empty past its end.
+  std::string FieldTextAt(std::size_t index) const;
 };
 
 // The columns of zhoubao, in table order.
 inline constexpr std::array<std::string_view, 11> kTaskColumns = {
     "id", "sdate", "sfabr", "xiangmmc", "jiesr", "chulfs", "houxjh", "haos", "wentigl", "sfgd", "sfwc"};
+
+// The position of `column` in kTaskColumns; kTaskColumns.size() for an unknown name.
+std::size_t TaskColumnIndex(std::string_view column);
 
 // The values written when a task is completed.
 struct TaskCompletion {

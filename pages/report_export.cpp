@@ -34,7 +34,13 @@ xls::exporter::GridColor ExportColor(const std::string& css) {
 }  // namespace
 
 ReportExportGrid::ReportExportGrid(const std::vector<web::GridColumn>& columns, app::ReportStore& store)
-    : columns_(columns), store_(store) {}
+    : columns_(columns), store_(store) {
+  // Each cell's field is found once per column, not by name for every cell.
+  for (const web::GridColumn& column : columns_) {
+    field_index_.push_back(column.field.empty() ? std::nullopt
+                                                : std::optional<std::size_t>(app::TaskColumnIndex(column.field)));
+  }
+}
 
 int ReportExportGrid::ColumnCount() const { return static_cast<int>(columns_.size()); }
 
@@ -81,8 +87,11 @@ void ReportExportGrid::GoToRow(int row) {
 
 std::string ReportExportGrid::CellText(int column, int row) {
   if (column < 0 || column >= ColumnCount() || !on_row_ || row != position_) return "&nbsp;";
-  std::string text = web::GridCellText(columns_[static_cast<std::size_t>(column)],
-                                       [this](std::string_view field) { return task_.FieldText(field); });
+  const auto index = static_cast<std::size_t>(column);
+  std::string text = field_index_[index] ? task_.FieldTextAt(*field_index_[index])
+                                         : web::GridCellText(columns_[index], [this](std::string_view field) {
+                                             return task_.FieldText(field);
+                                           });
   if (text.empty()) return "&nbsp;";
   return text;  // moved out, not copied as a conditional expression would
 }

@@ -37,6 +37,9 @@ class ReportExportGrid : public xls::exporter::WebGrid {
 
  private:
   const std::vector<web::GridColumn>& columns_;
+  // Per column: the position in app::kTaskColumns of the field it shows, or
+  // none for a column built from a text template.
+  std::vector<std::optional<std::size_t>> field_index_;
   app::ReportStore& store_;
   std::optional<app::TaskCursor> cursor_;
   app::Task task_;
