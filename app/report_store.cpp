@@ -107,7 +107,7 @@ std::size_t TaskColumnIndex(std::string_view column) {
 std::string Task::FieldText(std::string_view column) const { return FieldTextAt(TaskColumnIndex(column)); }
 
 std::string Task::FieldTextAt(std::size_t index) const {
-  switch (index) {
+  switch (index) {  // the cases in the order of kTaskColumns
     case 0: return std::to_string(id);
     case 1: return sdate;
     case 2: return sfabr;
