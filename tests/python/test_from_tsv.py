@@ -78,17 +78,24 @@ class FromTsvTest(unittest.TestCase):
         self.assertEqual(blank.ctype, xlrd.XL_CELL_BLANK)
         self.assertEqual(self.book.xf_list[blank.xf_index].alignment.hor_align, 1)  # left
 
+    def convert(self, source, header=True):
+        """Runs from-tsv on `source` and returns the sheet it wrote."""
+        out = os.path.join(self.dir, os.path.basename(source) + ".xls")
+        args = [XLSTOOL, "from-tsv", source, out] + (["--header"] if header else [])
+        result = subprocess.run(args, capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return xlrd.open_workbook(out).sheet_by_index(0)
+
+    def convert_text(self, name, text):
+        source = os.path.join(self.dir, name)
+        with open(source, "wb") as f:
+            f.write(text.encode("utf-8"))
+        return self.convert(source)
+
     def test_line_ends_blank_and_short_lines(self):
         # CRLF and LF ends, a blank line kept as an empty row, a short line
         # padded with blanks, and a last line without a line end.
-        source = os.path.join(self.dir, "lines.tsv")
-        with open(source, "wb") as f:
-            f.write("a\tb\tc\r\n1\t2\t3\r\n\nx\n7\t8".encode("utf-8"))
-        out = os.path.join(self.dir, "lines.xls")
-        result = subprocess.run([XLSTOOL, "from-tsv", source, out, "--header"],
-                                capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        sheet = xlrd.open_workbook(out).sheet_by_index(0)
+        sheet = self.convert_text("lines.tsv", "a\tb\tc\r\n1\t2\t3\r\n\nx\n7\t8")
         self.assertEqual(sheet.nrows, 5)
         self.assertEqual(sheet.row_values(0), ["a", "b", "c"])
         self.assertEqual(sheet.row_values(1), [1.0, 2.0, 3.0])
@@ -98,14 +105,7 @@ class FromTsvTest(unittest.TestCase):
 
     def test_a_later_wider_line_widens_the_table(self):
         # The widest line sets the columns; the titles line is padded.
-        source = os.path.join(self.dir, "wide.tsv")
-        with open(source, "wb") as f:
-            f.write("a\tb\n1\n2\t3\t4\tfour\n".encode("utf-8"))
-        out = os.path.join(self.dir, "wide.xls")
-        result = subprocess.run([XLSTOOL, "from-tsv", source, out, "--header"],
-                                capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        sheet = xlrd.open_workbook(out).sheet_by_index(0)
+        sheet = self.convert_text("wide.tsv", "a\tb\n1\n2\t3\t4\tfour\n")
         self.assertEqual(sheet.nrows, 3)
         self.assertEqual(sheet.row_values(0), ["a", "b", "", ""])
         self.assertEqual(sheet.row_values(1), [1.0, "", "", ""])
@@ -113,11 +113,7 @@ class FromTsvTest(unittest.TestCase):
 
     def test_a_file_that_reports_no_size_is_read_whole(self):
         # Files under /proc report a size of 0 yet have lines ("Name:\txlstool").
-        out = os.path.join(self.dir, "status.xls")
-        result = subprocess.run([XLSTOOL, "from-tsv", "/proc/self/status", out],
-                                capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        sheet = xlrd.open_workbook(out).sheet_by_index(0)
+        sheet = self.convert("/proc/self/status", header=False)
         self.assertGreater(sheet.nrows, 10)
         self.assertEqual(sheet.cell_value(0, 0), "Name:")
 
