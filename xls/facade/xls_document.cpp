@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxRow = 65536;
-constexpr int kMaxCol = 256;
+constexpr int kMaxRow = XlsDocument::kMaxRow;
+constexpr int kMaxCol = XlsDocument::kMaxCol;
 constexpr int kPaletteEntries = 56;
 
 void CheckRow(int row) {
@@ -119,7 +119,7 @@ void XlsDocument::NewFile(int sheet_count) {
                             std::ios::binary);
   OpenStream(stream);
   InsertAndCopySheets(-1, 2, sheet_count - 1);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 void XlsDocument::OpenStream(std::istream& stream) {
@@ -143,7 +143,7 @@ void XlsDocument::OpenStream(std::istream& stream) {
   workbook_ = std::move(workbook);
   other_streams_ = std::move(skeleton);
   active_sheet_ = workbook_->Globals().ActiveSheet() + 1;
-  is_file_modified_ = false;
+  is_file_modified_.store(false, std::memory_order_relaxed);
 }
 
 void XlsDocument::LoadFromStream(std::istream& stream) { OpenStream(stream); }
@@ -261,7 +261,7 @@ void XlsDocument::WriteWorkbookFile(std::ostream& target) {
   // when the workbook writing below fails (its destructor).
   ole2::CompoundFile file(std::move(skeleton));
   file.PrepareForWrite(target, "Workbook", {});
-  workbook.SaveToStream(file, is_file_modified_);
+  workbook.SaveToStream(file, is_file_modified());
   file.Close();
   target.flush();
   if (!target) throw XlsError(std::string(messages::kOutputStreamError));
@@ -289,7 +289,7 @@ std::string XlsDocument::ActiveSheetName() const {
 void XlsDocument::SetActiveSheetName(const std::string& name) {
   ActiveSheetObject();
   workbook_->Globals().SetSheetName(active_sheet_ - 1, name);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 bool XlsDocument::ActiveSheetVisible() const {
@@ -301,7 +301,7 @@ void XlsDocument::SetActiveSheetVisible(bool visible) {
   ActiveSheetObject();
   workbook_->Globals().SetSheetVisible(active_sheet_ - 1, visible ? model::WorkbookGlobals::SheetVisibility::Visible
                                                                   : model::WorkbookGlobals::SheetVisibility::Hidden);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 void XlsDocument::SelectSheet(int sheet_no) {
@@ -312,14 +312,14 @@ void XlsDocument::SelectSheet(int sheet_no) {
   for (int i = 0; i < workbook.SheetCount(); ++i) workbook.Sheets(i).SetSelected(false);
   workbook.Globals().SetActiveSheet(sheet_no - 1);
   workbook.Sheets(sheet_no - 1).SetSelected(true);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 int XlsDocument::SheetCount() const { return LoadedWorkbook().Globals().SheetCount(); }
 
 void XlsDocument::InsertAndCopySheets(int copy_from, int insert_before, int sheet_count) {
   LoadedWorkbook().InsertAndCopySheets(copy_from < 1 ? -1 : copy_from - 1, insert_before - 1, sheet_count);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 bool XlsDocument::IsWorksheet() const { return ActiveWorkSheet() != nullptr; }
@@ -334,7 +334,7 @@ void XlsDocument::SetCellValueX(int row, int col, const CellValue& value) {
   model::WorkSheet* sheet = ActiveWorkSheet();
   if (sheet == nullptr) return;
   sheet->cells().cell_list().SetValueX2(row - 1, col - 1, value, workbook_->Globals().Is1904());
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 CellValue XlsDocument::GetCellValueX(int row, int col) {
@@ -365,7 +365,7 @@ void XlsDocument::SetCellFormat(int row, int col, int xf) {
   model::WorkSheet* sheet = ActiveWorkSheet();
   if (sheet == nullptr) return;
   sheet->cells().cell_list().SetFormat(row - 1, col - 1, xf);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 int XlsDocument::GetRowFormat(int row) {
@@ -437,7 +437,7 @@ void XlsDocument::SetColumnWidth(int column, int width) {
   if (sheet == nullptr) return;
   CheckCol(column);
   sheet->SetColWidth(column - 1, width);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 int XlsDocument::RowHeight(int row) {
@@ -452,7 +452,7 @@ void XlsDocument::SetRowHeight(int row, int height) {
   if (sheet == nullptr) return;
   CheckRow(row);
   sheet->SetRowHeight(row - 1, height);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 bool XlsDocument::ColumnHidden(int column) {
@@ -467,7 +467,7 @@ void XlsDocument::SetColumnHidden(int column, bool hidden) {
   if (sheet == nullptr) return;
   CheckCol(column);
   sheet->SetColHidden(column - 1, hidden);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 bool XlsDocument::RowHidden(int row) {
@@ -482,7 +482,7 @@ void XlsDocument::SetRowHidden(int row, bool hidden) {
   if (sheet == nullptr) return;
   CheckRow(row);
   sheet->SetRowHidden(row - 1, hidden);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 // Formats and the palette ------------------------------------------------------
@@ -491,12 +491,12 @@ CellFormat XlsDocument::GetFormatList(int index) { return LoadedWorkbook().Globa
 
 void XlsDocument::SetFormatList(int index, const CellFormat& format) {
   LoadedWorkbook().Globals().SetFormatList(index, format);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 int XlsDocument::AddFormat(const CellFormat& format) {
   const int xf = LoadedWorkbook().Globals().AddFormat(format);
-  is_file_modified_ = true;
+  MarkModified();
   return xf;
 }
 
@@ -518,7 +518,7 @@ void XlsDocument::SetColorPalette(int index, uint32_t color) {
     throw XlsError(messages::Format(messages::kIndexOutOfRange, {std::to_string(index), "ColorPalette", "1", "56"}));
   }
   workbook.Globals().SetColorPalette(index - 1, color);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 std::vector<bool> XlsDocument::GetUsedPaletteColors() { return LoadedWorkbook().Globals().GetUsedPaletteColors(); }
@@ -527,7 +527,7 @@ bool XlsDocument::Options1904Dates() const { return LoadedWorkbook().Globals().I
 
 void XlsDocument::SetOptions1904Dates(bool value) {
   LoadedWorkbook().Globals().SetIs1904(value);
-  is_file_modified_ = true;
+  MarkModified();
 }
 
 }  // namespace xls::facade

@@ -10,6 +10,7 @@
 // -> Disconnect. Operations that need a workbook fail with "The workbook is
 // not loaded" before Connect and a load.
 
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -32,6 +33,10 @@ class XlsAdapter;
 
 class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget {
  public:
+  // The last row and column of a sheet, 1-based.
+  static constexpr int kMaxRow = 65536;
+  static constexpr int kMaxCol = 256;
+
   // `adapter` (not owned, may be null) decides save formats and the template
   // store; without one only the .xls format is written.
   explicit XlsDocument(XlsAdapter* adapter = nullptr, bool allow_overwriting_files = false);
@@ -135,7 +140,7 @@ class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget 
 
   bool allow_overwriting_files() const { return allow_overwriting_files_; }
   void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
-  bool is_file_modified() const { return is_file_modified_; }
+  bool is_file_modified() const { return is_file_modified_.load(std::memory_order_relaxed); }
   // Column bounds of the row-wise block API (0 until set).
   int first_column() const { return first_column_; }
   int last_column() const { return last_column_; }
@@ -154,6 +159,7 @@ class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget 
   // Fails with the sheet-number message when the active sheet is outside the list.
   model::WorkSheet* ActiveWorkSheet() const;
   model::Sheet& ActiveSheetObject() const;
+  void MarkModified() { is_file_modified_.store(true, std::memory_order_relaxed); }
 
   XlsAdapter* adapter_;
   int active_sheet_ = 1;
@@ -162,7 +168,9 @@ class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget 
   int first_column_ = 0;
   int last_column_ = 0;
   bool allow_overwriting_files_;
-  bool is_file_modified_ = false;
+  // Atomic because an export stores its cells on a second thread
+  // (CellStoreQueue) while the exporting thread adds formats.
+  std::atomic<bool> is_file_modified_{false};
 };
 
 }  // namespace xls::facade
