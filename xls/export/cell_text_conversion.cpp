@@ -128,7 +128,7 @@ struct GivenFormat {
 };
 
 void StoreWithXF(CellTextTarget& target, int row, int col, Variant&& value, int xf) {
-  target.SetCellValueX(row, col, model::CellValue{std::move(value), xf, false});
+  target.TakeCellValueX(row, col, model::CellValue{std::move(value), xf, false});
 }
 
 // Stores `value` with the given format as it is, or with the cell's present

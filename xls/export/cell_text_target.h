@@ -17,6 +17,9 @@ class CellTextTarget {
   virtual void SetCellValue(int row, int col, const Variant& value) = 0;
   // Stores `value.value` with the explicit XF `value.xf`.
   virtual void SetCellValueX(int row, int col, const model::CellValue& value) = 0;
+  // The same for a value the caller is done with; a target that keeps the
+  // value for later takes it instead of copying it.
+  virtual void TakeCellValueX(int row, int col, model::CellValue&& value) { SetCellValueX(row, col, value); }
   // The cell's XF; -1 when there is no cell.
   virtual int GetCellFormat(int row, int col) = 0;
   // The format description of XF `index`; an index outside the XF list gives XF 0's.

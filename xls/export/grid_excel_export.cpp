@@ -1,10 +1,13 @@
 #include "xls/export/grid_excel_export.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
+#include "xls/export/cell_store_queue.h"
 #include "xls/export/cell_text_conversion.h"
 #include "xls/facade/xls_document.h"
 #include "xls/model/cell_value.h"
@@ -301,6 +304,13 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   // rows are written can have a format of their own: rows below those need
   // no cell lookup.
   const int last_row_with_cells = document.MaxRow();
+  // Row formats are read before any row is written, as cells do not change
+  // them; rows past the sheet's end are left to GetRowFormat, which refuses them.
+  std::vector<int> row_formats;
+  for (int xls_row = header_rows + 1; xls_row <= std::min(rows + header_rows, facade::XlsDocument::kMaxRow);
+       ++xls_row) {
+    row_formats.push_back(document.GetRowFormat(xls_row));
+  }
   auto formats_for = [&](size_t n, int xls_row, int k) -> ColumnFormats& {
     ColumnFormats& formats = column_formats[n];
     const int xf = EffectiveXF(document, xls_row, k, xls_row <= last_row_with_cells, row_xf, formats.column_xf);
@@ -315,61 +325,81 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
     return formats;
   };
 
-  for (int i = 0; i < rows; ++i) {
-    grid.GoToRow(i);
-    row_xf = kNotRead;
-    int k = first + 1;
-    for (size_t n = 0; n < exported.size(); ++n, ++k) {
-      const int c = exported[n];
-      const int xls_row = i + 1 + header_rows;
-      ColumnFormats& formats = formats_for(n, xls_row, k);
-
-      std::string text;
-      if (!(options_.ExportImages && grid.HasPicture(c, i))) {
-        text = grid.CellText(c, i);
-        if (text == "&nbsp;") text.clear();
-      }
-      const bool strip_tags = !options_.ExportHTMLTags && text.find('<') != std::string::npos;
-      if (strip_tags) text = ReplaceNoCase(text, "<br>", "\n");
-      // The line breaks that tag stripping brings in do not wrap the cell.
-      const bool wrap = text.find('\n') != std::string::npos && !formats.styled.WrapText;
-      if (strip_tags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
-
-      // The column's format serves as it is unless this cell changes it.
-      const CellFormat* format = &formats.styled;
-      CellFormat changed;
-      if (wrap || OnCellFormat) {
-        changed = *format;
-        if (wrap) changed.WrapText = true;
-        if (OnCellFormat) OnCellFormat(grid, c, i, k, xls_row, text, changed);
-        format = &changed;
-      }
-      bool as_text = !options_.ExportCellFormats;
-      if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
-
-      if (as_text) {
-        document.SetCellValue(xls_row, k, Variant::Text(std::move(text)));
-        if (options_.ExportCellProperties) document.SetCellFormat(xls_row, k, document.AddFormat(*format));
-      } else {
-        if (!options_.ExportCellProperties) format = &formats.plain;
-        // A column's own format is looked up once, not for every cell; a
-        // cell's changed copy is looked up on its own.
-        FormatXfMemo changed_xf;
-        FormatXfMemo& format_xf = format == &formats.plain    ? formats.plain_xf
-                                  : format == &formats.styled ? formats.styled_xf
-                                                              : changed_xf;
-        if (OnDateTimeFormat) {
-          std::string date_format = date_format_;
-          std::string time_format = time_format_;
-          OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
-          SetCellString(document, xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
-        } else {
-          SetCellString(document, xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
-        }
-      }
-      if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);
+  // Cells are stored on a second thread unless the rows written hold cells
+  // already, whose formats the loop reads as it goes.
+  std::optional<CellStoreQueue> queue;
+  if (last_row_with_cells <= header_rows) queue.emplace(document);
+  CellTextTarget& target = queue ? static_cast<CellTextTarget&>(*queue) : document;
+  auto set_cell_format = [&](int xls_row, int k, int xf) {
+    if (queue) {
+      queue->SetCellFormat(xls_row, k, xf);
+    } else {
+      document.SetCellFormat(xls_row, k, xf);
     }
+  };
+
+  try {
+    for (int i = 0; i < rows; ++i) {
+      grid.GoToRow(i);
+      row_xf = static_cast<size_t>(i) < row_formats.size() ? row_formats[static_cast<size_t>(i)] : kNotRead;
+      int k = first + 1;
+      for (size_t n = 0; n < exported.size(); ++n, ++k) {
+        const int c = exported[n];
+        const int xls_row = i + 1 + header_rows;
+        ColumnFormats& formats = formats_for(n, xls_row, k);
+
+        std::string text;
+        if (!(options_.ExportImages && grid.HasPicture(c, i))) {
+          text = grid.CellText(c, i);
+          if (text == "&nbsp;") text.clear();
+        }
+        const bool strip_tags = !options_.ExportHTMLTags && text.find('<') != std::string::npos;
+        if (strip_tags) text = ReplaceNoCase(text, "<br>", "\n");
+        // The line breaks that tag stripping brings in do not wrap the cell.
+        const bool wrap = text.find('\n') != std::string::npos && !formats.styled.WrapText;
+        if (strip_tags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
+
+        // The column's format serves as it is unless this cell changes it.
+        const CellFormat* format = &formats.styled;
+        CellFormat changed;
+        if (wrap || OnCellFormat) {
+          changed = *format;
+          if (wrap) changed.WrapText = true;
+          if (OnCellFormat) OnCellFormat(grid, c, i, k, xls_row, text, changed);
+          format = &changed;
+        }
+        bool as_text = !options_.ExportCellFormats;
+        if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
+
+        if (as_text) {
+          target.TakeCellValueX(xls_row, k, model::CellValue{Variant::Text(std::move(text)), -1, false});
+          if (options_.ExportCellProperties) set_cell_format(xls_row, k, document.AddFormat(*format));
+        } else {
+          if (!options_.ExportCellProperties) format = &formats.plain;
+          // A column's own format is looked up once, not for every cell; a
+          // cell's changed copy is looked up on its own.
+          FormatXfMemo changed_xf;
+          FormatXfMemo& format_xf = format == &formats.plain    ? formats.plain_xf
+                                    : format == &formats.styled ? formats.styled_xf
+                                                                : changed_xf;
+          if (OnDateTimeFormat) {
+            std::string date_format = date_format_;
+            std::string time_format = time_format_;
+            OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
+            SetCellString(target, xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
+          } else {
+            SetCellString(target, xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
+          }
+        }
+        if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);
+      }
+    }
+  } catch (...) {
+    // A cell queued before this error may have failed first: its error wins.
+    if (queue) queue->Finish();
+    throw;
   }
+  if (queue) queue->Finish();
 }
 
 }  // namespace xls::exporter

@@ -51,7 +51,8 @@ struct ExportOptions {
 class GridExcelExporter {
  public:
   // Events; all optional, run on the exporting thread before the cell they
-  // name is stored (OnProgress after). grid_col and grid_row are 0-based,
+  // name is stored (OnProgress after it is handed on to be stored: cells may
+  // be stored on a second thread). grid_col and grid_row are 0-based,
   // xls_col and xls_row the 1-based worksheet position of the cell.
   using CellFormatEvent = std::function<void(const WebGrid& sender, int grid_col, int grid_row, int xls_col,
                                              int xls_row, const std::string& value, model::CellFormat& format)>;

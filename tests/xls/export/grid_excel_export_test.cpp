@@ -234,6 +234,32 @@ TEST_F(GridExcelExportTest, AnErrorWhileWalkingRowsEndsTheExportUnsent) {
   EXPECT_EQ(grid.end_calls, 1);
 }
 
+// Cells may be stored on a second thread, behind the grid walk: a cell that
+// cannot be stored still fails the export with its own error, also when the
+// walk fails at a later row.
+TEST_F(GridExcelExportTest, ACellThatCannotBeStoredFailsTheExportBeforeALaterError) {
+  const std::optional<int> later_failures[] = {std::nullopt, 2, 3000};
+  for (const std::optional<int>& fail_at_row : later_failures) {
+    SCOPED_TRACE(fail_at_row.value_or(-1));
+    FakeGrid grid;
+    grid.columns = {Column("n"), Column("text")};
+    grid.rows.assign(4000, {"1", "x"});
+    grid.rows[1][1] = std::string(70000, 'a');  // more than a shared string holds
+    grid.fail_at_row = fail_at_row;
+    exporter_.SetGrid(&grid);
+    sender_.sent.clear();
+    try {
+      exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+      ADD_FAILURE() << "no error";
+    } catch (const XlsError& e) {
+      EXPECT_STREQ(e.what(), "Invalid String record");
+    }
+    EXPECT_TRUE(sender_.sent.empty());
+    EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+    EXPECT_EQ(grid.end_calls, 1);
+  }
+}
+
 // Under the header row a sheet holds 65,535 data rows; one more is refused
 // with the engine's message, and nothing is sent or left behind.
 TEST_F(GridExcelExportTest, RowsBeyondTheSheetsLastRowFailTheExportUnsent) {

@@ -1,0 +1,102 @@
+// The export's second-thread cell stores: carried out in the order given,
+// across many batches, with the first store error reaching the caller.
+#include "xls/export/cell_store_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "xls/common/xls_error.h"
+#include "xls/facade/xls_document.h"
+#include "xls/model/cell_value.h"
+
+namespace xls::exporter {
+namespace {
+
+class CellStoreQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    document_.Connect();
+    document_.NewFile(1);
+  }
+
+  facade::XlsDocument document_;
+};
+
+// A text the shared string table refuses: longer than 65,535 characters.
+std::string TooLongText() { return std::string(70000, 'a'); }
+
+TEST_F(CellStoreQueueTest, StoresLandInTheOrderGivenAcrossBatches) {
+  constexpr int kRows = 3000;  // several batches of three columns
+  const int bold = document_.AddFormat([] {
+    model::CellFormat format;
+    format.Font.Style.Include(model::FontStyle::Bold);
+    return format;
+  }());
+  {
+    CellStoreQueue queue(document_);
+    for (int row = 1; row <= kRows; ++row) {
+      queue.SetCellValueX(row, 1, model::CellValue{Variant::Number(row), -1, false});
+      queue.TakeCellValueX(row, 2, model::CellValue{Variant::Text(std::to_string(row)), bold, false});
+      queue.SetCellValue(row, 3, Variant::Text("first"));
+      // A later store of the same position wins, as with direct stores.
+      queue.SetCellValue(row, 3, Variant::Boolean(row % 2 == 0));
+      queue.SetCellFormat(row, 1, bold);
+    }
+    queue.Finish();
+  }
+  for (int row : {1, 1024, 1025, 2048, kRows}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(document_.GetCellValue(row, 1), Variant::Number(row));
+    EXPECT_EQ(document_.GetCellFormat(row, 1), bold);
+    EXPECT_EQ(document_.GetCellValue(row, 2), Variant::Text(std::to_string(row)));
+    EXPECT_EQ(document_.GetCellFormat(row, 2), bold);
+    EXPECT_EQ(document_.GetCellValue(row, 3), Variant::Boolean(row % 2 == 0));
+  }
+  EXPECT_EQ(document_.MaxRow(), kRows);
+}
+
+TEST_F(CellStoreQueueTest, GetCellFormatSeesEveryStoreQueuedBeforeIt) {
+  CellStoreQueue queue(document_);
+  const int xf = document_.AddFormat(model::CellFormat{});
+  for (int row = 1; row <= 5000; ++row) queue.SetCellValueX(row, 1, model::CellValue{Variant::Number(1), xf, false});
+  EXPECT_EQ(queue.GetCellFormat(5000, 1), xf);
+  EXPECT_EQ(queue.GetCellFormat(5001, 1), -1);
+  queue.Finish();
+}
+
+TEST_F(CellStoreQueueTest, TheFirstStoreErrorReachesTheCallerAndLaterStoresAreNotMade) {
+  CellStoreQueue queue(document_);
+  queue.SetCellValue(1, 1, Variant::Number(1));
+  queue.SetCellValue(2, 1, Variant::Text(TooLongText()));
+  queue.SetCellValue(3, 1, Variant::Text(TooLongText()));
+  // The error comes at a later hand-over or at Finish, never lost.
+  std::string error;
+  try {
+    for (int row = 4; row <= 20000; ++row) queue.SetCellValue(row, 1, Variant::Number(row));
+    queue.Finish();
+  } catch (const XlsError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "Invalid String record");
+  // Finish after the error gives the same error again.
+  EXPECT_THROW(queue.Finish(), XlsError);
+  EXPECT_EQ(document_.GetCellValue(1, 1), Variant::Number(1));
+  EXPECT_EQ(document_.GetCellValue(3, 1), Variant());
+  EXPECT_EQ(document_.GetCellValue(20000, 1), Variant());
+}
+
+TEST_F(CellStoreQueueTest, AQueueLeftWithoutFinishEndsItsWorkerAndKeepsTheDocumentUsable) {
+  {
+    CellStoreQueue queue(document_);
+    for (int row = 1; row <= 10000; ++row) queue.SetCellValue(row, 1, Variant::Number(row));
+  }
+  // Whatever was stored before the queue ended is whole; the document goes on.
+  document_.SetCellValue(1, 2, Variant::Text("after"));
+  EXPECT_EQ(document_.GetCellValue(1, 2), Variant::Text("after"));
+  EXPECT_LE(document_.MaxRow(), 10000);
+}
+
+}  // namespace
+}  // namespace xls::exporter
