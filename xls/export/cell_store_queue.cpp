@@ -24,19 +24,19 @@ CellStoreQueue::~CellStoreQueue() {
 }
 
 void CellStoreQueue::SetCellValue(int row, int col, const Variant& value) {
-  Push(Store{Store::Kind::kValue, row, col, model::CellValue{value, -1, false}});
+  Push(Store::Kind::kValue, row, col, model::CellValue{value, -1, false});
 }
 
 void CellStoreQueue::SetCellValueX(int row, int col, const model::CellValue& value) {
-  Push(Store{Store::Kind::kValue, row, col, value});
+  Push(Store::Kind::kValue, row, col, model::CellValue(value));
 }
 
 void CellStoreQueue::TakeCellValueX(int row, int col, model::CellValue&& value) {
-  Push(Store{Store::Kind::kValue, row, col, std::move(value)});
+  Push(Store::Kind::kValue, row, col, std::move(value));
 }
 
 void CellStoreQueue::SetCellFormat(int row, int col, int xf) {
-  Push(Store{Store::Kind::kFormat, row, col, model::CellValue{Variant(), xf, false}});
+  Push(Store::Kind::kFormat, row, col, model::CellValue{Variant(), xf, false});
 }
 
 int CellStoreQueue::GetCellFormat(int row, int col) {
@@ -63,13 +63,14 @@ void CellStoreQueue::Finish() {
   RethrowStoreError();
 }
 
-void CellStoreQueue::Push(Store&& store) {
+void CellStoreQueue::Push(Store::Kind kind, int row, int col, model::CellValue&& value) {
   if (finished_) {
     // The worker has ended: store in place.
+    Store store{kind, row, col, std::move(value)};
     Carry(store);
     return;
   }
-  filling_.push_back(std::move(store));
+  filling_.emplace_back(kind, row, col, std::move(value));
   if (filling_.size() >= kBatchSize) HandOver();
 }
 

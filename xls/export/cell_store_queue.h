@@ -65,7 +65,7 @@ class CellStoreQueue final : public CellTextTarget {
     model::CellValue value;  // kFormat: only value.xf
   };
 
-  void Push(Store&& store);
+  void Push(Store::Kind kind, int row, int col, model::CellValue&& value);
   // Gives the filled batch to the worker, waiting while it still holds the
   // previous one.
   void HandOver();
