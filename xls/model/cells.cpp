@@ -1,6 +1,8 @@
 #include "xls/model/cells.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "xls/biff/cell_record_checks.h"
 #include "xls/biff/multiple_value_record.h"
@@ -14,6 +16,9 @@ constexpr uint16_t kDimensionsId = 0x0200;
 constexpr int kDimensionsSize = 18;
 constexpr int kBlockRows = 32;
 constexpr int kMaxCol = 255;
+// Fewer rows than this are written on one thread: a helper thread would cost
+// more than it saves.
+constexpr int kParallelSaveRows = 2048;
 }  // namespace
 
 Cells::Cells(SST& sst, ColInfoList& col_info_list) : cell_list_(sst, col_info_list, row_list_) {}
@@ -100,9 +105,37 @@ void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
   data_stream.Write16(static_cast<uint16_t>(range.left));
   data_stream.Write16(static_cast<uint16_t>(range.right + 1));
   data_stream.Write16(0);
+  if (range.bottom < range.top) return;
 
-  for (int block = range.top; block <= range.bottom; block += kBlockRows) {
-    const int last = std::min(block + kBlockRows - 1, range.bottom);
+  // Row blocks are written independently of each other: a large sheet's
+  // second half goes into memory on a helper thread while this thread writes
+  // the first, and is appended after it.
+  const int rows = range.bottom - range.top + 1;
+  if (rows < kParallelSaveRows) {
+    SaveBlocks(data_stream, range, range.top, range.bottom);
+    return;
+  }
+  const int split = range.top + (rows / 2 / kBlockRows) * kBlockRows;
+  ole2::MemoryWriter second_half;
+  std::exception_ptr second_half_error;
+  {
+    std::jthread helper([&] {
+      try {
+        SaveBlocks(second_half, range, split, range.bottom);
+      } catch (...) {
+        second_half_error = std::current_exception();
+      }
+    });
+    SaveBlocks(data_stream, range, range.top, split - 1);
+  }
+  if (second_half_error) std::rethrow_exception(second_half_error);
+  data_stream.WriteRaw(second_half.bytes().data(), second_half.bytes().size());
+}
+
+void Cells::SaveBlocks(ole2::ByteWriter& data_stream, const biff::CellRange& range, int first_row,
+                       int last_row) const {
+  for (int block = first_row; block <= last_row; block += kBlockRows) {
+    const int last = std::min(block + kBlockRows - 1, last_row);
     for (int row = block; row <= last; ++row) {
       const biff::RowRecord* record = row_list_.Find(row);
       if (record != nullptr) record->SaveRangeToStream(data_stream, range.left, range.right);

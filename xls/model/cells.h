@@ -55,6 +55,10 @@ class Cells {
   int64_t FixTotalSize(bool needs_recalc) const;
 
  private:
+  // The ROW records and cells of rows first_row..last_row, block by block
+  // from first_row, which starts a block.
+  void SaveBlocks(ole2::ByteWriter& data_stream, const biff::CellRange& range, int first_row, int last_row) const;
+
   RowRecordList row_list_;
   CellList cell_list_;
 };

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/xls/hex_bytes.h"
@@ -394,6 +396,42 @@ TEST_F(CellsTest, BlocksOf32Rows) {
   for (int r = 32; r <= 40; ++r) expected.push_back(0x0208);
   for (int r = 32; r <= 40; ++r) expected.push_back(0x027E);
   EXPECT_EQ(ids, expected);
+}
+
+// A large sheet is written in two halves side by side; the blocks, their
+// order and the string numbers must come out as for a small one.
+TEST_F(CellsTest, LargeSheetsKeepTheBlocksOf32RowsInOrder) {
+  constexpr int kTop = 7;  // blocks count from the first used row
+  for (const int rows : {2047, 2048, 5003}) {
+    SCOPED_TRACE(rows);
+    cells_.Clear();
+    const int bottom = kTop + rows - 1;
+    for (int r = kTop; r <= bottom; ++r) {
+      cell_list().SetValueX2(r, 0, Value(Variant::Text("t" + std::to_string((r - kTop) % 100))));
+      cell_list().SetValueX2(r, 1, Value(Variant::Number(r)));
+      cell_list().SetValueX2(r, 2, Value(Variant::Number(-r)));
+    }
+    const auto records = SaveRecords();
+
+    std::vector<std::pair<uint16_t, int>> expected = {{0x0200, -1}};
+    for (int block = kTop; block <= bottom; block += 32) {
+      const int last = std::min(block + 31, bottom);
+      for (int r = block; r <= last; ++r) expected.emplace_back(0x0208, r);
+      for (int r = block; r <= last; ++r) {
+        expected.emplace_back(0x00FD, r);  // LABELSST
+        expected.emplace_back(0x00BD, r);  // MULRK of the two numbers
+      }
+    }
+    std::vector<std::pair<uint16_t, int>> written;
+    for (const Written& record : records) {
+      written.emplace_back(record.id, record.id == 0x0200 ? -1 : GetU16(record.body.data()));
+      if (record.id == 0x00FD) {
+        const int r = GetU16(record.body.data());
+        ASSERT_EQ(GetU32(record.body.data() + 6), static_cast<uint32_t>((r - kTop) % 100)) << "row " << r;
+      }
+    }
+    EXPECT_EQ(written, expected);
+  }
 }
 
 TEST_F(CellsTest, LoadedMulRKIsSplitAndWrittenBackUnchanged) {
