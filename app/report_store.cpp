@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "db/database.h"
@@ -126,20 +127,36 @@ std::string Task::FieldTextAt(std::size_t index) const {
 TaskCursor::TaskCursor(const db::Database& database, long long bound, std::size_t batch_size)
     : database_(&database), before_id_(bound + 1), batch_size_(batch_size == 0 ? 1 : batch_size) {}
 
+namespace {
+
+std::vector<Task> FetchBatch(const db::Database& database, long long before, long long limit) {
+  std::vector<Task> batch;
+  database.Run([&](soci::session& sql) {
+    SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch, soci::use(before, "before"),
+                soci::use(limit, "n"));
+  });
+  return batch;
+}
+
+}  // namespace
+
+std::vector<Task> TaskCursor::TakeBatch(long long before) {
+  if (ahead_.valid()) return ahead_.get();
+  return FetchBatch(*database_, before, static_cast<long long>(batch_size_));
+}
+
 bool TaskCursor::Next(Task& task) {
   if (next_ == batch_.size()) {
     if (exhausted_) return false;
-    batch_.clear();
     next_ = 0;
-    const long long before = before_id_;
-    const long long limit = static_cast<long long>(batch_size_);
-    database_->Run([&](soci::session& sql) {
-      SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch_, soci::use(before, "before"),
-                  soci::use(limit, "n"));
-    });
+    batch_ = TakeBatch(before_id_);
     if (batch_.size() < batch_size_) exhausted_ = true;
     if (batch_.empty()) return false;
     before_id_ = batch_.back().id;
+    if (!exhausted_) {
+      ahead_ = std::async(std::launch::async, FetchBatch, std::cref(*database_), before_id_,
+                          static_cast<long long>(batch_size_));
+    }
   }
   task = std::move(batch_[next_++]);
   return true;

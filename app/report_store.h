@@ -9,6 +9,7 @@
 // the texts of a page are those of the table when the page is read.
 #include <array>
 #include <cstddef>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +65,15 @@ struct TaskCompletion {
 
 // A forward-only walk over the grid query as of a refresh, newest first. It
 // fetches a batch of rows per round trip and holds no connection between
-// batches.
+// batches. While the caller works through one batch, the next is fetched on
+// a helper thread, so that an export's reading and writing overlap.
 class TaskCursor {
  public:
+  TaskCursor(TaskCursor&&) noexcept = default;
+  TaskCursor& operator=(TaskCursor&&) noexcept = default;
+  // Waits for a fetch still running; its result or error is dropped.
+  ~TaskCursor() = default;
+
   // Moves to the next task and fills `task`; false after the last one.
   // Throws db::DatabaseError.
   bool Next(Task& task);
@@ -75,12 +82,16 @@ class TaskCursor {
   friend class ReportStore;
   TaskCursor(const db::Database& database, long long bound, std::size_t batch_size);
 
+  // The batch of ids below `before`: the one fetched ahead, else a new fetch.
+  std::vector<Task> TakeBatch(long long before);
+
   const db::Database* database_;
   long long before_id_;  // next batch: ids below this one
   std::size_t batch_size_;
   std::vector<Task> batch_;
   std::size_t next_ = 0;
   bool exhausted_ = false;
+  std::future<std::vector<Task>> ahead_;  // the batch after batch_, when one may follow
 };
 
 class ReportStore {

@@ -251,6 +251,31 @@ TEST_P(ReportStoreTest, AFlagThatIsNoNumberFailsTheReadWithADatabaseError) {
   EXPECT_THROW(CursorIds(store->OpenCursor()), db::DatabaseError);
 }
 
+// The cursor fetches the next batch ahead: its rows still come in order, its
+// error only when the walk gets to it, and a cursor left mid-walk ends cleanly.
+TEST_P(ReportStoreTest, ABatchFetchedAheadKeepsItsRowsAndItsErrorForItsTurn) {
+  if (GetParam() != db::Backend::kSqlite) GTEST_SKIP() << "the column type refuses a word";
+  auto store = NewStore();
+  for (int i = 0; i < 10; ++i) store->Post("u", "p");
+  Exec("UPDATE zhoubao SET sfgd = 'yes' WHERE id = 4");
+  store->Refresh();
+
+  app::TaskCursor cursor = store->OpenCursor(3);  // batches 10-8, 7-5, 4-2, 1
+  app::Task task;
+  std::vector<long long> ids;
+  EXPECT_THROW(
+      {
+        while (cursor.Next(task)) ids.push_back(task.id);
+      },
+      db::DatabaseError);
+  EXPECT_EQ(ids, Descending(10, 5));
+
+  for (int i = 0; i < 5; ++i) {
+    app::TaskCursor left = store->OpenCursor(2);
+    ASSERT_TRUE(left.Next(task));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportStoreTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),
                          wr_test::BackendName);
 
