@@ -214,6 +214,45 @@ std::optional<int> ReadTime(Scanner& in, const LocaleSettings& locale) {
   return h * 3600 + minute->value * 60 + second;
 }
 
+// Two digits at `p`, or -1.
+int TwoDigits(const char* p) { return IsDigit(p[0]) && IsDigit(p[1]) ? (p[0] - '0') * 10 + (p[1] - '0') : -1; }
+
+// The form the database writes, "YYYY-MM-DD", "YYYY-MM-DD HH:MM" or
+// "YYYY-MM-DD HH:MM:SS", read without the general reader; none for any other
+// text or an impossible date or time, which the general reader then judges.
+// A four-digit year first fixes the field order under every locale; only a
+// locale whose own tokens could claim a character of this form is left out.
+std::optional<double> ReadDatabaseDateTime(std::string_view text, const LocaleSettings& locale) {
+  if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
+  const char* p = text.data();
+  if (p[4] != '-' || p[7] != '-') return std::nullopt;
+  const int century = TwoDigits(p);
+  const int year_in_century = TwoDigits(p + 2);
+  const int month = TwoDigits(p + 5);
+  const int day = TwoDigits(p + 8);
+  if (century < 0 || year_in_century < 0 || month < 0 || day < 0) return std::nullopt;
+  const Date date{century * 100 + year_in_century, month, day};
+  if (!IsValidDate(date)) return std::nullopt;
+  if (!locale.date_separator.empty() && locale.date_separator != "-" && locale.date_separator.front() == '-') {
+    return std::nullopt;
+  }
+
+  int seconds_of_day = 0;
+  if (text.size() > 10) {
+    if (p[10] != ' ' || p[13] != ':' || (text.size() == 19 && p[16] != ':')) return std::nullopt;
+    const auto claims_digit = [](const std::string& token) { return !token.empty() && IsDigit(token.front()); };
+    if (claims_digit(locale.time_am_string) || claims_digit(locale.time_pm_string)) return std::nullopt;
+    const int hour = TwoDigits(p + 11);
+    const int minute = TwoDigits(p + 14);
+    const int second = text.size() == 19 ? TwoDigits(p + 17) : 0;
+    if (hour < 0 || minute < 0 || second < 0 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    seconds_of_day = hour * 3600 + minute * 60 + second;
+  }
+  const double days = OleDateSerial(date.year, date.month, date.day);
+  const double fraction = seconds_of_day / 86400.0;
+  return days < 0 ? days - fraction : days + fraction;  // as ParseDateTime writes dates before the epoch
+}
+
 }  // namespace
 
 double OleDateSerial(int year, int month, int day) {
@@ -221,6 +260,9 @@ double OleDateSerial(int year, int month, int day) {
 }
 
 std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings& locale) {
+  // A report's every row carries such a date; it is worth its own reader.
+  if (std::optional<double> serial = ReadDatabaseDateTime(text, locale)) return serial;
+
   // Most texts are refused by these two quick checks, without trying every
   // separator and meridiem token: both start with a digit (or a time with
   // its AM/PM mark), and both need digits.

@@ -85,6 +85,21 @@ TEST(DateParserTest, AcceptsDatesTimesAndBothAndRejectsTheRest) {
       {"1899-12-30", Chinese(), 0.0},
       {"1900-01-01", Chinese(), 2.0},
       {"1899-12-29 06:00", Chinese(), -1.25},
+      // The database's own form and its near misses, which the general
+      // reader judges: the same answers.
+      {"2024-01-05 23:59:59", German(), kJan5_2024 + Time(23, 59, 59)},
+      {"2024-01-05 00:00", UnitedStates(), kJan5_2024},
+      {"2024-01-05 10:30 PM", UnitedStates(), kJan5_2024 + Time(22, 30)},
+      {" 2024-01-05", Chinese(), kJan5_2024},
+      {"2024-01-05  10:30", Chinese(), kJan5_2024 + Time(10, 30)},
+      {"2024-01-05 9:30", Chinese(), kJan5_2024 + Time(9, 30)},
+      {"2024-01-05 10:30:00 ", Chinese(), kJan5_2024 + Time(10, 30)},
+      {"2024-01-05 24:00:00", Chinese(), std::nullopt},
+      {"2024-01-05 10:60", Chinese(), std::nullopt},
+      {"2024-01-05 10:30:60", Chinese(), std::nullopt},
+      {"2024-01-05T10:30:00", Chinese(), std::nullopt},
+      {"1900-02-29", Chinese(), std::nullopt},
+      {"0099-01-05", Chinese(), std::nullopt},
       // Rejected.
       {"", Chinese(), std::nullopt},
       {"abc", Chinese(), std::nullopt},
