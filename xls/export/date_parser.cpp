@@ -169,8 +169,12 @@ Meridiem ReadMeridiem(Scanner& in, const LocaleSettings& locale) {
 // Whether `text` may begin with a meridiem token of ReadMeridiem.
 bool StartsWithMeridiem(std::string_view text, const LocaleSettings& locale) {
   const char upper = AsciiUpper(text.front());
-  return upper == 'A' || upper == 'P' || StartsWithNoCase(text, locale.time_am_string) ||
-         StartsWithNoCase(text, locale.time_pm_string);
+  if (upper == 'A' || upper == 'P') return true;
+  // The first byte settles most texts before the whole mark is compared.
+  const auto starts_with_mark = [&](const std::string& mark) {
+    return !mark.empty() && AsciiUpper(mark.front()) == upper && StartsWithNoCase(text, mark);
+  };
+  return starts_with_mark(locale.time_am_string) || starts_with_mark(locale.time_pm_string);
 }
 
 // Seconds since midnight, or none.
