@@ -97,6 +97,16 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<Task>&
   }
 }
 
+// One batch of the grid query: the tasks with ids below `before`, newest first.
+std::vector<Task> FetchBatch(const db::Database& database, long long before, long long limit) {
+  std::vector<Task> batch;
+  database.Run([&](soci::session& sql) {
+    SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch, soci::use(before, "before"),
+                soci::use(limit, "n"));
+  });
+  return batch;
+}
+
 }  // namespace
 
 std::size_t TaskColumnIndex(std::string_view column) {
@@ -127,19 +137,6 @@ std::string Task::FieldTextAt(std::size_t index) const {
 TaskCursor::TaskCursor(const db::Database& database, long long bound, std::size_t batch_size)
     : database_(&database), before_id_(bound + 1), batch_size_(batch_size == 0 ? 1 : batch_size) {}
 
-namespace {
-
-std::vector<Task> FetchBatch(const db::Database& database, long long before, long long limit) {
-  std::vector<Task> batch;
-  database.Run([&](soci::session& sql) {
-    SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch, soci::use(before, "before"),
-                soci::use(limit, "n"));
-  });
-  return batch;
-}
-
-}  // namespace
-
 std::vector<Task> TaskCursor::TakeBatch(long long before) {
   if (ahead_.valid()) return ahead_.get();
   return FetchBatch(*database_, before, static_cast<long long>(batch_size_));
@@ -148,6 +145,8 @@ std::vector<Task> TaskCursor::TakeBatch(long long before) {
 bool TaskCursor::Next(Task& task) {
   if (next_ == batch_.size()) {
     if (exhausted_) return false;
+    // Emptied first, so that a failed fetch leaves no old rows to repeat.
+    batch_.clear();
     next_ = 0;
     batch_ = TakeBatch(before_id_);
     if (batch_.size() < batch_size_) exhausted_ = true;

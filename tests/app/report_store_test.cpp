@@ -269,6 +269,8 @@ TEST_P(ReportStoreTest, ABatchFetchedAheadKeepsItsRowsAndItsErrorForItsTurn) {
       },
       db::DatabaseError);
   EXPECT_EQ(ids, Descending(10, 5));
+  // The failed batch is fetched again, not replaced by rows already given.
+  EXPECT_THROW(cursor.Next(task), db::DatabaseError);
 
   for (int i = 0; i < 5; ++i) {
     app::TaskCursor left = store->OpenCursor(2);
