@@ -9,7 +9,7 @@ namespace xls::exporter {
 namespace {
 
 // Large enough that hand-overs cost nothing next to the stores, small enough
-// that the batches in flight stay a few hundred kilobytes.
+// (some 60 KB) that a batch is still in the cache when the worker reads it.
 constexpr size_t kBatchSize = 1024;
 
 }  // namespace
