@@ -361,12 +361,12 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
 
         // The column's format serves as it is unless this cell changes it.
         const CellFormat* format = &formats.styled;
-        CellFormat changed;
+        std::optional<CellFormat> changed;  // built only for a cell that changes its format
         if (wrap || OnCellFormat) {
-          changed = *format;
-          if (wrap) changed.WrapText = true;
-          if (OnCellFormat) OnCellFormat(grid, c, i, k, xls_row, text, changed);
-          format = &changed;
+          changed.emplace(*format);
+          if (wrap) changed->WrapText = true;
+          if (OnCellFormat) OnCellFormat(grid, c, i, k, xls_row, text, *changed);
+          format = &*changed;
         }
         bool as_text = !options_.ExportCellFormats;
         if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
