@@ -57,6 +57,17 @@ TEST_F(CellStoreQueueTest, StoresLandInTheOrderGivenAcrossBatches) {
   EXPECT_EQ(document_.MaxRow(), kRows);
 }
 
+TEST_F(CellStoreQueueTest, AStoreAfterFinishGoesStraightToTheDocument) {
+  CellStoreQueue queue(document_);
+  queue.SetCellValue(1, 1, Variant::Number(1));
+  queue.Finish();
+  const int xf = document_.AddFormat(model::CellFormat{});
+  queue.SetCellValueX(2, 1, model::CellValue{Variant::Text("late"), xf, false});
+  EXPECT_EQ(document_.GetCellValue(2, 1), Variant::Text("late"));
+  EXPECT_EQ(queue.GetCellFormat(2, 1), xf);
+  EXPECT_EQ(document_.GetCellValue(1, 1), Variant::Number(1));
+}
+
 TEST_F(CellStoreQueueTest, GetCellFormatSeesEveryStoreQueuedBeforeIt) {
   CellStoreQueue queue(document_);
   const int xf = document_.AddFormat(model::CellFormat{});
