@@ -4,7 +4,11 @@
 
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "db/database.h"
@@ -134,11 +138,92 @@ std::string Task::FieldTextAt(std::size_t index) const {
   }
 }
 
+// Fetches batches ahead on one helper thread kept for the whole walk: a
+// thread per batch would cost its start and the allocator's tear-down of
+// its heap for every 500 rows. One fetch at a time: Start, then Take.
+class TaskCursor::AheadFetcher {
+ public:
+  AheadFetcher(const db::Database& database, long long batch_size)
+      : database_(database), batch_size_(batch_size), thread_([this] { Run(); }) {}
+
+  // Waits for a fetch still running; its result or error is dropped.
+  ~AheadFetcher() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  AheadFetcher(const AheadFetcher&) = delete;
+  AheadFetcher& operator=(const AheadFetcher&) = delete;
+
+  // Starts the fetch of the batch of ids below `before`.
+  void Start(long long before) {
+    {
+      std::lock_guard lock(mutex_);
+      request_ = before;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits for the started fetch; its rows, or its error thrown.
+  std::vector<Task> Take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return done_; });
+    done_ = false;
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return std::move(rows_);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return request_ || stopping_; });
+      if (stopping_) return;
+      const long long before = *std::exchange(request_, std::nullopt);
+      lock.unlock();
+      std::vector<Task> rows;
+      std::exception_ptr error;
+      try {
+        rows = FetchBatch(database_, before, batch_size_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      rows_ = std::move(rows);
+      error_ = error;
+      done_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  const db::Database& database_;
+  const long long batch_size_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<long long> request_;
+  bool done_ = false;
+  bool stopping_ = false;
+  std::vector<Task> rows_;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts once the members above exist
+};
+
 TaskCursor::TaskCursor(const db::Database& database, long long bound, std::size_t batch_size)
     : database_(&database), before_id_(bound + 1), batch_size_(batch_size == 0 ? 1 : batch_size) {}
 
+TaskCursor::TaskCursor(TaskCursor&&) noexcept = default;
+TaskCursor& TaskCursor::operator=(TaskCursor&&) noexcept = default;
+TaskCursor::~TaskCursor() = default;
+
 std::vector<Task> TaskCursor::TakeBatch(long long before) {
-  if (ahead_.valid()) return ahead_.get();
+  if (ahead_started_) {
+    ahead_started_ = false;
+    return ahead_->Take();
+  }
   return FetchBatch(*database_, before, static_cast<long long>(batch_size_));
 }
 
@@ -153,8 +238,9 @@ bool TaskCursor::Next(Task& task) {
     if (batch_.empty()) return false;
     before_id_ = batch_.back().id;
     if (!exhausted_) {
-      ahead_ = std::async(std::launch::async, FetchBatch, std::cref(*database_), before_id_,
-                          static_cast<long long>(batch_size_));
+      if (!ahead_) ahead_ = std::make_unique<AheadFetcher>(*database_, static_cast<long long>(batch_size_));
+      ahead_->Start(before_id_);
+      ahead_started_ = true;
     }
   }
   task = std::move(batch_[next_++]);

@@ -9,7 +9,7 @@
 // the texts of a page are those of the table when the page is read.
 #include <array>
 #include <cstddef>
-#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,10 +69,10 @@ struct TaskCompletion {
 // a helper thread, so that an export's reading and writing overlap.
 class TaskCursor {
  public:
-  TaskCursor(TaskCursor&&) noexcept = default;
-  TaskCursor& operator=(TaskCursor&&) noexcept = default;
+  TaskCursor(TaskCursor&&) noexcept;
+  TaskCursor& operator=(TaskCursor&&) noexcept;
   // Waits for a fetch still running; its result or error is dropped.
-  ~TaskCursor() = default;
+  ~TaskCursor();
 
   // Moves to the next task and fills `task`; false after the last one.
   // Throws db::DatabaseError.
@@ -81,6 +81,8 @@ class TaskCursor {
  private:
   friend class ReportStore;
   TaskCursor(const db::Database& database, long long bound, std::size_t batch_size);
+
+  class AheadFetcher;
 
   // The batch of ids below `before`: the one fetched ahead, else a new fetch.
   std::vector<Task> TakeBatch(long long before);
@@ -91,7 +93,8 @@ class TaskCursor {
   std::vector<Task> batch_;
   std::size_t next_ = 0;
   bool exhausted_ = false;
-  std::future<std::vector<Task>> ahead_;  // the batch after batch_, when one may follow
+  std::unique_ptr<AheadFetcher> ahead_;  // fetches the batch after batch_, once one may follow
+  bool ahead_started_ = false;           // a fetch ahead was started and not yet taken
 };
 
 class ReportStore {

@@ -109,6 +109,11 @@ TEST_P(ReportStoreTest, CursorWalksTheWholeGridInBatchesAsOfTheLastRefresh) {
     SCOPED_TRACE(batch);
     EXPECT_EQ(CursorIds(store->OpenCursor(batch)), Descending(30, 1));
   }
+  // A cursor moved mid-walk, with its next batch being fetched, goes on where it was.
+  app::TaskCursor cursor = store->OpenCursor(4);
+  app::Task task;
+  ASSERT_TRUE(cursor.Next(task));
+  EXPECT_EQ(CursorIds(std::move(cursor)), Descending(29, 1));
 }
 
 TEST_P(ReportStoreTest, CompletionWritesTheHandlingFieldsOfThatTaskOnly) {
