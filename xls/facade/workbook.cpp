@@ -51,6 +51,8 @@ std::string SheetRangeMessage(int number, int low, int high) {
 Workbook::Workbook() : globals_(std::make_unique<model::WorkbookGlobals>()) {}
 
 Workbook::~Workbook() {
+  // The string table goes with the workbook: its counts need no updates.
+  globals_->sst().StopCountingRefs();
   // Sheets hold pointers into the globals (string table, formats): free them first.
   sheets_.clear();
 }

@@ -1,6 +1,9 @@
 #include "xls/model/cell_list.h"
 
 #include <algorithm>
+#include <iterator>
+#include <system_error>
+#include <thread>
 
 #include "xls/biff/blank_record.h"
 #include "xls/biff/bool_err_record.h"
@@ -24,6 +27,8 @@ constexpr int kMaxRow = 65535;
 constexpr int kMaxCol = 255;
 // Days between the 1900 and the 1904 date systems.
 constexpr double kDays1904 = 1462.0;
+// Fewer rows than this are freed on one thread: a helper would cost more than it saves.
+constexpr size_t kParallelFreeRows = 2048;
 
 void CheckPosition(int row, int col) {
   if (row < 0 || row > kMaxRow) throw XlsError(messages::Format(messages::kInvalidRow, row));
@@ -82,7 +87,21 @@ std::unique_ptr<biff::CellRecord> BuildRecord(SST& sst, int row, int col, int xf
 CellList::CellList(SST& sst, ColInfoList& col_info_list, RowRecordList& row_list)
     : sst_(sst), col_info_list_(col_info_list), row_list_(row_list) {}
 
-CellList::~CellList() = default;
+CellList::~CellList() {
+  if (rows_.size() < kParallelFreeRows || sst_.CountsRefs()) return;
+  // Freeing a large sheet's records is a good part of closing a workbook.
+  // With the string table no longer counting, no shared state is left to
+  // touch, so the second half of the rows is freed on a helper thread.
+  std::vector<std::unique_ptr<CellRecordList>> second_half(
+      std::make_move_iterator(rows_.begin() + static_cast<std::ptrdiff_t>(rows_.size() / 2)),
+      std::make_move_iterator(rows_.end()));
+  try {
+    std::jthread helper([&second_half] { second_half.clear(); });
+    rows_.clear();
+  } catch (const std::system_error&) {
+    // No thread to be had: all on this one, as the members are freed.
+  }
+}
 
 int CellList::DefaultXF(int row, int col) const {
   const biff::RowRecord* row_record = row_list_.Find(row);

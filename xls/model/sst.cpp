@@ -485,6 +485,7 @@ void SST::AddRef(int64_t entry) {
 }
 
 void SST::ReleaseRef(int64_t entry) {
+  if (!counts_refs_) return;
   uint8_t* p = pool_.data() + entry + kRefsOfs;
   const uint32_t refs = GetU32(p);
   if (refs > 0) PutU32(p, refs - 1);

@@ -77,8 +77,13 @@ class SST {
   std::span<const uint8_t> GetEntry(int64_t entry) const;
   uint32_t RefCount(int64_t entry) const;
   void AddRef(int64_t entry);
-  // One reference less (never below 0).
+  // One reference less (never below 0); nothing once the count has stopped.
   void ReleaseRef(int64_t entry);
+  // For the workbook's tear-down: references are no longer counted, so that
+  // freeing text cells leaves the table untouched (and free of races when
+  // sheets are freed on several threads). There is no way back.
+  void StopCountingRefs() { counts_refs_ = false; }
+  bool CountsRefs() const { return counts_refs_; }
   // Index of the entry in the SST as last written.
   uint32_t EntryIndex(int64_t entry) const;
   // The entry's text, UTF-8 and UTF-16, and with its runs.
@@ -126,6 +131,7 @@ class SST {
   void ForgetRecentTexts() { recent_.clear(); }
   // TotalSize as last counted; -1 once the list has changed since.
   mutable int64_t total_size_ = -1;
+  bool counts_refs_ = true;
 };
 
 }  // namespace xls::model

@@ -434,6 +434,29 @@ TEST_F(CellsTest, LargeSheetsKeepTheBlocksOf32RowsInOrder) {
   }
 }
 
+// A large sheet's rows are freed in two halves once the string table has
+// stopped counting (the workbook's tear-down); before that, on one thread,
+// each text cell giving its reference back.
+TEST_F(CellsTest, FreeingALargeSheetReleasesItsTextsUnlessTheTableStoppedCounting) {
+  constexpr int kRows = 5000;
+  for (const bool counting : {true, false}) {
+    SCOPED_TRACE(counting);
+    SST sst;
+    int64_t entry = -1;
+    {
+      Cells cells(sst, columns_);
+      for (int r = 0; r < kRows; ++r) {
+        cells.cell_list().SetValueX2(r, 0, Value(Variant::Text("same")));
+        cells.cell_list().SetValueX2(r, 1, Value(Variant::Number(r)));
+      }
+      entry = dynamic_cast<biff::LabelSSTRecord&>(cells.cell_list().Items(0)[0]).SSTEntry();
+      ASSERT_EQ(sst.RefCount(entry), static_cast<uint32_t>(kRows));
+      if (!counting) sst.StopCountingRefs();
+    }
+    EXPECT_EQ(sst.RefCount(entry), counting ? 0u : static_cast<uint32_t>(kRows));
+  }
+}
+
 TEST_F(CellsTest, LoadedMulRKIsSplitAndWrittenBackUnchanged) {
   const std::vector<uint8_t> body = Hex("0500 0200 0F00 0000F03F 1000 06000000 1100 01004B00 0400");
   cells_.AddRow(biff::RowRecord::CreateStandard(5));
