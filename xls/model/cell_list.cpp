@@ -1,6 +1,7 @@
 #include "xls/model/cell_list.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <system_error>
 #include <thread>
@@ -27,8 +28,9 @@ constexpr int kMaxRow = 65535;
 constexpr int kMaxCol = 255;
 // Days between the 1900 and the 1904 date systems.
 constexpr double kDays1904 = 1462.0;
-// Fewer rows than this are freed on one thread: a helper would cost more than it saves.
-constexpr size_t kParallelFreeRows = 2048;
+// Fewer rows than this are sized or freed on one thread: a helper would cost
+// more than it saves.
+constexpr size_t kParallelRows = 2048;
 
 void CheckPosition(int row, int col) {
   if (row < 0 || row > kMaxRow) throw XlsError(messages::Format(messages::kInvalidRow, row));
@@ -88,7 +90,7 @@ CellList::CellList(SST& sst, ColInfoList& col_info_list, RowRecordList& row_list
     : sst_(sst), col_info_list_(col_info_list), row_list_(row_list) {}
 
 CellList::~CellList() {
-  if (rows_.size() < kParallelFreeRows || sst_.CountsRefs()) return;
+  if (rows_.size() < kParallelRows || sst_.CountsRefs()) return;
   // Freeing a large sheet's records is a good part of closing a workbook.
   // With the string table no longer counting, no shared state is left to
   // touch, so the second half of the rows is freed on a helper thread.
@@ -237,9 +239,29 @@ void CellList::CopyFrom(const CellList& source) {
 
 int64_t CellList::FixTotalSize(bool needs_recalc) const {
   const biff::CellRange full{0, 0, kMaxCol, kMaxRow};
-  int64_t total = 0;
-  for (const auto& row : rows_) total += row->SaveJoinedRange(nullptr, full, needs_recalc);
-  return total;
+  const auto sum_rows = [&](size_t begin, size_t end) {
+    int64_t total = 0;
+    for (size_t row = begin; row < end; ++row) total += rows_[row]->SaveJoinedRange(nullptr, full, needs_recalc);
+    return total;
+  };
+  if (rows_.size() < kParallelRows) return sum_rows(0, rows_.size());
+  // Each row touches only its own records, as when the halves are saved.
+  const size_t split = rows_.size() / 2;
+  int64_t second_half = 0;
+  std::exception_ptr second_half_error;
+  int64_t first_half = 0;
+  {
+    std::jthread helper([&] {
+      try {
+        second_half = sum_rows(split, rows_.size());
+      } catch (...) {
+        second_half_error = std::current_exception();
+      }
+    });
+    first_half = sum_rows(0, split);
+  }
+  if (second_half_error) std::rethrow_exception(second_half_error);
+  return first_half + second_half;
 }
 
 }  // namespace xls::model
