@@ -96,6 +96,18 @@ class GridExcelExportTest : public ::testing::Test {
     return document;
   }
 
+  // Exports as the report page does and expects `message`, with nothing sent and no file left.
+  void ExpectExportFailsUnsent(const char* message) {
+    try {
+      exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+      ADD_FAILURE() << "no error";
+    } catch (const XlsError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+    EXPECT_TRUE(sender_.sent.empty());
+    EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+  }
+
   model::ScopedLocaleSettings locale_{model::LocaleSettings{}};
   fs::path directory_;
   GridExcelExporter exporter_;
@@ -160,14 +172,7 @@ TEST_F(GridExcelExportTest, EmptyTableGivesTheHeaderRowAndIsStillSent) {
 }
 
 TEST_F(GridExcelExportTest, WithoutAGridNothingIsWrittenOrSent) {
-  try {
-    exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
-    FAIL() << "no error";
-  } catch (const XlsError& e) {
-    EXPECT_STREQ(e.what(), "There is no grid assigned to this component");
-  }
-  EXPECT_TRUE(sender_.sent.empty());
-  EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+  ExpectExportFailsUnsent("There is no grid assigned to this component");
 }
 
 TEST_F(GridExcelExportTest, HtmlTagsOffTurnsBreaksIntoLineFeedsAndStripsTags) {
@@ -248,14 +253,7 @@ TEST_F(GridExcelExportTest, ACellThatCannotBeStoredFailsTheExportBeforeALaterErr
     grid.fail_at_row = fail_at_row;
     exporter_.SetGrid(&grid);
     sender_.sent.clear();
-    try {
-      exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
-      ADD_FAILURE() << "no error";
-    } catch (const XlsError& e) {
-      EXPECT_STREQ(e.what(), "Invalid String record");
-    }
-    EXPECT_TRUE(sender_.sent.empty());
-    EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+    ExpectExportFailsUnsent("Invalid String record");
     EXPECT_EQ(grid.end_calls, 1);
   }
 }
@@ -282,14 +280,7 @@ TEST_F(GridExcelExportTest, RowsBeyondTheSheetsLastRowFailTheExportUnsent) {
       EXPECT_EQ(Open(directory_ / "11.xls")->GetCellValue(65536, 1), Variant::Number(7));
       continue;
     }
-    try {
-      exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
-      ADD_FAILURE() << "no error";
-    } catch (const XlsError& e) {
-      EXPECT_STREQ(e.what(), c.error);
-    }
-    EXPECT_TRUE(sender_.sent.empty());
-    EXPECT_FALSE(fs::exists(directory_ / "11.xls"));
+    ExpectExportFailsUnsent(c.error);
   }
 }
 
