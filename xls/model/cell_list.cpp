@@ -1,10 +1,8 @@
 #include "xls/model/cell_list.h"
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 #include <system_error>
-#include <thread>
 
 #include "xls/biff/blank_record.h"
 #include "xls/biff/bool_err_record.h"
@@ -14,6 +12,7 @@
 #include "xls/biff/rk_record.h"
 #include "xls/biff/row_record.h"
 #include "xls/common/messages.h"
+#include "xls/common/run_alongside.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/col_info_list.h"
@@ -98,8 +97,7 @@ CellList::~CellList() {
       std::make_move_iterator(rows_.begin() + static_cast<std::ptrdiff_t>(rows_.size() / 2)),
       std::make_move_iterator(rows_.end()));
   try {
-    std::jthread helper([&second_half] { second_half.clear(); });
-    rows_.clear();
+    RunAlongside([&] { second_half.clear(); }, [&] { rows_.clear(); });
   } catch (const std::system_error&) {
     // No thread to be had: all on this one, as the members are freed.
   }
@@ -248,19 +246,8 @@ int64_t CellList::FixTotalSize(bool needs_recalc) const {
   // Each row touches only its own records, as when the halves are saved.
   const size_t split = rows_.size() / 2;
   int64_t second_half = 0;
-  std::exception_ptr second_half_error;
   int64_t first_half = 0;
-  {
-    std::jthread helper([&] {
-      try {
-        second_half = sum_rows(split, rows_.size());
-      } catch (...) {
-        second_half_error = std::current_exception();
-      }
-    });
-    first_half = sum_rows(0, split);
-  }
-  if (second_half_error) std::rethrow_exception(second_half_error);
+  RunAlongside([&] { second_half = sum_rows(split, rows_.size()); }, [&] { first_half = sum_rows(0, split); });
   return first_half + second_half;
 }
 

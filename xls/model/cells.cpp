@@ -1,12 +1,11 @@
 #include "xls/model/cells.h"
 
 #include <algorithm>
-#include <exception>
-#include <thread>
 
 #include "xls/biff/cell_record_checks.h"
 #include "xls/biff/multiple_value_record.h"
 #include "xls/biff/row_record.h"
+#include "xls/common/run_alongside.h"
 #include "xls/model/cell_record_list.h"
 
 namespace xls::model {
@@ -117,18 +116,8 @@ void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
   }
   const int split = range.top + (rows / 2 / kBlockRows) * kBlockRows;
   ole2::MemoryWriter second_half;
-  std::exception_ptr second_half_error;
-  {
-    std::jthread helper([&] {
-      try {
-        SaveBlocks(second_half, range, split, range.bottom);
-      } catch (...) {
-        second_half_error = std::current_exception();
-      }
-    });
-    SaveBlocks(data_stream, range, range.top, split - 1);
-  }
-  if (second_half_error) std::rethrow_exception(second_half_error);
+  RunAlongside([&] { SaveBlocks(second_half, range, split, range.bottom); },
+               [&] { SaveBlocks(data_stream, range, range.top, split - 1); });
   data_stream.WriteRaw(second_half.bytes().data(), second_half.bytes().size());
 }
 
