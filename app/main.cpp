@@ -5,6 +5,7 @@
 // with its message and ends the process with a non-zero code.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -42,7 +43,18 @@ int RunExport(const app::Settings& settings) {
   return 0;
 }
 
+// Every connection is a descriptor: take all the system allows this process,
+// so that the server's own connection caps are what bound them.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) spdlog::warn("the descriptor limit could not be raised");
+  }
+}
+
 int Serve(const app::Settings& settings, const sigset_t& stop_signals) {
+  RaiseDescriptorLimit();
   db::Database database(DatabaseOptionsFrom(settings));
   app::AccountOptions accounts;
   accounts.initial_password = settings.accounts.initial_password;

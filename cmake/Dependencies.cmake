@@ -8,6 +8,8 @@ find_package(tomlplusplus REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(SQLite3 REQUIRED)
+# Beast and Asio: the HTTP transport, header-only.
+find_package(Boost 1.74 REQUIRED)
 
 # cpp-httplib is a compiled library on Debian: its pkg-config flags change the
 # layout of its types, so it must always be used through this target.

@@ -1,6 +1,9 @@
 #include "pages/server_controller.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,32 +15,85 @@
 namespace pages {
 namespace {
 
-int WebSetting(const app::Settings& settings, const std::string& key, int fallback) {
+using Seconds = std::chrono::seconds;
+
+// A whole number of the [web] section, from 1 to `high`.
+std::optional<long long> WebNumber(const app::Settings& settings, const std::string& key, long long high) {
   auto it = settings.web.find(key);
-  if (it == settings.web.end()) return fallback;
+  if (it == settings.web.end()) return std::nullopt;
   try {
     std::size_t used = 0;
-    int value = std::stoi(it->second, &used);
-    if (used == it->second.size() && value > 0) return value;
+    long long value = std::stoll(it->second, &used);
+    if (used == it->second.size() && value >= 1 && value <= high) return value;
   } catch (const std::exception&) {
   }
-  throw app::SettingsExit(2, "web." + key + " must be a positive whole number");
+  throw app::SettingsExit(2, "web." + key + " must be a whole number from 1 to " + std::to_string(high));
+}
+
+template <typename T>
+void SetCount(const app::Settings& settings, const std::string& key, long long high, T& target) {
+  if (auto value = WebNumber(settings, key, high)) target = static_cast<T>(*value);
+}
+
+void SetSeconds(const app::Settings& settings, const std::string& key, std::chrono::milliseconds& target) {
+  if (auto value = WebNumber(settings, key, 24 * 3600)) target = Seconds(*value);
+}
+
+void SetFlag(const app::Settings& settings, const std::string& key, bool& target) {
+  auto it = settings.web.find(key);
+  if (it == settings.web.end()) return;
+  if (it->second != "true" && it->second != "false") throw app::SettingsExit(2, "web." + key + " must be true or false");
+  target = it->second == "true";
+}
+
+// Every key of [web]; a key not listed is a mistake in the settings file.
+constexpr const char* kWebKeys[] = {
+    "io_threads",      "workers",          "threads",          "max_queued_requests", "session_queue",
+    "backlog",         "head_timeout",     "body_timeout",     "idle_timeout",        "write_timeout",
+    "max_header_bytes", "max_header_count", "max_request_bytes", "max_connections",    "max_connections_per_address",
+    "keep_alive_max",  "max_anonymous_sessions", "max_anonymous_sessions_per_address", "drain_timeout",
+    "bench_routes"};
+
+void CheckWebKeys(const app::Settings& settings) {
+  for (const auto& [key, value] : settings.web) {
+    if (std::find(std::begin(kWebKeys), std::end(kWebKeys), key) == std::end(kWebKeys)) {
+      throw app::SettingsExit(2, "web." + key + ": unknown setting");
+    }
+  }
 }
 
 }  // namespace
 
 web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
+  CheckWebKeys(settings);
   web::ServerOptions options;
   options.bind_address = settings.server.bind_address;
   options.port = settings.server.port;
   options.session_timeout = std::chrono::seconds(settings.server.session_timeout_seconds);
   options.title = std::string(app::kAppName);
-  options.thread_pool_size = WebSetting(settings, "threads", options.thread_pool_size);
-  options.keep_alive_max_count = static_cast<std::size_t>(
-      WebSetting(settings, "keep_alive_max", static_cast<int>(options.keep_alive_max_count)));
-  options.listen_backlog = WebSetting(settings, "backlog", options.listen_backlog);
-  options.max_request_body = static_cast<std::size_t>(
-      WebSetting(settings, "max_request_bytes", static_cast<int>(options.max_request_body)));
+  constexpr long long kMany = 1'000'000;
+  SetCount(settings, "io_threads", 64, options.io_threads);
+  // "threads" is the older name of the worker count.
+  SetCount(settings, "threads", 1024, options.worker_threads);
+  SetCount(settings, "workers", 1024, options.worker_threads);
+  SetCount(settings, "max_queued_requests", kMany, options.max_queued_requests);
+  SetCount(settings, "session_queue", 1024, options.max_session_queue);
+  SetCount(settings, "backlog", 65535, options.listen_backlog);
+  web::HttpLimits& limits = options.limits;
+  SetSeconds(settings, "head_timeout", limits.head_timeout);
+  SetSeconds(settings, "body_timeout", limits.body_timeout);
+  SetSeconds(settings, "idle_timeout", limits.idle_timeout);
+  SetSeconds(settings, "write_timeout", limits.write_timeout);
+  SetSeconds(settings, "drain_timeout", options.drain_timeout);
+  SetCount(settings, "max_header_bytes", 1 << 20, limits.max_header_bytes);
+  SetCount(settings, "max_header_count", 10000, limits.max_header_count);
+  SetCount(settings, "max_request_bytes", 1LL << 30, limits.max_body_bytes);
+  SetCount(settings, "max_connections", kMany, limits.max_connections);
+  SetCount(settings, "max_connections_per_address", kMany, limits.max_connections_per_address);
+  SetCount(settings, "keep_alive_max", kMany, limits.keep_alive_max_requests);
+  SetCount(settings, "max_anonymous_sessions", kMany, options.max_anonymous_sessions);
+  SetCount(settings, "max_anonymous_sessions_per_address", kMany, options.max_anonymous_sessions_per_address);
+  SetFlag(settings, "bench_routes", options.bench_routes);
   return options;
 }
 

@@ -14,9 +14,9 @@ class Database;
 
 namespace pages {
 
-// The web server's options from the application's settings (port, address,
-// idle time-out, and the tuning keys of the [web] section: threads,
-// keep_alive_max, backlog, max_request_bytes).
+// The web server's options from the application's settings: port, address,
+// idle time-out, and the [web] section's limits and tuning keys. Throws
+// app::SettingsExit for an unknown or out-of-range [web] key.
 web::ServerOptions ServerOptionsFrom(const app::Settings& settings);
 
 class ServerController {

@@ -1,390 +1,358 @@
 #include "web/server.h"
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <boost/asio/steady_timer.hpp>
+#include <condition_variable>
+#include <exception>
 #include <stdexcept>
 
-#include "web/html_writer.h"
+#include "web/form_values.h"
+#include "web/http_listener.h"
+#include "web/message_page.h"
 #include "web/static_assets.h"
+#include "web/worker_pool.h"
 
 namespace web {
 namespace {
 
+namespace http = boost::beast::http;
+
 constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
+constexpr std::string_view kBareBenchPath = "/bench/bare";
 // Pages run only our own script and style sheet; inline style attributes
 // carry the designed positions.
 constexpr std::string_view kPagePolicy =
     "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
     "form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
+constexpr auto kDrainPoll = std::chrono::milliseconds(20);
 
-std::string CookieValue(const httplib::Request& req, std::string_view name) {
-  for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
-    std::string value = req.get_header_value("Cookie", i);
-    std::string_view header = value;
-    while (!header.empty()) {
-      std::size_t semi = header.find(';');
-      std::string_view pair = header.substr(0, semi);
-      header = semi == std::string_view::npos ? std::string_view{} : header.substr(semi + 1);
-      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-      std::size_t eq = pair.find('=');
-      if (eq != std::string_view::npos && pair.substr(0, eq) == name) return std::string(pair.substr(eq + 1));
-    }
-  }
-  return {};
+void AddSecurityHeaders(HttpResponse& response) {
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set("X-Frame-Options", "DENY");
+  response.set("Referrer-Policy", "same-origin");
 }
 
-void SetSessionCookie(httplib::Response& res, const std::string& id) {
-  res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax");
+HttpResponse WithSecurityHeaders(HttpResponse response) {
+  AddSecurityHeaders(response);
+  return response;
 }
 
-void ClearSessionCookie(httplib::Response& res) {
-  res.set_header("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax");
+HttpResponse HtmlPage(std::string body) {
+  HttpResponse response{http::status::ok, 11};
+  response.set(http::field::content_type, std::string(kHtmlType));
+  response.set(http::field::cache_control, "no-store");
+  response.set("Content-Security-Policy", std::string(kPagePolicy));
+  response.body() = std::move(body);
+  return response;
 }
 
-void SetPageHeaders(httplib::Response& res) {
-  res.set_header("Cache-Control", "no-store");
-  res.set_header("Content-Security-Policy", std::string(kPagePolicy));
+HttpResponse RedirectToPage() {
+  HttpResponse response{http::status::see_other, 11};
+  response.set(http::field::location, "/");
+  response.set(http::field::cache_control, "no-store");
+  return response;
 }
 
-void RedirectToPage(httplib::Response& res) {
-  res.status = 303;
-  res.set_header("Location", "/");
-  res.set_header("Cache-Control", "no-store");
+HttpResponse StaticAsset(std::string_view content, std::string_view type) {
+  HttpResponse response{http::status::ok, 11};
+  response.set(http::field::content_type, std::string(type));
+  response.set(http::field::cache_control, "public, max-age=86400");
+  response.body() = std::string(content);
+  return response;
 }
 
-// A small document holding one text (ended sessions, errors).
-std::string MessageDocument(std::string_view title, std::string_view text, bool link_home) {
-  HtmlWriter out;
-  out.Raw("<!DOCTYPE html>\n");
-  out.Open("html", {{"lang", "zh-CN"}}).Open("head");
-  out.Void("meta", {{"charset", "utf-8"}});
-  out.Void("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1.0"}});
-  out.Element("title", {}, title);
-  out.Void("link", {{"rel", "stylesheet"}, {"href", StyleSheetUrl()}});
-  out.Close("head").Open("body", {{"class", "wr-body"}});
-  out.Element("div", {{"id", "wr-message"}, {"class", "wr-message"}}, text);
-  if (link_home) {
-    out.Open("div", {{"class", "wr-message"}}).Element("a", {{"href", "/"}}, "OK").Close("div");
-  }
-  out.Close("body").Close("html");
-  return out.Take();
+std::string_view PathOf(const HttpRequest& request) {
+  std::string_view target(request.target().data(), request.target().size());
+  return target.substr(0, target.find('?'));
 }
 
-std::string FileBaseName(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+std::string HeaderText(const HttpRequest& request, http::field field) {
+  auto it = request.find(field);
+  return it == request.end() ? std::string{} : std::string(it->value());
 }
 
-// The file name for the quoted filename= form: printable ASCII only.
-std::string AsciiFileName(std::string_view name) {
-  std::string out;
-  for (unsigned char c : name) out += c >= 0x20 && c < 0x7f && c != '"' && c != '\\' ? static_cast<char>(c) : '_';
-  return out;
-}
-
-// RFC 5987 value for filename*=.
-std::string PercentEncoded(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        std::strchr("!#$&+-.^_`|~", c) != nullptr) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::atomic<unsigned> download_counter{0};
-
-void AnswerWithFile(httplib::Response& res, const FileAnswer& file, std::string_view user_agent) {
-  std::ifstream in(file.path, std::ios::binary);
-  if (!in) throw std::runtime_error("the file to send cannot be opened");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("the file to send cannot be read");
-  std::string filename = file.filename.empty() ? FileBaseName(file.path) : file.filename;
-  std::string content_type = file.content_type.empty() ? std::string(ContentTypeForFile(filename)) : file.content_type;
-  bool attachment = file.attachment || IsAndroid(user_agent);
-  res.status = 200;
-  res.set_header("Content-Disposition", std::string(attachment ? "attachment" : "inline") + "; filename=\"" +
-                                            AsciiFileName(filename) + "\"; filename*=UTF-8''" + PercentEncoded(filename));
-  res.set_header("Cache-Control", "no-store");
-  res.set_header("Set-Cookie",
-                 std::string(kDownloadCookie) + "=" + std::to_string(++download_counter) + "; Path=/; SameSite=Lax");
-  res.set_content(bytes, content_type.c_str());
+bool IsMultipart(const HttpRequest& request) {
+  std::string type = HeaderText(request, http::field::content_type);
+  return type.rfind("multipart/form-data", 0) == 0;
 }
 
 }  // namespace
 
-std::string_view ContentTypeForFile(std::string_view filename) {
-  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".xls", "application/x-msexcel"},
-      {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-      {".csv", "text/csv"},
-      {".txt", "text/plain"},
-      {".pdf", "application/pdf"},
-      {".zip", "application/zip"},
-      {".htm", "text/html"},
-      {".html", "text/html"},
-  };
-  std::size_t dot = filename.rfind('.');
-  if (dot != std::string_view::npos) {
-    std::string ext(filename.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const auto& [extension, type] : kTypes) {
-      if (ext == extension) return type;
-    }
-  }
-  return "application/octet-stream";
-}
-
-bool IsAndroid(std::string_view user_agent) {
-  std::string lower(user_agent);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("android") != std::string::npos;
-}
-
-class Server::Http : public httplib::Server {
+// Routes the requests and runs the session work on the worker pool.
+class Server::Handler {
  public:
-  explicit Http(web::Server& owner) : owner_(owner) {
-    const ServerOptions& options = owner_.options_;
-    int pool = std::max(1, options.thread_pool_size);
-    new_task_queue = [pool] { return new httplib::ThreadPool(static_cast<std::size_t>(pool)); };
-    set_keep_alive_max_count(options.keep_alive_max_count);
-    set_tcp_nodelay(true);
-    // The library's default adds SO_REUSEPORT, which lets a second server
-    // share a port that is in use instead of failing to start.
-    set_socket_options([](socket_t sock) {
-      int yes = 1;
-      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    set_payload_max_length(options.max_request_body);
-    set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                         {"X-Frame-Options", "DENY"},
-                         {"Referrer-Policy", "same-origin"}});
+  Handler(Server& owner, PageFactory main_page, NewSessionHook on_new_session)
+      : owner_(owner),
+        options_(owner.options_),
+        main_page_(std::move(main_page)),
+        on_new_session_(std::move(on_new_session)),
+        listener_(ListenerFrom(options_), [this](IncomingRequest request, std::shared_ptr<Responder> responder) {
+          Route(std::move(request), std::move(responder));
+        },
+                  [](HttpStatus status) { return WithSecurityHeaders(ErrorPage(status)); }),
+        pool_(options_.worker_threads, options_.max_queued_requests),
+        sweep_timer_(listener_.io_context()),
+        drain_timer_(listener_.io_context()) {}
 
-    Get("/", [this](const httplib::Request& req, httplib::Response& res) { HandlePage(req, res); });
-    Post(std::string(kEventPath),
-         [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-           HandleEvent(req, res, reader);
-         });
-    Get(std::string(kStyleSheetPath), [](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Cache-Control", "public, max-age=86400");
-      res.set_content(std::string(StyleSheet()), "text/css; charset=utf-8");
-    });
-    Get(std::string(kScriptPath), [](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Cache-Control", "public, max-age=86400");
-      res.set_content(std::string(Script()), "text/javascript; charset=utf-8");
-    });
-    // Whatever escapes a handler is logged here and answered without any
-    // detail: messages of the database or the system stay on the server.
-    set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
-      std::string what = "unknown exception";
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        what = e.what();
-      } catch (...) {
-      }
-      spdlog::error("{} {}: {}", req.method, req.path, what);
-      res.status = 500;
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(MessageDocument("Error", "The request could not be completed. Please try again.", true),
-                      std::string(kHtmlType).c_str());
-    });
-    set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      if (!res.body.empty()) return;
-      res.set_content(MessageDocument("Error", std::to_string(res.status), true), std::string(kHtmlType).c_str());
-    });
+  int Bind() { return listener_.Bind(); }
+
+  void Run() {
+    ScheduleSweep();
+    listener_.Run();
+    // Requests still running finish (their answers go nowhere); waiting ones are dropped.
+    pool_.Stop();
   }
 
-  bool RaiseBacklog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
+  void BeginStop() {
+    boost::asio::post(listener_.io_context(), [this] {
+      sweep_timer_.cancel();
+      listener_.StopAccepting();
+      drain_deadline_ = std::chrono::steady_clock::now() + options_.drain_timeout;
+      WaitForDrain();
+    });
+  }
 
  private:
-  std::shared_ptr<Session> FindSession(const httplib::Request& req) {
-    std::string id = CookieValue(req, kSessionCookie);
-    return id.empty() ? nullptr : owner_.sessions_.Find(id);
+  static ListenerOptions ListenerFrom(const ServerOptions& options) {
+    ListenerOptions listener;
+    listener.bind_address = options.bind_address;
+    listener.port = options.port;
+    listener.backlog = options.listen_backlog;
+    listener.io_threads = options.io_threads;
+    listener.limits = options.limits;
+    return listener;
   }
 
-  std::shared_ptr<Session> CreateSession(const httplib::Request& req) {
-    auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), owner_.main_page_);
-    app->set_client(req.remote_addr, req.get_header_value("User-Agent"));
-    if (owner_.on_new_session_) {
-      CurrentApplicationScope scope(app.get());
-      owner_.on_new_session_(*app);
+  // ---- on an I/O thread: nothing here may block ----
+
+  void Route(IncomingRequest request, std::shared_ptr<Responder> responder) {
+    std::string_view path = PathOf(request.message);
+    http::verb method = request.message.method();
+    if (path == kStyleSheetPath || path == kScriptPath) {
+      if (method != http::verb::get) return Send(*responder, ErrorPage(HttpStatus::method_not_allowed));
+      bool css = path == kStyleSheetPath;
+      return Send(*responder, StaticAsset(css ? StyleSheet() : Script(),
+                                          css ? "text/css; charset=utf-8" : "text/javascript; charset=utf-8"));
     }
-    auto session = owner_.sessions_.Add(std::move(app));
-    spdlog::info("session started for {}", req.remote_addr);
-    return session;
+    if (path == "/") {
+      if (method != http::verb::get) return Send(*responder, ErrorPage(HttpStatus::method_not_allowed));
+      return ToSession(std::move(request), std::move(responder), false);
+    }
+    if (path == kEventPath) {
+      if (method != http::verb::post) return Send(*responder, ErrorPage(HttpStatus::method_not_allowed));
+      return ToSession(std::move(request), std::move(responder), true);
+    }
+    if (options_.bench_routes && path == kBareBenchPath) return BareBench(std::move(responder));
+    Send(*responder, ErrorPage(HttpStatus::not_found));
   }
 
-  void HandlePage(const httplib::Request& req, httplib::Response& res) {
-    std::shared_ptr<Session> session = FindSession(req);
-    bool new_session = false;
+  void ToSession(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
+    std::string id = CookieValue(request.message, kSessionCookie);
+    std::shared_ptr<Session> session = id.empty() ? nullptr : owner_.sessions_.Find(id);
     if (!session) {
-      session = CreateSession(req);
-      new_session = true;
+      // An event of no session creates nothing; the browser reloads the page.
+      if (is_event) return Send(*responder, RedirectToPage());
+      auto job = [this, request = std::move(request), responder] { StartSession(request, *responder); };
+      if (!pool_.TryPost(std::move(job))) Send(*responder, ErrorPage(HttpStatus::service_unavailable));
+      return;
     }
-    std::lock_guard lock(session->mutex);
-    WebApplication& app = *session->application;
+    if (session->queued.fetch_add(1) >= options_.max_session_queue) {
+      session->queued.fetch_sub(1);
+      return Send(*responder, ErrorPage(HttpStatus::service_unavailable));
+    }
+    auto job = [this, session, request = std::move(request), responder, is_event] {
+      ServeSession(*session, request, *responder, is_event);
+      session->queued.fetch_sub(1);
+    };
+    if (!pool_.TryPost(*session->serial, std::move(job))) {
+      session->queued.fetch_sub(1);
+      Send(*responder, ErrorPage(HttpStatus::service_unavailable));
+    }
+  }
+
+  void BareBench(std::shared_ptr<Responder> responder) {
+    auto job = [this, responder] {
+      Send(*responder, HtmlPage(MessageDocument(options_.title, "bench", false)));
+    };
+    if (!pool_.TryPost(std::move(job))) Send(*responder, ErrorPage(HttpStatus::service_unavailable));
+  }
+
+  // ---- on a worker thread ----
+
+  void StartSession(const IncomingRequest& request, Responder& responder) {
+    Answer(responder, request, [&] {
+      auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), main_page_);
+      app->set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+      if (on_new_session_) {
+        CurrentApplicationScope scope(app.get());
+        on_new_session_(*app);
+      }
+      std::shared_ptr<Session> session =
+          owner_.sessions_.Add(std::move(app), request.client_address, pool_.NewSerial());
+      spdlog::debug("session started for {}", request.client_address);
+      return ShowPage(*session, request, true);
+    });
+  }
+
+  void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event) {
+    Answer(responder, request, [&] { return is_event ? TakeEvent(session, request) : ShowPage(session, request, false); });
+  }
+
+  // Whatever escapes the work is logged and answered without any detail:
+  // messages of the database or the system stay on the server.
+  template <typename Work>
+  void Answer(Responder& responder, const IncomingRequest& request, Work work) {
+    try {
+      Send(responder, work());
+    } catch (const std::exception& error) {
+      spdlog::error("{} {}: {}", std::string(request.message.method_string()), std::string(PathOf(request.message)),
+                    error.what());
+      Send(responder, ErrorPage(HttpStatus::internal_server_error));
+    } catch (...) {
+      spdlog::error("{} {}: unknown exception", std::string(request.message.method_string()),
+                    std::string(PathOf(request.message)));
+      Send(responder, ErrorPage(HttpStatus::internal_server_error));
+    }
+  }
+
+  HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session) {
+    std::lock_guard lock(session.mutex);
+    WebApplication& app = *session.application;
     if (app.terminated()) {
       // The ended session shows its message once; the next request starts anew.
-      res.set_content(MessageDocument(owner_.options_.title, app.terminate_message(), false),
-                      std::string(kHtmlType).c_str());
-      SetPageHeaders(res);
-      ClearSessionCookie(res);
-      owner_.sessions_.Remove(*session);
-      return;
+      HttpResponse response = HtmlPage(MessageDocument(options_.title, app.terminate_message(), false));
+      response.insert(http::field::set_cookie, ClearedSessionCookie(false));
+      owner_.sessions_.Remove(session);
+      return response;
     }
-    app.set_client(req.remote_addr, req.get_header_value("User-Agent"));
+    app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
     CurrentApplicationScope scope(&app);
-    res.set_content(app.RenderPage(owner_.options_.title), std::string(kHtmlType).c_str());
-    SetPageHeaders(res);
-    if (new_session) SetSessionCookie(res, session->id);
-    owner_.sessions_.Touch(*session);
+    HttpResponse response = HtmlPage(app.RenderPage(options_.title));
+    if (new_session) response.insert(http::field::set_cookie, SessionCookie(session.id, false));
+    owner_.sessions_.Touch(session);
+    return response;
   }
 
-  void HandleEvent(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-    std::string body;
-    if (!req.is_multipart_form_data()) {
-      reader([&](const char* data, std::size_t size) {
-        body.append(data, size);
-        return true;
-      });
-    }
-    std::shared_ptr<Session> session = FindSession(req);
-    if (!session) {
-      RedirectToPage(res);
-      return;
-    }
-    std::lock_guard lock(session->mutex);
-    WebApplication& app = *session->application;
-    if (app.terminated()) {
-      RedirectToPage(res);
-      return;
-    }
-    app.set_client(req.remote_addr, req.get_header_value("User-Agent"));
+  HttpResponse TakeEvent(Session& session, const IncomingRequest& request) {
+    std::lock_guard lock(session.mutex);
+    WebApplication& app = *session.application;
+    if (app.terminated()) return RedirectToPage();
+    app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+    FormValues form = IsMultipart(request.message) ? FormValues{} : FormValues::Parse(request.message.body());
     EventOutcome outcome;
     {
       CurrentApplicationScope scope(&app);
-      outcome = app.HandleEvent(FormValues::Parse(body));
+      outcome = app.HandleEvent(form);
     }
+    std::string cookie;
     if (outcome == EventOutcome::kTerminated) {
-      spdlog::info("session ended by its user at {}", req.remote_addr);
+      spdlog::info("session ended by its user at {}", request.client_address);
     } else if (app.TakeRenewRequest()) {
+      // A renewal follows a sign-in: the session is no longer anonymous.
       app.set_token(SessionList::NewSecret());
-      SetSessionCookie(res, owner_.sessions_.Renew(*session));
+      cookie = SessionCookie(owner_.sessions_.Renew(session), false);
+      owner_.sessions_.MarkSignedIn(session);
     }
-    owner_.sessions_.Touch(*session);
-    if (outcome == EventOutcome::kSendFile) {
-      AnswerWithFile(res, *app.TakeFileAnswer(), app.user_agent());
-    } else {
-      RedirectToPage(res);
-    }
+    owner_.sessions_.Touch(session);
+    HttpResponse response =
+        outcome == EventOutcome::kSendFile ? FileResponse(*app.TakeFileAnswer(), app.user_agent()) : RedirectToPage();
+    if (!cookie.empty()) response.insert(http::field::set_cookie, cookie);
+    return response;
   }
 
-  web::Server& owner_;
+  // ---- any thread ----
+
+  static void Send(Responder& responder, HttpResponse response) {
+    AddSecurityHeaders(response);
+    responder.Send(std::move(response));
+  }
+
+  // ---- on an I/O thread ----
+
+  void ScheduleSweep() {
+    auto interval = std::clamp<std::chrono::milliseconds>(owner_.sessions_.timeout() / 2, std::chrono::seconds(1),
+                                                          std::chrono::seconds(60));
+    sweep_timer_.expires_after(interval);
+    sweep_timer_.async_wait([this](boost::system::error_code ec) {
+      if (ec) return;
+      // Ended sessions destroy their pages and data: worker work. A full
+      // pool skips a round.
+      pool_.TryPost([this] {
+        std::size_t removed = owner_.sessions_.Sweep();
+        if (removed > 0) spdlog::info("{} idle session(s) ended", removed);
+      });
+      ScheduleSweep();
+    });
+  }
+
+  void WaitForDrain() {
+    if (pool_.pending() == 0 || std::chrono::steady_clock::now() >= drain_deadline_) {
+      listener_.Stop();
+      return;
+    }
+    drain_timer_.expires_after(kDrainPoll);
+    drain_timer_.async_wait([this](boost::system::error_code) { WaitForDrain(); });
+  }
+
+  Server& owner_;
+  const ServerOptions& options_;
+  PageFactory main_page_;
+  NewSessionHook on_new_session_;
+  // The pool is declared after the listener so that it stops first: its jobs
+  // hand their answers to the listener's connections.
+  HttpListener listener_;
+  WorkerPool pool_;
+  boost::asio::steady_timer sweep_timer_;
+  boost::asio::steady_timer drain_timer_;
+  std::chrono::steady_clock::time_point drain_deadline_;
 };
 
 Server::Server(ServerOptions options, PageFactory main_page, NewSessionHook on_new_session)
     : options_(std::move(options)),
-      main_page_(std::move(main_page)),
-      on_new_session_(std::move(on_new_session)),
-      sessions_(options_.session_timeout),
-      http_(std::make_unique<Http>(*this)) {}
+      sessions_(SessionLimits{options_.session_timeout, options_.max_anonymous_sessions,
+                              options_.max_anonymous_sessions_per_address}),
+      handler_(std::make_unique<Handler>(*this, std::move(main_page), std::move(on_new_session))) {}
 
 Server::~Server() {
   Stop();
-  std::unique_lock lock(sweep_mutex_);
-  sweep_wake_.wait(lock, [this] { return !running_; });
+  std::unique_lock lock(state_mutex_);
+  stopped_.wait(lock, [this] { return !running_; });
 }
 
 int Server::Bind() {
-  errno = 0;
-  int port = options_.port;
-  if (port == 0) {
-    port = http_->bind_to_any_port(options_.bind_address);
-  } else if (!http_->bind_to_port(options_.bind_address, port)) {
-    port = -1;
-  }
-  if (port < 0) {
-    std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string{};
-    throw std::runtime_error("Cannot listen on " + options_.bind_address + ":" + std::to_string(options_.port) + reason);
-  }
-  port_ = port;
-  if (!http_->RaiseBacklog(options_.listen_backlog)) spdlog::warn("the listen backlog could not be raised");
+  port_ = handler_->Bind();
   return port_;
 }
 
 void Server::Run() {
   {
-    std::lock_guard lock(sweep_mutex_);
-    if (stopping_) return;
+    std::lock_guard lock(state_mutex_);
+    if (stop_requested_) return;
     running_ = true;
   }
-  std::thread sweeper([this] { Sweeper(); });
-  http_->listen_after_bind();
+  handler_->Run();
   {
-    std::lock_guard lock(sweep_mutex_);
-    stopping_ = true;
-  }
-  sweep_wake_.notify_all();
-  sweeper.join();
-  {
-    std::lock_guard lock(sweep_mutex_);
+    std::lock_guard lock(state_mutex_);
     running_ = false;
   }
-  sweep_wake_.notify_all();
+  stopped_.notify_all();
 }
 
 void Server::Stop() {
   {
-    std::lock_guard lock(sweep_mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_mutex_);
+    if (stop_requested_) return;
+    stop_requested_ = true;
     if (!running_) return;
   }
-  sweep_wake_.notify_all();
-  // Run() may not have reached the listening loop yet: wait until it has (or
-  // has given up) so the stop is not lost.
-  for (;;) {
-    if (http_->is_running()) {
-      http_->stop();
-      return;
-    }
-    {
-      std::lock_guard lock(sweep_mutex_);
-      if (!running_) return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  handler_->BeginStop();
 }
 
-bool Server::is_running() const { return http_->is_running(); }
-
-void Server::Sweeper() {
-  auto interval = std::clamp<std::chrono::milliseconds>(options_.session_timeout / 2, std::chrono::seconds(1),
-                                                        std::chrono::seconds(60));
-  std::unique_lock lock(sweep_mutex_);
-  while (!stopping_) {
-    sweep_wake_.wait_for(lock, interval, [this] { return stopping_; });
-    if (stopping_) break;
-    lock.unlock();
-    std::size_t removed = sessions_.Sweep();
-    if (removed > 0) spdlog::info("{} idle session(s) ended", removed);
-    lock.lock();
-  }
+bool Server::is_running() const {
+  std::lock_guard lock(state_mutex_);
+  return running_;
 }
 
 }  // namespace web

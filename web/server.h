@@ -1,14 +1,19 @@
 #pragma once
-// The HTTP server of the application: one listener, cookie sessions, the
-// page of each session rendered on GET and its events taken on POST.
+// The HTTP server of the application: cookie sessions, the page of each
+// session rendered on GET and its events taken on POST, static assets. The
+// connections are held by a few I/O threads; page work runs on the bounded
+// worker pool, one request of a session at a time, in arrival order.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "web/cookies.h"
+#include "web/file_response.h"
+#include "web/http_limits.h"
 #include "web/session_list.h"
 #include "web/web_application.h"
 
@@ -19,18 +24,26 @@ struct ServerOptions {
   int port = 86;  // 0 takes any free port
   std::chrono::milliseconds session_timeout = std::chrono::minutes(10);
   std::string title = "MyApp";  // title of pages that set none
-  int thread_pool_size = 64;
-  std::size_t keep_alive_max_count = 100;
+  std::size_t io_threads = 2;
+  std::size_t worker_threads = 16;  // page handlers: events, database, export
+  // Requests waiting for or running on a worker, over all sessions; past it, 503.
+  std::size_t max_queued_requests = 1024;
+  // Requests of one session waiting or running; past it, 503.
+  std::size_t max_session_queue = 8;
   int listen_backlog = 1024;
-  std::size_t max_request_body = 1 << 20;
+  HttpLimits limits;
+  std::size_t max_anonymous_sessions = 10000;
+  std::size_t max_anonymous_sessions_per_address = 200;
+  // How long a stop waits for the requests under way.
+  std::chrono::milliseconds drain_timeout = std::chrono::seconds(10);
+  // Serves GET /bench/bare, a fixed small page, for load benchmarks.
+  bool bench_routes = false;
 };
 
 // Called for every new session before its first page is shown; it sets the
 // application's session data. An exception stops the session from being
 // created and reaches the browser as an error page.
 using NewSessionHook = std::function<void(WebApplication&)>;
-
-inline constexpr std::string_view kSessionCookie = "wr_sid";
 
 class Server {
  public:
@@ -44,7 +57,8 @@ class Server {
   int Bind();
   // Serves until Stop(); Bind() must have succeeded.
   void Run();
-  // Ends Run() (from any thread).
+  // Stops taking connections, lets the requests under way finish (within
+  // the drain time-out), then ends Run() (from any thread).
   void Stop();
   bool is_running() const;
   int port() const { return port_; }
@@ -52,25 +66,18 @@ class Server {
   SessionList& sessions() { return sessions_; }
 
  private:
-  class Http;
-  void Sweeper();
+  class Handler;
 
   ServerOptions options_;
-  PageFactory main_page_;
-  NewSessionHook on_new_session_;
   SessionList sessions_;
-  std::unique_ptr<Http> http_;
   int port_ = 0;
-  std::mutex sweep_mutex_;
-  std::condition_variable sweep_wake_;
-  bool stopping_ = false;
+  mutable std::mutex state_mutex_;
   bool running_ = false;
+  bool stop_requested_ = false;
+  std::condition_variable stopped_;
+  // The handler holds the worker pool and the listener; it goes before the
+  // sessions it serves.
+  std::unique_ptr<Handler> handler_;
 };
-
-// The content type a file answer gets for a file name (by its extension).
-std::string_view ContentTypeForFile(std::string_view filename);
-
-// True for the User-Agent of an Android browser.
-bool IsAndroid(std::string_view user_agent);
 
 }  // namespace web

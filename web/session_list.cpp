@@ -11,13 +11,20 @@ constexpr std::size_t kSecretBytes = 32;
 
 }  // namespace
 
-Session::Session(std::string session_id, std::unique_ptr<WebApplication> app, std::chrono::steady_clock::time_point now)
-    : id(std::move(session_id)), application(std::move(app)), last_access(now.time_since_epoch().count()) {}
+Session::Session(std::string session_id, std::unique_ptr<WebApplication> app, std::chrono::steady_clock::time_point now,
+                 std::string client_address, std::optional<WorkerPool::Serial> serial_jobs)
+    : id(std::move(session_id)),
+      application(std::move(app)),
+      last_access(now.time_since_epoch().count()),
+      serial(std::move(serial_jobs)),
+      address_(std::move(client_address)) {}
 
-SessionList::SessionList(std::chrono::milliseconds timeout, SteadyClock clock)
-    : timeout_(timeout), clock_(std::move(clock)) {
+SessionList::SessionList(SessionLimits limits, SteadyClock clock) : limits_(limits), clock_(std::move(clock)) {
   if (sodium_init() < 0) throw std::runtime_error("the random number source cannot be initialised");
 }
+
+SessionList::SessionList(std::chrono::milliseconds timeout, SteadyClock clock)
+    : SessionList(SessionLimits{timeout}, std::move(clock)) {}
 
 SessionList::~SessionList() = default;
 
@@ -35,34 +42,73 @@ std::chrono::steady_clock::time_point SessionList::Now() const {
 
 bool SessionList::Expired(const Session& session, std::chrono::steady_clock::time_point now) const {
   std::chrono::steady_clock::time_point last{std::chrono::steady_clock::duration{session.last_access.load()}};
-  return now - last >= timeout_;
+  return now - last >= limits_.timeout;
 }
 
 void SessionList::Touch(Session& session) { session.last_access = Now().time_since_epoch().count(); }
 
+void SessionList::ForgetAnonymousLocked(Session& session) {
+  if (session.signed_in_) return;
+  session.signed_in_ = true;  // out of the anonymous lists for good
+  anonymous_.erase(session.oldest_position_);
+  auto by_address = anonymous_by_address_.find(session.address_);
+  by_address->second.erase(session.address_position_);
+  if (by_address->second.empty()) anonymous_by_address_.erase(by_address);
+}
+
+void SessionList::EraseLocked(Map::iterator it, std::vector<std::shared_ptr<Session>>& removed) {
+  ForgetAnonymousLocked(*it->second);
+  removed.push_back(std::move(it->second));
+  sessions_.erase(it);
+}
+
 std::shared_ptr<Session> SessionList::Find(std::string_view id) {
-  std::shared_ptr<Session> expired;  // destroyed after the lock is released
+  std::vector<std::shared_ptr<Session>> expired;  // destroyed after the lock is released
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return nullptr;
   auto now = Now();
   if (Expired(*it->second, now)) {
-    expired = std::move(it->second);
-    sessions_.erase(it);
+    EraseLocked(it, expired);
     return nullptr;
   }
   it->second->last_access = now.time_since_epoch().count();
   return it->second;
 }
 
-std::shared_ptr<Session> SessionList::Add(std::unique_ptr<WebApplication> application) {
-  auto session = std::make_shared<Session>(std::string{}, std::move(application), Now());
+void SessionList::EvictOverCapsLocked(const std::string& address, std::vector<std::shared_ptr<Session>>& removed) {
+  auto evict = [&](Session* oldest) {
+    auto it = sessions_.find(oldest->id);
+    if (it != sessions_.end()) EraseLocked(it, removed);
+  };
+  auto by_address = anonymous_by_address_.find(address);
+  while (by_address != anonymous_by_address_.end() && by_address->second.size() >= limits_.max_anonymous_per_address) {
+    evict(by_address->second.front());
+    by_address = anonymous_by_address_.find(address);
+  }
+  while (!anonymous_.empty() && anonymous_.size() >= limits_.max_anonymous) evict(anonymous_.front());
+}
+
+std::shared_ptr<Session> SessionList::Add(std::unique_ptr<WebApplication> application, const std::string& address,
+                                          std::optional<WorkerPool::Serial> serial) {
+  auto session = std::make_shared<Session>(std::string{}, std::move(application), Now(), address, std::move(serial));
+  std::vector<std::shared_ptr<Session>> removed;
   std::lock_guard lock(mutex_);
+  EvictOverCapsLocked(address, removed);
   do {
     session->id = NewSecret();
   } while (sessions_.count(session->id) != 0);
   sessions_.emplace(session->id, session);
+  session->oldest_position_ = anonymous_.insert(anonymous_.end(), session.get());
+  std::list<Session*>& same_address = anonymous_by_address_[address];
+  session->address_position_ = same_address.insert(same_address.end(), session.get());
   return session;
+}
+
+void SessionList::MarkSignedIn(Session& session) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(session.id);
+  if (it != sessions_.end() && it->second.get() == &session) ForgetAnonymousLocked(session);
 }
 
 std::string SessionList::Renew(Session& session) {
@@ -79,13 +125,10 @@ std::string SessionList::Renew(Session& session) {
 }
 
 void SessionList::Remove(Session& session) {
-  std::shared_ptr<Session> removed;
+  std::vector<std::shared_ptr<Session>> removed;
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(session.id);
-  if (it != sessions_.end() && it->second.get() == &session) {
-    removed = std::move(it->second);
-    sessions_.erase(it);
-  }
+  if (it != sessions_.end() && it->second.get() == &session) EraseLocked(it, removed);
 }
 
 std::size_t SessionList::Sweep() {
@@ -95,15 +138,15 @@ std::size_t SessionList::Sweep() {
     auto now = Now();
     for (auto it = sessions_.begin(); it != sessions_.end();) {
       Session& session = *it->second;
-      // A session busy with a request is not idle, however long it takes.
+      auto next = std::next(it);
+      // A session busy with a request, or with requests waiting, is not idle,
+      // however long they take.
       std::unique_lock busy(session.mutex, std::try_to_lock);
-      if (busy.owns_lock() && Expired(session, now)) {
+      if (busy.owns_lock() && session.queued.load() == 0 && Expired(session, now)) {
         busy.unlock();
-        removed.push_back(std::move(it->second));
-        it = sessions_.erase(it);
-      } else {
-        ++it;
+        EraseLocked(it, removed);
       }
+      it = next;
     }
   }
   // The sessions' objects (pages, application data) are destroyed here,
@@ -116,4 +159,10 @@ std::size_t SessionList::size() const {
   return sessions_.size();
 }
 
+std::size_t SessionList::anonymous() const {
+  std::lock_guard lock(mutex_);
+  return anonymous_.size();
+}
+
 }  // namespace web
+

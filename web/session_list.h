@@ -2,34 +2,63 @@
 // The sessions of the server, found by the id their browser's cookie
 // carries. A session that has seen no request for the idle time-out is gone;
 // the next request of that browser starts a new one.
+//
+// A visitor who has not signed in is cheap to make, so such anonymous
+// sessions are capped, in total and per client address: a new one pushes out
+// the oldest anonymous session over the cap. Signed-in sessions are never
+// pushed out by anonymous traffic.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "web/web_application.h"
+#include "web/worker_pool.h"
 
 namespace web {
 
 using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct Session {
-  Session(std::string session_id, std::unique_ptr<WebApplication> app, std::chrono::steady_clock::time_point now);
+  Session(std::string session_id, std::unique_ptr<WebApplication> app, std::chrono::steady_clock::time_point now,
+          std::string client_address, std::optional<WorkerPool::Serial> serial_jobs);
 
   // Held for the whole of each request: a session's requests run one at a time.
   std::mutex mutex;
   std::string id;  // guarded by the list's lock
   std::unique_ptr<WebApplication> application;
   std::atomic<std::chrono::steady_clock::rep> last_access;
+  // The session's requests, in arrival order, on the worker pool.
+  std::optional<WorkerPool::Serial> serial;
+  // Requests waiting or running (bounded by the server).
+  std::atomic<std::size_t> queued{0};
+
+ private:
+  friend class SessionList;
+  // Guarded by the list's lock.
+  std::string address_;
+  bool signed_in_ = false;
+  std::list<Session*>::iterator oldest_position_;       // in the list of all anonymous sessions
+  std::list<Session*>::iterator address_position_;      // in its address's list
+};
+
+struct SessionLimits {
+  std::chrono::milliseconds timeout = std::chrono::minutes(10);
+  std::size_t max_anonymous = 10000;
+  std::size_t max_anonymous_per_address = 200;
 };
 
 class SessionList {
  public:
+  explicit SessionList(SessionLimits limits, SteadyClock clock = {});
   explicit SessionList(std::chrono::milliseconds timeout, SteadyClock clock = {});
   ~SessionList();
 
@@ -39,10 +68,14 @@ class SessionList {
   // The live session with this id, its idle time restarted; nullptr when
   // there is none or it has timed out (it is removed then).
   std::shared_ptr<Session> Find(std::string_view id);
-  // Registers a new session under a new id.
-  std::shared_ptr<Session> Add(std::unique_ptr<WebApplication> application);
+  // Registers a new anonymous session from `address` under a new id; the
+  // oldest anonymous sessions over the caps are removed.
+  std::shared_ptr<Session> Add(std::unique_ptr<WebApplication> application, const std::string& address = {},
+                               std::optional<WorkerPool::Serial> serial = std::nullopt);
   // Gives a session a new id (the old one stops working); returns it.
   std::string Renew(Session& session);
+  // The session's visitor has signed in: it no longer counts as anonymous.
+  void MarkSignedIn(Session& session);
   void Remove(Session& session);
   // Removes timed-out sessions that are not serving a request; returns how
   // many were removed.
@@ -51,16 +84,26 @@ class SessionList {
   void Touch(Session& session);
 
   std::size_t size() const;
-  std::chrono::milliseconds timeout() const { return timeout_; }
+  std::size_t anonymous() const;
+  std::chrono::milliseconds timeout() const { return limits_.timeout; }
 
  private:
+  using Map = std::map<std::string, std::shared_ptr<Session>, std::less<>>;
+
   bool Expired(const Session& session, std::chrono::steady_clock::time_point now) const;
   std::chrono::steady_clock::time_point Now() const;
+  // The caller holds the lock; the session's object goes to `removed`, to be
+  // destroyed outside it.
+  void EraseLocked(Map::iterator it, std::vector<std::shared_ptr<Session>>& removed);
+  void ForgetAnonymousLocked(Session& session);
+  void EvictOverCapsLocked(const std::string& address, std::vector<std::shared_ptr<Session>>& removed);
 
-  std::chrono::milliseconds timeout_;
+  SessionLimits limits_;
   SteadyClock clock_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<Session>, std::less<>> sessions_;
+  Map sessions_;
+  std::list<Session*> anonymous_;  // oldest first
+  std::map<std::string, std::list<Session*>, std::less<>> anonymous_by_address_;
 };
 
 }  // namespace web

@@ -12,7 +12,7 @@ class TestServer {
   TestServer(ServerOptions options, PageFactory main_page, NewSessionHook on_new_session = {}) {
     options.bind_address = "127.0.0.1";
     options.port = 0;
-    options.thread_pool_size = 8;
+    options.worker_threads = 8;
     server_ = std::make_unique<Server>(std::move(options), std::move(main_page), std::move(on_new_session));
     port_ = server_->Bind();
     thread_ = std::thread([this] { server_->Run(); });

@@ -1,0 +1,20 @@
+#pragma once
+// The session cookie: read from a request's Cookie headers, and the
+// Set-Cookie values that give, replace or clear it.
+#include <string>
+#include <string_view>
+
+#include "web/http_message.h"
+
+namespace web {
+
+inline constexpr std::string_view kSessionCookie = "wr_sid";
+
+// The value of cookie `name` in the request; empty when it is not there.
+std::string CookieValue(const HttpRequest& request, std::string_view name);
+
+// `secure` adds the Secure attribute (the browser reached us over TLS).
+std::string SessionCookie(std::string_view id, bool secure);
+std::string ClearedSessionCookie(bool secure);
+
+}  // namespace web

@@ -1,0 +1,186 @@
+#include "web/http_connection.h"
+
+#include <utility>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace web {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = boost::asio::ip::tcp;
+
+constexpr std::size_t kFirstRead = 4096;
+constexpr auto kLinger = std::chrono::seconds(2);
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// Keeps its connection alive until the answer is given: while a request is
+// being served, no read or write of the connection is pending to hold it.
+class ConnectionResponder : public Responder {
+ public:
+  explicit ConnectionResponder(std::shared_ptr<HttpConnection> connection) : connection_(std::move(connection)) {}
+  ~ConnectionResponder() override {
+    if (connection_) connection_->Abandon();
+  }
+  void Send(HttpResponse response) override {
+    if (!connection_) return;
+    std::exchange(connection_, nullptr)->Answer(std::move(response));
+  }
+
+ private:
+  std::shared_ptr<HttpConnection> connection_;
+};
+
+bool ExpectsContinue(const HttpRequest& head) {
+  auto expect = head.find(http::field::expect);
+  return expect != head.end() && beast::iequals(expect->value(), "100-continue");
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(tcp::socket socket, std::unique_ptr<ConnectionCaps::Slot> slot, std::string address,
+                               Context context)
+    : stream_(std::move(socket)), slot_(std::move(slot)), address_(std::move(address)), context_(context) {}
+
+void HttpConnection::Start() {
+  beast::error_code ignored;
+  stream_.socket().set_option(tcp::no_delay(true), ignored);
+  WaitForRequest();
+}
+
+// An idle connection waits for its first byte under the idle time-out; the
+// head deadline starts with that byte.
+void HttpConnection::WaitForRequest() {
+  if (buffer_.size() > 0) {
+    ReadHead();
+    return;
+  }
+  stream_.expires_after(context_.limits.idle_timeout);
+  stream_.async_read_some(buffer_.prepare(kFirstRead),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                            if (ec) return self->Close();
+                            self->buffer_.commit(bytes);
+                            self->ReadHead();
+                          });
+}
+
+void HttpConnection::ReadHead() {
+  parser_.emplace();
+  parser_->header_limit(static_cast<std::uint32_t>(context_.limits.max_header_bytes));
+  parser_->body_limit(context_.limits.max_body_bytes);
+  stream_.expires_after(context_.limits.head_timeout);
+  http::async_read_header(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHead(ec); });
+}
+
+void HttpConnection::OnHead(beast::error_code ec) {
+  if (ec == http::error::header_limit) return Refuse(HttpStatus::request_header_fields_too_large);
+  // A declared length over the limit is refused before any of the body is read.
+  if (ec == http::error::body_limit) return Refuse(HttpStatus::payload_too_large);
+  if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == boost::asio::error::eof ||
+      ec == boost::asio::error::connection_reset || ec == boost::asio::error::operation_aborted) {
+    return Close();
+  }
+  if (ec) return Refuse(HttpStatus::bad_request);
+  const HttpRequest& head = parser_->get();
+  if (static_cast<std::size_t>(std::distance(head.begin(), head.end())) > context_.limits.max_header_count) {
+    return Refuse(HttpStatus::request_header_fields_too_large);
+  }
+  if (parser_->is_done()) return Dispatch();
+  if (!ExpectsContinue(head)) return ReadBody();
+  boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
+                           [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
+                             if (write_ec) return self->Close();
+                             self->ReadBody();
+                           });
+}
+
+void HttpConnection::ReadBody() {
+  stream_.expires_after(context_.limits.body_timeout);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+}
+
+void HttpConnection::OnBody(beast::error_code ec) {
+  if (ec == http::error::body_limit) return Refuse(HttpStatus::payload_too_large);
+  if (ec == beast::error::timeout) return Refuse(HttpStatus::request_timeout);
+  if (ec == http::error::end_of_stream || ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset ||
+      ec == boost::asio::error::operation_aborted) {
+    return Close();
+  }
+  if (ec) return Refuse(HttpStatus::bad_request);
+  Dispatch();
+}
+
+void HttpConnection::Dispatch() {
+  // The handler's time is the server's, not the client's.
+  stream_.expires_never();
+  ++served_;
+  HttpRequest request = parser_->release();
+  parser_.reset();
+  request_keep_alive_ = request.keep_alive();
+  context_.handler(IncomingRequest{std::move(request), address_},
+                   std::make_shared<ConnectionResponder>(shared_from_this()));
+}
+
+void HttpConnection::Answer(HttpResponse response) {
+  boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this(), response = std::move(response)]() mutable {
+    bool keep_alive = self->request_keep_alive_ && self->served_ < self->context_.limits.keep_alive_max_requests;
+    self->Write(std::move(response), !keep_alive);
+  });
+}
+
+void HttpConnection::Abandon() {
+  boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+}
+
+void HttpConnection::Refuse(HttpStatus status) {
+  parser_.reset();
+  refused_ = true;
+  Write(context_.error_page(status), true);
+}
+
+void HttpConnection::Write(HttpResponse response, bool close_after) {
+  response.version(11);
+  response.keep_alive(!close_after);
+  response.prepare_payload();
+  response_ = std::make_shared<HttpResponse>(std::move(response));
+  stream_.expires_after(context_.limits.write_timeout);
+  http::async_write(stream_, *response_, [self = shared_from_this(), close_after](beast::error_code ec, std::size_t) {
+    self->response_.reset();
+    if (!ec && self->refused_) return self->LingerThenClose();
+    if (ec || close_after) return self->Close();
+    self->WaitForRequest();
+  });
+}
+
+// After a refusal the client may still be sending: what it sends is read and
+// dropped for a moment, so that closing does not reset the connection before
+// the client has read the answer.
+void HttpConnection::LingerThenClose() {
+  beast::error_code ignored;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream_.expires_after(kLinger);
+  Discard();
+}
+
+void HttpConnection::Discard() {
+  buffer_.clear();
+  stream_.async_read_some(buffer_.prepare(kFirstRead), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    if (ec) return self->Close();
+    self->Discard();
+  });
+}
+
+void HttpConnection::Close() {
+  beast::error_code ignored;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream_.socket().close(ignored);
+}
+
+}  // namespace web

@@ -1,0 +1,64 @@
+#pragma once
+// One client connection: reads requests within their deadlines and limits,
+// hands each to the request handler, writes its answer, and waits for the
+// next request while the client keeps the connection alive. Requests on one
+// connection are answered in order, one at a time.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+
+#include "web/connection_caps.h"
+#include "web/http_limits.h"
+#include "web/http_message.h"
+
+namespace web {
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+ public:
+  struct Context {
+    const HttpLimits& limits;
+    const RequestHandler& handler;
+    const ErrorPageMaker& error_page;
+  };
+
+  HttpConnection(boost::asio::ip::tcp::socket socket, std::unique_ptr<ConnectionCaps::Slot> slot, std::string address,
+                 Context context);
+  void Start();
+
+  // Called through the responder; any thread.
+  void Answer(HttpResponse response);
+  void Abandon();
+
+ private:
+  void WaitForRequest();
+  void ReadHead();
+  void OnHead(boost::beast::error_code ec);
+  void ReadBody();
+  void OnBody(boost::beast::error_code ec);
+  void Dispatch();
+  // Answers a request that was refused before it was read in full, then closes.
+  void Refuse(HttpStatus status);
+  void Write(HttpResponse response, bool close_after);
+  void LingerThenClose();
+  void Discard();
+  void Close();
+
+  boost::beast::tcp_stream stream_;
+  std::unique_ptr<ConnectionCaps::Slot> slot_;
+  std::string address_;
+  Context context_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::shared_ptr<HttpResponse> response_;
+  bool request_keep_alive_ = false;
+  bool refused_ = false;
+  std::size_t served_ = 0;
+};
+
+}  // namespace web

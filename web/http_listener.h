@@ -1,0 +1,66 @@
+#pragma once
+// The listening socket and the few threads that hold every connection. No
+// connection has a thread of its own: an idle or slow client costs a socket
+// and a buffer, never a thread that another user needs.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "web/connection_caps.h"
+#include "web/http_limits.h"
+#include "web/http_message.h"
+
+namespace web {
+
+struct ListenerOptions {
+  std::string bind_address = "0.0.0.0";
+  int port = 86;  // 0 takes any free port
+  int backlog = 1024;
+  std::size_t io_threads = 2;
+  HttpLimits limits;
+};
+
+class HttpListener {
+ public:
+  HttpListener(ListenerOptions options, RequestHandler handler, ErrorPageMaker error_page);
+  ~HttpListener();
+  HttpListener(const HttpListener&) = delete;
+  HttpListener& operator=(const HttpListener&) = delete;
+
+  // Opens the listening socket; returns its port. Throws std::runtime_error
+  // naming the address when it cannot be had.
+  int Bind();
+  // Accepts and serves on this thread and the other I/O threads until Stop().
+  void Run();
+  // Stops taking new connections; the open ones go on (any thread).
+  void StopAccepting();
+  // Ends Run(): every connection is dropped (any thread).
+  void Stop();
+
+  boost::asio::io_context& io_context() { return io_; }
+  const ConnectionCaps& caps() const { return caps_; }
+
+ private:
+  void Accept();
+  void OnAccept(boost::asio::ip::tcp::socket socket);
+  void RefuseBusy(boost::asio::ip::tcp::socket socket);
+
+  ListenerOptions options_;
+  RequestHandler handler_;
+  ErrorPageMaker error_page_;
+  ConnectionCaps caps_;
+  std::string busy_answer_;
+  std::atomic<std::size_t> refusing_{0};  // refused connections still lingering  // the whole 503 answer, as sent to a connection over the caps
+  // Last, so that it goes first: the connections it still holds give their
+  // places back to the caps above.
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+};
+
+}  // namespace web
