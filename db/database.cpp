@@ -104,15 +104,24 @@ unsigned long MysqlThreadId(soci::session& sql) {
   return backend->conn_ != nullptr ? mysql_thread_id(backend->conn_) : 0;
 }
 
-// Ends the server's thread `id` of a connection given up on, from the
-// connection that replaces it (a user may end its own threads). It may be
-// gone already; that is what was wanted.
-void EndOrphan(soci::session& sql, unsigned long id) {
+// Ends the statement that the server may still be running for a connection
+// given up on, from the connection that replaces it (a user may end the
+// statements of its own connections). Thread ids start again from 1 when the
+// server restarts, so only a thread busy with a statement at least `age` old
+// (as old as the one given up on) is ended; any other is someone else's. The
+// statement may be over already; that is what was wanted.
+void EndOrphan(soci::session& sql, unsigned long id, std::chrono::seconds age) {
   if (id == 0) return;
   try {
     const long long thread = static_cast<long long>(id);
-    sql << "KILL CONNECTION :id", soci::use(thread, "id");
-  } catch (const soci::soci_error&) {
+    const long long seconds = std::max<long long>(age.count() - 1, 0);  // the server counts whole seconds
+    long long running = 0;
+    sql << "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id AND COMMAND = 'Query' "
+           "AND TIME >= :age",
+        soci::into(running), soci::use(thread, "id"), soci::use(seconds, "age");
+    if (running > 0) sql << "KILL QUERY :id", soci::use(thread, "id");
+  } catch (const soci::soci_error& error) {
+    spdlog::warn("A statement given up on could not be ended: {}", error.get_error_message());
   }
 }
 
@@ -130,6 +139,7 @@ struct Database::Impl {
     // would then run late, behind the caller's back; it is ended when the
     // connection is reopened.
     unsigned long orphan = 0;
+    std::chrono::steady_clock::time_point orphan_since{};  // when its statement started
   };
 
   // Why an operation failed, for DatabaseError: a timeout says so plainly,
@@ -173,7 +183,8 @@ void Database::Impl::ReviveMysqlConnection(std::size_t position, std::chrono::st
     sql.reconnect();
     slot.broken = false;
     slot.suspect = false;
-    EndOrphan(sql, std::exchange(slot.orphan, 0));
+    EndOrphan(sql, std::exchange(slot.orphan, 0),
+              std::chrono::duration_cast<std::chrono::seconds>(now - slot.orphan_since));
     return;
   }
   if (slot.suspect || now - slot.last_used > kMysqlIdleCheck) {
@@ -309,7 +320,10 @@ void Database::Run(const std::function<void(soci::session&)>& work) const {
     // broken.
     if (IsMysqlConnectionFailure(error)) slot.broken = true;
     slot.last_used = now;
-    if (slot.broken && slot.orphan == 0) slot.orphan = MysqlThreadId(sql);
+    if (slot.broken && slot.orphan == 0) {
+      slot.orphan = MysqlThreadId(sql);
+      slot.orphan_since = started;
+    }
     throw DatabaseError(impl_->FailureMessage(error, now - started));
   } catch (...) {
     slot.suspect = true;
