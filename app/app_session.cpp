@@ -3,8 +3,13 @@
 namespace app {
 
 AppSession::AppSession(const db::Database& database, const AccountOptions& accounts, std::string ip)
-    : accounts_(database, accounts), reports_(database, accounts.clock ? accounts.clock : SystemClock()),
+    : database_(database), clock_(accounts.clock ? accounts.clock : SystemClock()), accounts_(database, accounts),
       ip_(std::move(ip)) {}
+
+ReportStore& AppSession::reports() {
+  if (!reports_) reports_ = std::make_unique<ReportStore>(database_, clock_);
+  return *reports_;
+}
 
 bool AppSession::login(std::string_view user, std::string_view psw) {
   std::optional<std::string> level = accounts_.CheckLogin(user, psw);

@@ -2,6 +2,11 @@
 // The application's state for one browser session: who is logged in, the
 // account operations of the login page and the session's view of the report
 // table. The database connection is leased from the shared pool per operation.
+//
+// A session costs no query until a page needs one: every cookie-less request
+// makes a session, most of which never log in, so the report store is opened
+// (its first refresh) when it is first asked for, by the report page.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,8 +22,7 @@ namespace app {
 
 class AppSession {
  public:
-  // Opens the report store (its first refresh). `ip` is the client address
-  // the server sees. Throws db::DatabaseError.
+  // `ip` is the client address the server sees. Runs no query.
   AppSession(const db::Database& database, const AccountOptions& accounts, std::string ip);
 
   // Logs in: true when `user` has an account whose verifier matches `psw`;
@@ -43,13 +47,19 @@ class AppSession {
   const std::string& ip() const { return ip_; }
   void set_ip(std::string ip) { ip_ = std::move(ip); }
 
-  // The grid query and the edit query of the report page.
-  ReportStore& reports() { return reports_; }
-  const ReportStore& reports() const { return reports_; }
+  // The grid query and the edit query of the report page, opened (its first
+  // refresh) by the first call. A call whose opening fails throws
+  // db::DatabaseError and leaves the store to be opened by the next call.
+  ReportStore& reports();
+
+  // Whether reports() has opened the store.
+  bool reports_open() const { return reports_ != nullptr; }
 
  private:
+  const db::Database& database_;
+  Clock clock_;
   Accounts accounts_;
-  ReportStore reports_;
+  std::unique_ptr<ReportStore> reports_;
   std::string ip_;
   std::string uname_;
   std::string ulevel_;

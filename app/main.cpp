@@ -9,6 +9,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -30,6 +31,11 @@ db::DatabaseOptions DatabaseOptionsFrom(const app::Settings& settings) {
   options.url = settings.database.url;
   options.password = settings.database.password;
   options.pool_size = settings.database.pool_size;
+  options.connect_timeout = std::chrono::seconds(settings.database.connect_timeout_seconds);
+  options.read_timeout = std::chrono::seconds(settings.database.read_timeout_seconds);
+  options.write_timeout = std::chrono::seconds(settings.database.write_timeout_seconds);
+  options.sqlite_busy_timeout = std::chrono::seconds(settings.database.sqlite_busy_timeout_seconds);
+  options.lease_timeout = std::chrono::seconds(settings.database.lease_timeout_seconds);
   return options;
 }
 

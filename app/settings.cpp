@@ -24,7 +24,10 @@ file (--config FILE or WEEKLY_REPORT_CONFIG), the environment, the command line.
 
 Settings file (TOML), every key optional:
   [server]    port, bind, session_timeout
-  [database]  url, password, pool_size
+  [database]  url, password, pool_size, and the waits in seconds:
+              connect_timeout (5), read_timeout (10), write_timeout (10)
+              of MySQL, sqlite_busy_timeout (5) of SQLite, and
+              lease_timeout (5) for a free connection of the pool
   [accounts]  initial_password, password_cost
   [log]       level
   [locale]    currency_string, currency_format, negative_currency_format,
@@ -67,7 +70,9 @@ long long InRange(long long value, long long low, long long high, const std::str
 const std::map<std::string, std::set<std::string>>& KnownFileKeys() {
   static const std::map<std::string, std::set<std::string>> keys = {
       {"server", {"port", "bind", "session_timeout"}},
-      {"database", {"url", "password", "pool_size"}},
+      {"database",
+       {"url", "password", "pool_size", "connect_timeout", "read_timeout", "write_timeout", "sqlite_busy_timeout",
+        "lease_timeout"}},
       {"accounts", {"initial_password", "password_cost"}},
       {"log", {"level"}},
       {"locale",
@@ -161,6 +166,11 @@ struct Layer {
   std::optional<std::string> db_url;
   std::optional<std::string> db_password;
   std::optional<long long> pool_size;
+  std::optional<long long> connect_timeout;
+  std::optional<long long> read_timeout;
+  std::optional<long long> write_timeout;
+  std::optional<long long> sqlite_busy_timeout;
+  std::optional<long long> lease_timeout;
   std::optional<std::string> initial_password;
   std::optional<std::string> password_cost;
   std::optional<std::string> log_level;
@@ -178,6 +188,11 @@ void Merge(Layer& into, const Layer& layer) {
   Override(into.db_url, layer.db_url);
   Override(into.db_password, layer.db_password);
   Override(into.pool_size, layer.pool_size);
+  Override(into.connect_timeout, layer.connect_timeout);
+  Override(into.read_timeout, layer.read_timeout);
+  Override(into.write_timeout, layer.write_timeout);
+  Override(into.sqlite_busy_timeout, layer.sqlite_busy_timeout);
+  Override(into.lease_timeout, layer.lease_timeout);
   Override(into.initial_password, layer.initial_password);
   Override(into.password_cost, layer.password_cost);
   Override(into.log_level, layer.log_level);
@@ -191,6 +206,11 @@ Layer FromFile(const FileSettings& file) {
   layer.db_url = file.Text("database", "url");
   layer.db_password = file.Text("database", "password");
   layer.pool_size = file.Integer("database", "pool_size");
+  layer.connect_timeout = file.Integer("database", "connect_timeout");
+  layer.read_timeout = file.Integer("database", "read_timeout");
+  layer.write_timeout = file.Integer("database", "write_timeout");
+  layer.sqlite_busy_timeout = file.Integer("database", "sqlite_busy_timeout");
+  layer.lease_timeout = file.Integer("database", "lease_timeout");
   layer.initial_password = file.Text("accounts", "initial_password");
   layer.password_cost = file.Text("accounts", "password_cost");
   layer.log_level = file.Text("log", "level");
@@ -236,6 +256,21 @@ void ReadLocale(const FileSettings& file, LocaleSettings& locale) {
   locale.short_time_format = file.Text("locale", "short_time_format");
 }
 
+// The waits are bounded both ways: 0 would mean "wait for ever" to the MySQL
+// driver (SQLite's 0 means "do not wait", which is allowed), and an hour is
+// far beyond any answer worth waiting for.
+void ApplyDatabaseWaits(const Layer& layer, DatabaseSettings& database) {
+  constexpr long long kHour = 3600;
+  auto seconds = [&](const std::optional<long long>& value, long long low, const char* key, int& target) {
+    if (value) target = static_cast<int>(InRange(*value, low, kHour, std::string("database.") + key + " (seconds)"));
+  };
+  seconds(layer.connect_timeout, 1, "connect_timeout", database.connect_timeout_seconds);
+  seconds(layer.read_timeout, 1, "read_timeout", database.read_timeout_seconds);
+  seconds(layer.write_timeout, 1, "write_timeout", database.write_timeout_seconds);
+  seconds(layer.sqlite_busy_timeout, 0, "sqlite_busy_timeout", database.sqlite_busy_timeout_seconds);
+  seconds(layer.lease_timeout, 1, "lease_timeout", database.lease_timeout_seconds);
+}
+
 void Apply(const Layer& layer, Settings& settings) {
   if (layer.port) settings.server.port = static_cast<int>(InRange(*layer.port, 1, 65535, "the port"));
   if (layer.bind) {
@@ -256,6 +291,7 @@ void Apply(const Layer& layer, Settings& settings) {
   if (layer.pool_size) {
     settings.database.pool_size = static_cast<std::size_t>(InRange(*layer.pool_size, 1, 1000, "the pool size"));
   }
+  ApplyDatabaseWaits(layer, settings.database);
   // An empty initial password is the same as none.
   if (layer.initial_password && !layer.initial_password->empty()) {
     settings.accounts.initial_password = *layer.initial_password;
@@ -381,7 +417,12 @@ std::string DescribeSettings(const Settings& settings) {
     url = "(invalid)";
   }
   text << "[database] url=" << url << " password=" << Mask(settings.database.password)
-       << " pool_size=" << settings.database.pool_size << "\n";
+       << " pool_size=" << settings.database.pool_size
+       << " connect_timeout=" << settings.database.connect_timeout_seconds
+       << " read_timeout=" << settings.database.read_timeout_seconds
+       << " write_timeout=" << settings.database.write_timeout_seconds
+       << " sqlite_busy_timeout=" << settings.database.sqlite_busy_timeout_seconds
+       << " lease_timeout=" << settings.database.lease_timeout_seconds << "\n";
   text << "[accounts] initial_password=" << Mask(settings.accounts.initial_password.value_or(""))
        << " password_cost=" << PasswordCostName(settings.accounts.password_cost) << "\n";
   text << "[log] level=" << settings.log.level << "\n";

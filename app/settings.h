@@ -26,6 +26,13 @@ struct DatabaseSettings {
   std::string url = "sqlite:weekly-report.sqlite";  // sqlite:PATH or mysql://USER@HOST:PORT/DATABASE
   std::string password;                             // secret
   std::size_t pool_size = 8;
+  // Bounds on waiting for the database, in seconds: a hung server or a held
+  // lock fails the request instead of holding it.
+  int connect_timeout_seconds = 5;      // MySQL: opening a connection
+  int read_timeout_seconds = 10;        // MySQL: each wait for the server's answer
+  int write_timeout_seconds = 10;       // MySQL: each send to the server
+  int sqlite_busy_timeout_seconds = 5;  // SQLite: waiting for another connection's lock
+  int lease_timeout_seconds = 5;        // waiting for a free connection of the pool
 };
 
 struct AccountSettings {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "db/schema.h"
@@ -33,10 +34,16 @@ std::string QuoteConnectValue(std::string_view value) {
   return quoted;
 }
 
-std::string MysqlConnectString(const DatabaseUrl& url, const std::string& password) {
+// At least one second: the driver counts whole seconds and takes 0 as "wait
+// for ever".
+std::string Seconds(std::chrono::seconds value) { return std::to_string(std::max<long long>(value.count(), 1)); }
+
+std::string MysqlConnectString(const DatabaseUrl& url, const DatabaseOptions& options) {
   std::string text = "host=" + url.host + " port=" + std::to_string(url.port) + " dbname=" + url.database +
-                     " user=" + url.user + " charset=utf8mb4";
-  if (!password.empty()) text += " password=" + QuoteConnectValue(password);
+                     " user=" + url.user + " charset=utf8mb4" + " connect_timeout=" + Seconds(options.connect_timeout) +
+                     " read_timeout=" + Seconds(options.read_timeout) +
+                     " write_timeout=" + Seconds(options.write_timeout);
+  if (!options.password.empty()) text += " password=" + QuoteConnectValue(options.password);
   return text;
 }
 
@@ -61,6 +68,13 @@ bool IsSqliteBusy(const soci::soci_error& error) {
   return error.get_error_message().find("database is locked") != std::string::npos;
 }
 
+// The MySQL connection itself failed (lost, refused, or the server did not
+// answer within the read or write timeout, after which the driver drops it).
+bool IsMysqlConnectionFailure(const soci::soci_error& error) {
+  const auto* mysql = dynamic_cast<const soci::mysql_soci_error*>(&error);
+  return mysql != nullptr && mysql->get_error_category() == soci::soci_error::connection_error;
+}
+
 // SQLite fails one side at once, without waiting out its busy timeout, when
 // connections race to set the journal mode or to create the tables (a
 // deadlock it breaks that way). Setting up a connection is repeatable, so it
@@ -82,6 +96,35 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::
   }
 }
 
+// The server's id of a MySQL connection's thread; 0 when unknown.
+unsigned long MysqlThreadId(soci::session& sql) {
+  // The driver exports no type information for its session, so the name tells.
+  if (sql.get_backend() == nullptr || sql.get_backend_name() != "mysql") return 0;
+  auto* backend = static_cast<soci::mysql_session_backend*>(sql.get_backend());
+  return backend->conn_ != nullptr ? mysql_thread_id(backend->conn_) : 0;
+}
+
+// Ends the statement that the server may still be running for a connection
+// given up on, from the connection that replaces it (a user may end the
+// statements of its own connections). Thread ids start again from 1 when the
+// server restarts, so only a thread busy with a statement at least `age` old
+// (as old as the one given up on) is ended; any other is someone else's. The
+// statement may be over already; that is what was wanted.
+void EndOrphan(soci::session& sql, unsigned long id, std::chrono::seconds age) {
+  if (id == 0) return;
+  try {
+    const long long thread = static_cast<long long>(id);
+    const long long seconds = std::max<long long>(age.count() - 1, 0);  // the server counts whole seconds
+    long long running = 0;
+    sql << "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :id AND COMMAND = 'Query' "
+           "AND TIME >= :age",
+        soci::into(running), soci::use(thread, "id"), soci::use(seconds, "age");
+    if (running > 0) sql << "KILL QUERY :id", soci::use(thread, "id");
+  } catch (const soci::soci_error& error) {
+    spdlog::warn("A statement given up on could not be ended: {}", error.get_error_message());
+  }
+}
+
 }  // namespace
 
 struct Database::Impl {
@@ -90,14 +133,70 @@ struct Database::Impl {
   struct Slot {
     std::chrono::steady_clock::time_point last_used{};
     bool suspect = false;  // the last operation on it failed
+    bool broken = false;   // MySQL: the connection failed; reopen it before its next use
+    // MySQL: the server's thread of the connection that failed. A statement
+    // the driver gave up on may still be waiting there (for a lock, say) and
+    // would then run late, behind the caller's back; it is ended when the
+    // connection is reopened.
+    unsigned long orphan = 0;
+    std::chrono::steady_clock::time_point orphan_since{};  // when its statement started
   };
 
+  // Why an operation failed, for DatabaseError: a timeout says so plainly,
+  // anything else gives the backend's own reason.
+  std::string FailureMessage(const soci::soci_error& error, std::chrono::steady_clock::duration elapsed) const;
+  void ReviveMysqlConnection(std::size_t position, std::chrono::steady_clock::time_point now);
+
   DatabaseUrl url;
+  DatabaseOptions options;  // without the password: the driver keeps its own copy for reconnects
   std::size_t size = 0;
-  std::chrono::milliseconds lease_timeout{};
   soci::connection_pool pool;
   std::vector<Slot> slots;  // slot i belongs to whoever holds the lease of connection i
 };
+
+std::string Database::Impl::FailureMessage(const soci::soci_error& error,
+                                           std::chrono::steady_clock::duration elapsed) const {
+  if (url.backend == Backend::kMysql && IsMysqlConnectionFailure(error)) {
+    const std::chrono::seconds waited = std::min(options.read_timeout, options.write_timeout);
+    if (elapsed >= waited) {
+      const std::chrono::seconds limit = elapsed >= options.read_timeout ? options.read_timeout : options.write_timeout;
+      return "Database error: the database did not answer within " + std::to_string(limit.count()) + " s";
+    }
+  }
+  if (url.backend == Backend::kSqlite && IsSqliteBusy(error)) {
+    return "Database error: the database stayed locked by another connection for more than " +
+           std::to_string(options.sqlite_busy_timeout.count()) + " s";
+  }
+  return "Database error: " + Reason(error);
+}
+
+// Makes a leased MySQL connection usable before an operation runs on it:
+// reopens one that failed, and checks one that has been idle long or whose
+// last operation failed (the server may have closed it meanwhile). Throws
+// soci::soci_error when the server cannot be reached; the connection stays
+// marked and is tried again by the next lease.
+void Database::Impl::ReviveMysqlConnection(std::size_t position, std::chrono::steady_clock::time_point now) {
+  soci::session& sql = pool.at(position);
+  Slot& slot = slots[position];
+  if (slot.broken) {
+    spdlog::warn("Database connection {} failed; reopening it", position);
+    sql.reconnect();
+    slot.broken = false;
+    slot.suspect = false;
+    EndOrphan(sql, std::exchange(slot.orphan, 0),
+              std::chrono::duration_cast<std::chrono::seconds>(now - slot.orphan_since));
+    return;
+  }
+  if (slot.suspect || now - slot.last_used > kMysqlIdleCheck) {
+    if (!sql.is_connected()) {
+      spdlog::warn("Database connection {} was lost; reconnecting", position);
+      slot.broken = true;
+      sql.reconnect();
+      slot.broken = false;
+    }
+    slot.suspect = false;
+  }
+}
 
 namespace {
 
@@ -173,8 +272,9 @@ Database::Database(const DatabaseOptions& options) {
   if (url.backend == Backend::kSqlite && url.path == ":memory:") size = 1;
   impl_ = std::make_unique<Impl>(size);
   impl_->url = url;
+  impl_->options = options;
+  impl_->options.password.clear();
   impl_->size = size;
-  impl_->lease_timeout = options.lease_timeout;
   const std::string description = DescribeDatabaseUrl(url);
   try {
     for (std::size_t i = 0; i < size; ++i) {
@@ -186,7 +286,7 @@ Database::Database(const DatabaseOptions& options) {
         // another process holds the file.
         SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout);
       } else {
-        sql.open(*soci::factory_mysql(), MysqlConnectString(url, options.password));
+        sql.open(*soci::factory_mysql(), MysqlConnectString(url, options));
         if (i == 0) CreateTables(sql, url.backend);
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
@@ -204,26 +304,27 @@ Backend Database::backend() const { return impl_->url.backend; }
 std::size_t Database::pool_size() const { return impl_->size; }
 
 void Database::Run(const std::function<void(soci::session&)>& work) const {
-  Lease lease(impl_->pool, impl_->lease_timeout);
+  Lease lease(impl_->pool, impl_->options.lease_timeout);
   Impl::Slot& slot = impl_->slots[lease.position()];
   soci::session& sql = lease.session();
+  const auto started = std::chrono::steady_clock::now();
   try {
-    if (impl_->url.backend == Backend::kMysql) {
-      auto now = std::chrono::steady_clock::now();
-      if (slot.suspect || now - slot.last_used > kMysqlIdleCheck) {
-        if (!sql.is_connected()) {
-          spdlog::warn("Database connection {} was lost; reconnecting", lease.position());
-          sql.reconnect();
-        }
-        slot.suspect = false;
-      }
-    }
+    if (impl_->url.backend == Backend::kMysql) impl_->ReviveMysqlConnection(lease.position(), started);
     work(sql);
     slot.last_used = std::chrono::steady_clock::now();
   } catch (const soci::soci_error& error) {
+    const auto now = std::chrono::steady_clock::now();
     slot.suspect = true;
-    slot.last_used = std::chrono::steady_clock::now();
-    throw DatabaseError("Database error: " + Reason(error));
+    // A connection that timed out is dropped by the driver and one that was
+    // lost stays lost: reopen it on its next lease rather than hand it out
+    // broken.
+    if (IsMysqlConnectionFailure(error)) slot.broken = true;
+    slot.last_used = now;
+    if (slot.broken && slot.orphan == 0) {
+      slot.orphan = MysqlThreadId(sql);
+      slot.orphan_since = started;
+    }
+    throw DatabaseError(impl_->FailureMessage(error, now - started));
   } catch (...) {
     slot.suspect = true;
     throw;

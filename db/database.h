@@ -23,7 +23,14 @@ struct DatabaseOptions {
   std::string password;                             // MySQL only; never logged
   std::size_t pool_size = 8;
   // How long an operation waits for a free connection before it fails.
-  std::chrono::milliseconds lease_timeout{30000};
+  std::chrono::milliseconds lease_timeout{5000};
+  // MySQL: how long opening a connection, and each wait for the server's
+  // answer or for sending to it, may take. A hung server then fails the
+  // request instead of holding it (and its connection) for as long as it
+  // hangs. Whole seconds, at least 1 (the driver's unit; 0 would mean none).
+  std::chrono::seconds connect_timeout{5};
+  std::chrono::seconds read_timeout{10};
+  std::chrono::seconds write_timeout{10};
   // SQLite: how long a statement waits for another connection's lock.
   std::chrono::seconds sqlite_busy_timeout{5};
 };
@@ -42,7 +49,9 @@ class Database {
 
   // Leases a connection, runs `work` on it and gives the connection back, also
   // when `work` throws. Failures of the database come out as DatabaseError;
-  // other exceptions pass unchanged. Values must go to statements as bound
+  // other exceptions pass unchanged. A MySQL connection that failed (lost, or
+  // a statement timed out) is reopened before its next use, so one failure
+  // does not spoil the operations after it. Values must go to statements as bound
   // parameters (soci::use), never spliced into the text.
   void Run(const std::function<void(soci::session&)>& work) const;
 

@@ -28,7 +28,8 @@ class ServerController {
   web::Server& server() { return *server_; }
 
  private:
-  // Creates the session's AppSession (opening its view of the report table).
+  // Creates the session's AppSession; that runs no query (the report
+  // store opens when the report page first needs it).
   void ServerControllerNewSession(web::WebApplication& session);
 
   const db::Database& database_;

@@ -164,6 +164,13 @@ TEST_F(SettingsTest, BadValuesStopWithAClearMessage) {
       {{"--config"}, {}, "[database]\npassword = 5\n", "database.password must be a text"},
       {{"--config"}, {}, "[server\n", "settings file"},
       {{"--config"}, {}, "[locale]\ncurrency_format = 4\n", "locale.currency_format must be from 0 to 3"},
+      // 0 would let the MySQL driver wait for ever.
+      {{"--config"}, {}, "[database]\nread_timeout = 0\n", "database.read_timeout (seconds) must be from 1 to 3600"},
+      {{"--config"}, {}, "[database]\nwrite_timeout = 0\n", "database.write_timeout (seconds) must be from 1"},
+      {{"--config"}, {}, "[database]\nconnect_timeout = 3601\n", "database.connect_timeout (seconds) must be from 1"},
+      {{"--config"}, {}, "[database]\nlease_timeout = -1\n", "database.lease_timeout (seconds) must be from 1"},
+      {{"--config"}, {}, "[database]\nsqlite_busy_timeout = -1\n", "sqlite_busy_timeout (seconds) must be from 0"},
+      {{"--config"}, {}, "[database]\nread_timeout = \"10\"\n", "database.read_timeout must be an integer"},
       {{"export"}, {}, "", "--out"},
       {{"frobnicate"}, {}, "", "frobnicate"},
   };
@@ -181,6 +188,34 @@ TEST_F(SettingsTest, BadValuesStopWithAClearMessage) {
   app::SettingsExit missing = Exit({"--config", "/no/such/file.toml"});
   EXPECT_EQ(missing.exit_code(), 2);
   EXPECT_NE(std::string(missing.what()).find("/no/such/file.toml"), std::string::npos) << missing.what();
+}
+
+TEST_F(SettingsTest, DatabaseWaitsHaveShortDefaultsAndComeFromTheFile) {
+  const app::DatabaseSettings defaults = Load({}).database;
+  EXPECT_EQ(defaults.connect_timeout_seconds, 5);
+  EXPECT_EQ(defaults.read_timeout_seconds, 10);
+  EXPECT_EQ(defaults.write_timeout_seconds, 10);
+  EXPECT_EQ(defaults.sqlite_busy_timeout_seconds, 5);
+  EXPECT_EQ(defaults.lease_timeout_seconds, 5);
+
+  WriteFile(
+      "[database]\nconnect_timeout = 2\nread_timeout = 3\nwrite_timeout = 4\nsqlite_busy_timeout = 0\n"
+      "lease_timeout = 6\n");
+  const app::Settings settings = Load({"--config", file_.string()});
+  EXPECT_EQ(settings.database.connect_timeout_seconds, 2);
+  EXPECT_EQ(settings.database.read_timeout_seconds, 3);
+  EXPECT_EQ(settings.database.write_timeout_seconds, 4);
+  EXPECT_EQ(settings.database.sqlite_busy_timeout_seconds, 0);
+  EXPECT_EQ(settings.database.lease_timeout_seconds, 6);
+  const std::string text = app::DescribeSettings(settings);
+  for (const char* part : {"connect_timeout=2", "read_timeout=3", "write_timeout=4", "sqlite_busy_timeout=0",
+                           "lease_timeout=6"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+  const std::string help = Exit({"--help"}).what();
+  for (const char* key : {"connect_timeout", "read_timeout", "write_timeout", "sqlite_busy_timeout", "lease_timeout"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
 }
 
 TEST_F(SettingsTest, ExportSubcommandCarriesItsOutputFile) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <soci/mysql/soci-mysql.h>
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -107,6 +108,26 @@ class BackendTest : public testing::TestWithParam<db::Backend> {
     long long n = -1;
     database().Run([&](soci::session& sql) { sql << query, soci::into(n); });
     return n;
+  }
+
+  // A second connection, outside the application's pool, that keeps the
+  // task `id` locked until it is destroyed or rolls back: on MySQL the row
+  // (SELECT ... FOR UPDATE in an open transaction), on SQLite the whole
+  // database's write lock (reads still go on).
+  std::unique_ptr<soci::session> HoldTask(long long id) {
+    std::unique_ptr<soci::session> holder;
+    if (mysql()) {
+      holder = std::make_unique<soci::session>(*soci::factory_mysql(), EnvOr("SOCI_MYSQL_CONNSTR"));
+      holder->begin();
+      long long locked = 0;
+      *holder << "SELECT id FROM zhoubao WHERE id = :id FOR UPDATE", soci::into(locked), soci::use(id);
+      EXPECT_EQ(locked, id) << "no task to lock";
+    } else {
+      holder = std::make_unique<soci::session>(*soci::factory_sqlite3(),
+                                               "db=\"" + url_.substr(std::string("sqlite:").size()) + "\"");
+      *holder << "BEGIN IMMEDIATE";
+    }
+    return holder;
   }
 
   std::string url_;

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "tests/db/backend_fixture.h"
@@ -176,6 +183,85 @@ TEST_P(DatabaseTest, ALostConnectionFailsOneOperationThenReconnects) {
   long long new_id = 0;
   database().Run([&](soci::session& sql) { sql << "SELECT CONNECTION_ID()", soci::into(new_id); });
   EXPECT_NE(new_id, id);
+}
+
+// Runs `operation` on a helper thread and gives the message of the
+// DatabaseError it ends with ("" when it succeeds), or nothing when it is
+// still running after `bound`. `release` runs in every case before the
+// result is taken, so a blocked operation cannot hold the test up.
+std::optional<std::string> ErrorWithin(std::chrono::seconds bound, const std::function<void()>& operation,
+                                       const std::function<void()>& release) {
+  auto done = std::async(std::launch::async, [&]() -> std::string {
+    try {
+      operation();
+    } catch (const db::DatabaseError& error) {
+      return error.what();
+    }
+    return "";
+  });
+  const bool in_time = done.wait_for(bound) == std::future_status::ready;
+  release();
+  std::string message = done.get();
+  if (!in_time) return std::nullopt;
+  return message;
+}
+
+TEST_P(DatabaseTest, AStatementBlockedByALockFailsAfterItsTimeoutAndThePoolRecovers) {
+  db::DatabaseOptions options = Options(1);  // one connection: the one that timed out must serve again
+  options.read_timeout = std::chrono::seconds(1);
+  options.sqlite_busy_timeout = std::chrono::seconds(1);
+  database_ = std::make_unique<db::Database>(options);
+  Exec("INSERT INTO zhoubao (sfabr, jiesr, chulfs) VALUES ('poster', 'nobody', 'none')");
+  const std::string expected = mysql() ? "Database error: the database did not answer within 1 s"
+                                       : "Database error: the database stayed locked by another connection for more "
+                                         "than 1 s";
+  // Both kinds of operation: a statement on its own and one in a transaction.
+  for (bool transaction : {false, true}) {
+    SCOPED_TRACE(transaction ? "in a transaction" : "on its own");
+    std::unique_ptr<soci::session> holder = HoldTask(1);
+    const std::optional<std::string> message = ErrorWithin(
+        std::chrono::seconds(30),
+        [&] {
+          auto update = [](soci::session& sql) { sql << "UPDATE zhoubao SET chulfs = 'blocked' WHERE id = 1"; };
+          transaction ? database().RunInTransaction(update) : database().Run(update);
+        },
+        [&] {});
+    ASSERT_TRUE(message) << "the blocked statement did not give up";
+    EXPECT_EQ(*message, expected);
+
+    // The same single connection serves again while the lock is still held...
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM zhoubao"), 1);
+    holder.reset();
+    // ...and once it is freed, the statement given up on has not been made
+    // behind the caller's back (MySQL: the server would run it then).
+    database().RunInTransaction([](soci::session& sql) { sql << "UPDATE zhoubao SET jiesr = 'after' WHERE id = 1"; });
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM zhoubao WHERE jiesr = 'after'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM zhoubao WHERE chulfs = 'blocked'"), 0);
+    Exec("UPDATE zhoubao SET jiesr = 'nobody', chulfs = 'none' WHERE id = 1");
+  }
+}
+
+TEST_P(DatabaseTest, AnUnreachableServerFailsWithinTheConnectTimeout) {
+  if (!mysql()) GTEST_SKIP() << "an SQLite file has no server to reach";
+  // A listening socket that never answers: the handshake waits for the server's greeting.
+  db::DatabaseOptions options = Options(1);
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  options.url = "mysql://app@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent";
+  options.connect_timeout = std::chrono::seconds(1);
+  options.read_timeout = std::chrono::seconds(1);
+  const std::optional<std::string> message = ErrorWithin(
+      std::chrono::seconds(60), [&] { db::Database silent(options); }, [] {});
+  ::close(listener);
+  ASSERT_TRUE(message) << "opening did not give up";
+  EXPECT_EQ(message->rfind("Cannot open the database mysql://app@127.0.0.1:", 0), 0u) << *message;
 }
 
 TEST_P(DatabaseTest, OpeningFailsClearlyWithoutShowingThePassword) {
