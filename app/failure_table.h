@@ -1,7 +1,7 @@
 #pragma once
 // Counts of failed logins per key (an account name or a client address), and
 // the wait each count imposes. The table holds at most a fixed number of keys:
-// a key whose last failure is older than the memory window is forgotten, and
+// a key whose last failure is older than the policy's forget_after is dropped, and
 // when the table is full the key with the oldest failure makes room.
 #include <chrono>
 #include <cstddef>
@@ -12,9 +12,9 @@
 namespace app {
 
 struct FailurePolicy {
-  int free_attempts = 5;                           // failures before any wait
-  std::chrono::milliseconds first_delay{1000};     // wait after the first failure past them
-  std::chrono::milliseconds max_delay{15 * 60 * 1000};  // the wait doubles up to this
+  int free_attempts = 5;                                     // failures before any wait
+  std::chrono::milliseconds first_delay{1000};               // wait after the first failure past them
+  std::chrono::milliseconds max_delay{15 * 60 * 1000};       // the wait doubles up to this
   std::chrono::milliseconds forget_after{24 * 3600 * 1000};  // failures older than this are forgotten
   std::size_t max_keys = 10000;
 };

@@ -30,8 +30,9 @@ std::string LoginThrottle::AddressKey(std::string_view address) { return std::st
 LoginThrottle::Attempt LoginThrottle::Begin(std::string_view name, std::string_view address) {
   std::string name_key = NameKey(name);
   std::string address_key = AddressKey(address);
-  const auto now = clock_();
   std::lock_guard<std::mutex> lock(mutex_);
+  // Read under the lock, so that the tables see the times in order.
+  const auto now = clock_();
   if (names_.Wait(name_key, now).count() > 0 || addresses_.Wait(address_key, now).count() > 0) {
     throw LoginThrottled();
   }

@@ -29,8 +29,8 @@ TEST(FailureTable, TheWaitDoublesFromTheFirstDelayUpToTheCap) {
     int failures;
     milliseconds delay;
   };
-  const Case cases[] = {{0, seconds(0)},   {4, seconds(0)},   {5, seconds(1)},     {6, seconds(2)},
-                        {7, seconds(4)},   {14, seconds(512)}, {15, seconds(900)}, {16, seconds(900)},
+  const Case cases[] = {{0, seconds(0)},     {4, seconds(0)},        {5, seconds(1)},    {6, seconds(2)},
+                        {7, seconds(4)},     {14, seconds(512)},     {15, seconds(900)}, {16, seconds(900)},
                         {100, seconds(900)}, {1 << 30, seconds(900)}};
   for (const Case& c : cases) EXPECT_EQ(table.DelayAfter(c.failures), c.delay) << c.failures;
 }

@@ -30,9 +30,7 @@ class LoginGuardTest : public wr_test::BackendTest {
     options_.login_throttle = std::make_shared<app::LoginThrottle>(policy, clock_.clock());
   }
 
-  app::AppSession NewSession(const std::string& ip = "192.0.2.7") {
-    return app::AppSession(database(), options_, ip);
-  }
+  app::AppSession NewSession(const std::string& ip = "192.0.2.7") { return app::AppSession(database(), options_, ip); }
 
   app::HashPool& pool() { return options_.hasher->pool(); }
 
@@ -87,10 +85,10 @@ TEST_P(LoginGuardTest, KnownAndUnknownNamesCostOneVerificationEach) {
     int dummies;
   };
   const Case cases[] = {
-      {"nobody", "pw", false, 1},   // no account: the dummy is verified
-      {"carol", "bad", false, 0},   // the account's own hash
+      {"nobody", "pw", false, 1},  // no account: the dummy is verified
+      {"carol", "bad", false, 0},  // the account's own hash
       {"carol", "pw", true, 0},
-      {"dave", "2", false, 1},      // clear text: the dummy too
+      {"dave", "2", false, 1},  // clear text: the dummy too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +121,8 @@ TEST_P(LoginGuardTest, AFullPoolAnswersBusyAtOnceAndStoresNothing) {
   EXPECT_EQ(session.reguser("gina", "pw"), 1);
   EXPECT_TRUE(NewSession().login("frank", "1"));
   std::string upass;
-  database().Run([&](soci::session& sql) { sql << "SELECT upass FROM xs_user WHERE uname = 'frank'", soci::into(upass); });
+  database().Run(
+      [&](soci::session& sql) { sql << "SELECT upass FROM xs_user WHERE uname = 'frank'", soci::into(upass); });
   EXPECT_TRUE(app::IsPasswordHash(upass));
 }
 
