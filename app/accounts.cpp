@@ -47,6 +47,7 @@ long long CountAccounts(soci::session& sql, const std::string& user) {
 Accounts::Accounts(const db::Database& database, AccountOptions options)
     : database_(database), options_(std::move(options)) {
   if (!options_.clock) options_.clock = SystemClock();
+  if (!options_.hasher) options_.hasher = DefaultPasswordHasher();
   // An empty initial password is no password.
   if (options_.initial_password && options_.initial_password->empty()) options_.initial_password.reset();
 }
@@ -55,15 +56,22 @@ std::optional<std::string> Accounts::CheckLogin(std::string_view user, std::stri
   const std::string name(user);
   AccountRow row;
   database_.Run([&](soci::session& sql) { row = FindAccount(sql, name); });
-  // An account without any verifier cannot be logged into.
-  if (!row.found || row.upass_null) return std::nullopt;
-  if (!VerifyPassword(password, row.upass)) return std::nullopt;
-  if (!IsPasswordHash(row.upass)) {
+  // An account without any verifier cannot be logged into. Every path spends
+  // one argon2id verification, so the time does not tell names apart.
+  if (!row.found || row.upass_null) {
+    hasher().VerifyDummy(password, options_.password_cost);
+    return std::nullopt;
+  }
+  const bool hashed = IsPasswordHash(row.upass);
+  if (!hashed) hasher().VerifyDummy(password, options_.password_cost);
+  if (!hasher().Verify(password, row.upass)) return std::nullopt;
+  if (!hashed) {
     // A clear-text verifier from an earlier version: replace it by a hash now
     // that the password is known. Only that exact row is touched (byte-wise
-    // comparison also on MySQL), and a failure here does not spoil the login.
+    // comparison also on MySQL), and a failure here (a busy pool included)
+    // does not spoil the login.
     try {
-      const std::string hash = HashPassword(password, options_.password_cost);
+      const std::string hash = hasher().Hash(password, options_.password_cost);
       const char* statement = database_.backend() == db::Backend::kMysql
                                   ? "UPDATE xs_user SET upass = :h WHERE BINARY uname = :u AND BINARY upass = :p"
                                   : "UPDATE xs_user SET upass = :h WHERE uname = :u AND upass = :p";
@@ -89,7 +97,7 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
   if (existing > 0) return 0;
 
   // Hash without holding a connection: it is the slow part.
-  const std::string hash = HashPassword(secret, options_.password_cost);
+  const std::string hash = hasher().Hash(secret, options_.password_cost);
   const std::string level(kSelfRegisteredLevel);
   const std::string created = CreationTimeText(options_.clock());
   try {

@@ -3,7 +3,10 @@
 namespace app {
 
 AppSession::AppSession(const db::Database& database, const AccountOptions& accounts, std::string ip)
-    : database_(database), clock_(accounts.clock ? accounts.clock : SystemClock()), accounts_(database, accounts),
+    : database_(database),
+      clock_(accounts.clock ? accounts.clock : SystemClock()),
+      accounts_(database, accounts),
+      login_throttle_(accounts.login_throttle ? accounts.login_throttle : std::make_shared<LoginThrottle>()),
       ip_(std::move(ip)) {}
 
 ReportStore& AppSession::reports() {
@@ -12,8 +15,13 @@ ReportStore& AppSession::reports() {
 }
 
 bool AppSession::login(std::string_view user, std::string_view psw) {
+  LoginThrottle::Attempt attempt = login_throttle_->Begin(user, ip_);
   std::optional<std::string> level = accounts_.CheckLogin(user, psw);
-  if (!level) return false;
+  if (!level) {
+    attempt.Failed();
+    return false;
+  }
+  attempt.Succeeded();
   uname_ = std::string(user);
   ulevel_ = std::move(*level);
   return true;

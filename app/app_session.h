@@ -27,12 +27,15 @@ class AppSession {
 
   // Logs in: true when `user` has an account whose verifier matches `psw`;
   // then uname() is `user` as typed and ulevel() the account's level. False
-  // changes nothing. Throws db::DatabaseError.
+  // changes nothing. Failed logins are counted per name and per ip(): after a
+  // few, LoginThrottled is thrown, without checking the password, until the
+  // wait has passed. Throws db::DatabaseError, LoginThrottled, HashPoolBusy.
   bool login(std::string_view user, std::string_view psw);
 
   // Registers `user` with the password `upass` (the initial-password setting
   // when `upass` is empty): 1 on success, 0 when the name is taken or no
-  // password is available. Does not log in. Throws db::DatabaseError.
+  // password is available. Does not log in. Throws db::DatabaseError, and
+  // HashPoolBusy (nothing written) when the hashing pool is full.
   int reguser(std::string_view user, std::string_view upass);
 
   // Writes a login-log row for `user` with this session's client address.
@@ -59,6 +62,7 @@ class AppSession {
   const db::Database& database_;
   Clock clock_;
   Accounts accounts_;
+  std::shared_ptr<LoginThrottle> login_throttle_;
   std::unique_ptr<ReportStore> reports_;
   std::string ip_;
   std::string uname_;

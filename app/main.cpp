@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/account_setup.h"
 #include "app/accounts.h"
 #include "app/app_info.h"
 #include "app/report_store.h"
@@ -62,9 +63,7 @@ void RaiseDescriptorLimit() {
 int Serve(const app::Settings& settings, const sigset_t& stop_signals) {
   RaiseDescriptorLimit();
   db::Database database(DatabaseOptionsFrom(settings));
-  app::AccountOptions accounts;
-  accounts.initial_password = settings.accounts.initial_password;
-  accounts.password_cost = settings.accounts.password_cost;
+  app::AccountOptions accounts = app::AccountOptionsFrom(settings.accounts);
   pages::ServerController controller(pages::ServerOptionsFrom(settings), database, accounts);
   web::Server& server = controller.server();
   int port = server.Bind();

@@ -28,7 +28,9 @@ Settings file (TOML), every key optional:
               connect_timeout (5), read_timeout (10), write_timeout (10)
               of MySQL, sqlite_busy_timeout (5) of SQLite, and
               lease_timeout (5) for a free connection of the pool
-  [accounts]  initial_password, password_cost
+  [accounts]  initial_password, password_cost, hash_threads (0: one per core),
+              hash_queue, login_free_attempts, login_first_delay,
+              login_max_delay, login_forget_after (seconds), login_max_tracked
   [log]       level
   [locale]    currency_string, currency_format, negative_currency_format,
               currency_decimals, thousand_separator, decimal_separator,
@@ -73,7 +75,9 @@ const std::map<std::string, std::set<std::string>>& KnownFileKeys() {
       {"database",
        {"url", "password", "pool_size", "connect_timeout", "read_timeout", "write_timeout", "sqlite_busy_timeout",
         "lease_timeout"}},
-      {"accounts", {"initial_password", "password_cost"}},
+      {"accounts",
+       {"initial_password", "password_cost", "hash_threads", "hash_queue", "login_free_attempts",
+        "login_first_delay", "login_max_delay", "login_forget_after", "login_max_tracked"}},
       {"log", {"level"}},
       {"locale",
        {"currency_string", "currency_format", "negative_currency_format", "currency_decimals", "thousand_separator",
@@ -271,6 +275,30 @@ void ApplyDatabaseWaits(const Layer& layer, DatabaseSettings& database) {
   seconds(layer.lease_timeout, 1, "lease_timeout", database.lease_timeout_seconds);
 }
 
+// The hashing pool and the failed-login throttle: settings file only.
+void ReadAccountLimits(const FileSettings& file, AccountSettings& accounts) {
+  auto value = [&](const char* key, long long low, long long high) -> std::optional<long long> {
+    std::optional<long long> number = file.Integer("accounts", key);
+    if (!number) return std::nullopt;
+    return InRange(*number, low, high, std::string("accounts.") + key);
+  };
+  if (auto v = value("hash_threads", 0, 256)) accounts.hash_threads = static_cast<std::size_t>(*v);
+  if (auto v = value("hash_queue", 1, 10000)) accounts.hash_queue = static_cast<std::size_t>(*v);
+  if (auto v = value("login_free_attempts", 1, 1000)) accounts.login_free_attempts = static_cast<int>(*v);
+  if (auto v = value("login_first_delay", 1, 3600)) accounts.login_first_delay_seconds = static_cast<int>(*v);
+  if (auto v = value("login_max_delay", 1, 7 * 24 * 3600)) accounts.login_max_delay_seconds = static_cast<int>(*v);
+  if (auto v = value("login_forget_after", 1, 30 * 24 * 3600)) {
+    accounts.login_forget_after_seconds = static_cast<int>(*v);
+  }
+  if (auto v = value("login_max_tracked", 1, 10000000)) accounts.login_max_tracked = static_cast<std::size_t>(*v);
+  if (accounts.login_max_delay_seconds < accounts.login_first_delay_seconds) {
+    Bad("accounts.login_max_delay must not be less than accounts.login_first_delay");
+  }
+  if (accounts.login_forget_after_seconds < accounts.login_max_delay_seconds) {
+    Bad("accounts.login_forget_after must not be less than accounts.login_max_delay");
+  }
+}
+
 void Apply(const Layer& layer, Settings& settings) {
   if (layer.port) settings.server.port = static_cast<int>(InRange(*layer.port, 1, 65535, "the port"));
   if (layer.bind) {
@@ -383,6 +411,7 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
     file.CheckKeys();
     Merge(merged, FromFile(file));
     ReadLocale(file, settings.locale);
+    ReadAccountLimits(file, settings.accounts);
     settings.web = file.Web();
     settings.config_file = *config_path;
   }
@@ -424,7 +453,13 @@ std::string DescribeSettings(const Settings& settings) {
        << " sqlite_busy_timeout=" << settings.database.sqlite_busy_timeout_seconds
        << " lease_timeout=" << settings.database.lease_timeout_seconds << "\n";
   text << "[accounts] initial_password=" << Mask(settings.accounts.initial_password.value_or(""))
-       << " password_cost=" << PasswordCostName(settings.accounts.password_cost) << "\n";
+       << " password_cost=" << PasswordCostName(settings.accounts.password_cost)
+       << " hash_threads=" << settings.accounts.hash_threads << " hash_queue=" << settings.accounts.hash_queue
+       << " login_free_attempts=" << settings.accounts.login_free_attempts
+       << " login_first_delay=" << settings.accounts.login_first_delay_seconds
+       << " login_max_delay=" << settings.accounts.login_max_delay_seconds
+       << " login_forget_after=" << settings.accounts.login_forget_after_seconds
+       << " login_max_tracked=" << settings.accounts.login_max_tracked << "\n";
   text << "[log] level=" << settings.log.level << "\n";
   text << "command=" << settings.command.name;
   if (settings.command.name == "export") text << " out=" << settings.command.export_out;

@@ -40,6 +40,18 @@ struct AccountSettings {
   // registration fails. Secret; no built-in value.
   std::optional<std::string> initial_password;
   PasswordCost password_cost = PasswordCost::kInteractive;
+  // The password hashing pool: threads (0: one per core) and the jobs that
+  // may wait for one; a login or registration past that is told to retry.
+  std::size_t hash_threads = 0;
+  std::size_t hash_queue = 16;
+  // Failed logins per name and per client address: free failures, then a
+  // wait from first_delay doubling up to max_delay; failures older than
+  // forget_after are forgotten; each table tracks at most max_tracked keys.
+  int login_free_attempts = 5;
+  int login_first_delay_seconds = 1;
+  int login_max_delay_seconds = 15 * 60;
+  int login_forget_after_seconds = 24 * 3600;
+  std::size_t login_max_tracked = 10000;
 };
 
 struct LogSettings {

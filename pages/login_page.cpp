@@ -16,6 +16,10 @@ constexpr std::string_view kPhoneViewport =
     "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=0";
 // clMoneyGreen.
 constexpr std::string_view kMoneyGreen = "#c0dcc0";
+// The hashing pool's queue is full: nothing was checked or stored.
+constexpr std::string_view kBusy = "服务器繁忙，请稍后再试";
+// The name or the address has failed too often and must wait.
+constexpr std::string_view kTooManyFailures = "登录失败次数过多，请稍后再试";
 
 // Blanks and control characters at both ends removed.
 std::string_view Trim(std::string_view text) {
@@ -75,12 +79,23 @@ void LoginPage::btn1Click() {
     return;
   }
   app::AppSession& session = UserSession();
+  // Failures are counted per client address too: the one of this request.
+  session.set_ip(application().IP());
   // The name goes to the database as typed, blanks included.
-  if (!session.login(edt1.text(), edt2.text())) {
+  bool logged_in = false;
+  try {
+    logged_in = session.login(edt1.text(), edt2.text());
+  } catch (const app::LoginThrottled&) {
+    application().ShowMessage(std::string(kTooManyFailures));
+    return;
+  } catch (const app::HashPoolBusy&) {
+    application().ShowMessage(std::string(kBusy));
+    return;
+  }
+  if (!logged_in) {
     application().ShowMessage("登录失败");
     return;
   }
-  session.set_ip(application().IP());
   session.loguser(edt1.text());
   application().RenewSession();
   Release();
@@ -94,7 +109,14 @@ void LoginPage::btnregClick() {
   }
   // The typed password is stored; an empty box falls back to the initial
   // password of the settings, and without one the registration fails.
-  if (UserSession().reguser(edt1.text(), edt2.text()) == 1) {
+  int registered = 0;
+  try {
+    registered = UserSession().reguser(edt1.text(), edt2.text());
+  } catch (const app::HashPoolBusy&) {
+    application().ShowMessage(std::string(kBusy));
+    return;
+  }
+  if (registered == 1) {
     application().ShowMessage("注册-" + edt1.text() + "-成功");
   } else {
     application().ShowMessage("注册失败");

@@ -229,6 +229,59 @@ TEST_F(SettingsTest, EmptyInitialPasswordIsNone) {
   EXPECT_FALSE(Load({}, {{"WEEKLY_REPORT_INITIAL_PASSWORD", ""}}).accounts.initial_password);
 }
 
+TEST_F(SettingsTest, HashingPoolAndLoginThrottleComeFromTheAccountsSection) {
+  app::AccountSettings defaults = Load({}).accounts;
+  EXPECT_EQ(defaults.hash_threads, 0u) << "one per core";
+  EXPECT_EQ(defaults.hash_queue, 16u);
+  EXPECT_EQ(defaults.login_free_attempts, 5);
+  EXPECT_EQ(defaults.login_first_delay_seconds, 1);
+  EXPECT_EQ(defaults.login_max_delay_seconds, 900);
+  EXPECT_EQ(defaults.login_forget_after_seconds, 86400);
+  EXPECT_EQ(defaults.login_max_tracked, 10000u);
+
+  WriteFile(R"(
+[accounts]
+hash_threads = 3
+hash_queue = 4
+login_free_attempts = 2
+login_first_delay = 5
+login_max_delay = 60
+login_forget_after = 600
+login_max_tracked = 500
+)");
+  app::Settings settings = Load({"--config", file_.string()});
+  EXPECT_EQ(settings.accounts.hash_threads, 3u);
+  EXPECT_EQ(settings.accounts.hash_queue, 4u);
+  EXPECT_EQ(settings.accounts.login_free_attempts, 2);
+  EXPECT_EQ(settings.accounts.login_first_delay_seconds, 5);
+  EXPECT_EQ(settings.accounts.login_max_delay_seconds, 60);
+  EXPECT_EQ(settings.accounts.login_forget_after_seconds, 600);
+  EXPECT_EQ(settings.accounts.login_max_tracked, 500u);
+  std::string text = app::DescribeSettings(settings);
+  EXPECT_NE(text.find("hash_threads=3 hash_queue=4 login_free_attempts=2"), std::string::npos) << text;
+
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[accounts]\nhash_queue = 0\n", "accounts.hash_queue must be from 1"},
+      {"[accounts]\nhash_threads = -1\n", "accounts.hash_threads must be from 0"},
+      {"[accounts]\nlogin_free_attempts = 0\n", "accounts.login_free_attempts must be from 1"},
+      {"[accounts]\nlogin_max_tracked = 0\n", "accounts.login_max_tracked must be from 1"},
+      {"[accounts]\nlogin_first_delay = 10\nlogin_max_delay = 5\n", "login_max_delay must not be less"},
+      {"[accounts]\nlogin_max_delay = 7200\nlogin_forget_after = 3600\n", "login_forget_after must not be less"},
+      {"[accounts]\nlogin_first_delay = \"1\"\n", "accounts.login_first_delay must be an integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    WriteFile(c.file);
+    app::SettingsExit exit = Exit({"--config", file_.string()});
+    EXPECT_EQ(exit.exit_code(), 2);
+    EXPECT_NE(std::string(exit.what()).find(c.message), std::string::npos) << exit.what();
+  }
+}
+
 TEST_F(SettingsTest, DescriptionMasksSecrets) {
   app::Settings settings =
       Load({"--db-url", "mysql://app@h:3306/d"}, {{"WEEKLY_REPORT_DB_PASSWORD", "db-secret"},

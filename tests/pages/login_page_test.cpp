@@ -2,6 +2,9 @@
 // and the move to the report page.
 #include <gmock/gmock.h>
 
+#include "app/login_throttle.h"
+#include "app/password_hasher.h"
+#include "tests/app/login_guard_helpers.h"
 #include "tests/pages/pages_fixture.h"
 
 namespace pages::testing {
@@ -90,6 +93,72 @@ TEST_F(LoginPageTest, LoginLogsTheClientRenewsTheSessionAndShowsTheReportPage) {
   EXPECT_EQ(QueryOne<std::string>("select ip from xs_loginlog where uname = 'erin'"), "127.0.0.1");
   EXPECT_THAT(QueryOne<std::string>("select ontime from xs_loginlog"),
               ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
+}
+
+// The server again with a login throttle on a clock the test moves and a
+// hashing pool of one thread and one queue place.
+class GuardedLoginPageTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    controller_->server().Stop();
+    thread_.join();
+    controller_.reset();
+    app::AccountOptions accounts;
+    accounts.initial_password = "1";
+    accounts.password_cost = app::PasswordCost::kMin;
+    accounts.hasher = std::make_shared<app::PasswordHasher>(std::make_unique<app::HashPool>(1, 1));
+    accounts.login_throttle = std::make_shared<app::LoginThrottle>(app::FailurePolicy{}, clock_.clock());
+    hasher_ = accounts.hasher;
+    web::ServerOptions options;
+    options.bind_address = "127.0.0.1";
+    options.port = 0;
+    options.thread_pool_size = 8;
+    controller_ = std::make_unique<ServerController>(options, *database_, accounts);
+    port_ = controller_->server().Bind();
+    thread_ = std::thread([this] { controller_->server().Run(); });
+  }
+
+  wr_test::FakeSteadyClock clock_;
+  std::shared_ptr<app::PasswordHasher> hasher_;
+};
+
+TEST_F(GuardedLoginPageTest, RepeatedFailuresGetTheWaitAlertEvenWithTheRightPassword) {
+  auto browser = NewBrowser();
+  browser->Act("btnreg:click", {{"edt1", "alice"}, {"edt2", "right"}});
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_THAT(browser->Act("btn1:click", {{"edt1", "alice"}, {"edt2", "wrong"}}), ElementsAre("登录失败")) << i;
+  }
+  EXPECT_THAT(browser->Act("btn1:click", {{"edt1", "alice"}, {"edt2", "right"}}),
+              ElementsAre("登录失败次数过多，请稍后再试"));
+  EXPECT_THAT(NewBrowser()->Act("btn1:click", {{"edt1", "bob"}, {"edt2", "x"}}),
+              ElementsAre("登录失败次数过多，请稍后再试"))
+      << "the address waits too";
+  EXPECT_TRUE(HasElement(browser->page(), "btn1"));
+  EXPECT_EQ(QueryOne<long long>("select count(*) from xs_loginlog"), 0);
+
+  clock_.Advance(std::chrono::seconds(1));
+  EXPECT_THAT(browser->Act("btn1:click", {{"edt1", "alice"}, {"edt2", "right"}}), ElementsAre());
+  EXPECT_EQ(TextOf(browser->page(), "lbl7"), "alice");
+}
+
+TEST_F(GuardedLoginPageTest, AFullHashingPoolGetsTheBusyAlertAndStoresNothing) {
+  auto browser = NewBrowser();
+  browser->Act("btnreg:click", {{"edt1", "carol"}, {"edt2", "pw"}});
+  {
+    wr_test::PoolGate gate;
+    gate.Block(hasher_->pool());
+    std::future<void> filler = hasher_->pool().Post([] {});
+    EXPECT_THAT(browser->Act("btnreg:click", {{"edt1", "dave"}, {"edt2", "pw"}}), ElementsAre("服务器繁忙，请稍后再试"));
+    EXPECT_THAT(browser->Act("btn1:click", {{"edt1", "carol"}, {"edt2", "pw"}}), ElementsAre("服务器繁忙，请稍后再试"));
+    EXPECT_EQ(QueryOne<long long>("select count(*) from xs_user where uname = 'dave'"), 0);
+    EXPECT_TRUE(HasElement(browser->page(), "btn1"));
+    gate.Open();
+    filler.get();
+  }
+  EXPECT_THAT(browser->Act("btnreg:click", {{"edt1", "dave"}, {"edt2", "pw"}}), ElementsAre("注册-dave-成功"));
+  EXPECT_THAT(browser->Act("btn1:click", {{"edt1", "carol"}, {"edt2", "pw"}}), ElementsAre());
+  EXPECT_EQ(TextOf(browser->page(), "lbl7"), "carol");
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "app/account_setup.h"
+
+#include <chrono>
+#include <memory>
+
+namespace app {
+
+AccountOptions AccountOptionsFrom(const AccountSettings& settings) {
+  AccountOptions options;
+  options.initial_password = settings.initial_password;
+  options.password_cost = settings.password_cost;
+  options.hasher = std::make_shared<PasswordHasher>(settings.hash_threads, settings.hash_queue);
+  FailurePolicy policy;
+  policy.free_attempts = settings.login_free_attempts;
+  policy.first_delay = std::chrono::seconds(settings.login_first_delay_seconds);
+  policy.max_delay = std::chrono::seconds(settings.login_max_delay_seconds);
+  policy.forget_after = std::chrono::seconds(settings.login_forget_after_seconds);
+  policy.max_keys = settings.login_max_tracked;
+  options.login_throttle = std::make_shared<LoginThrottle>(policy);
+  return options;
+}
+
+}  // namespace app

@@ -1,0 +1,57 @@
+#pragma once
+// Password hashing and verification on the hash pool, and the dummy verifier
+// that makes a login for an unknown name cost what one for a known name costs.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/hash_pool.h"
+#include "app/password_hash.h"
+
+namespace app {
+
+class PasswordHasher {
+ public:
+  explicit PasswordHasher(std::unique_ptr<HashPool> pool);
+  // A pool of `threads` threads (0: one per core) and `queue_capacity` waiting jobs.
+  PasswordHasher(std::size_t threads, std::size_t queue_capacity);
+
+  // A new verifier (see HashPassword), computed on the pool. Throws
+  // HashPoolBusy when the pool's queue is full.
+  std::string Hash(std::string_view password, PasswordCost cost);
+
+  // Checks `password` against a stored verifier (see VerifyPassword); a hash
+  // is verified on the pool. Throws HashPoolBusy when the pool's queue is full.
+  bool Verify(std::string_view password, std::string_view stored);
+
+  // Verifies `password` against a verifier of `cost` that no password matches,
+  // made on first use: the same work as checking a real account. Throws
+  // HashPoolBusy when the pool's queue is full.
+  void VerifyDummy(std::string_view password, PasswordCost cost);
+
+  HashPool& pool() { return *pool_; }
+  // Dummy verifications done so far.
+  std::uint64_t dummy_verifications() const { return dummy_verifications_.load(); }
+
+ private:
+  const std::string& Dummy(PasswordCost cost);
+
+  std::unique_ptr<HashPool> pool_;
+  static constexpr std::size_t kCosts = 4;
+  std::array<std::once_flag, kCosts> dummy_once_;
+  std::array<std::string, kCosts> dummies_;
+  std::atomic<std::uint64_t> dummy_verifications_{0};
+};
+
+// The hasher of options that were given none: one per process, with the
+// default pool size (one thread per core, 16 waiting jobs).
+std::shared_ptr<PasswordHasher> DefaultPasswordHasher();
+
+inline constexpr std::size_t kDefaultHashQueue = 16;
+
+}  // namespace app
