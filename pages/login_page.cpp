@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "pages/field_limits.h"
 #include "pages/report_page.h"
 #include "pages/user_session.h"
 #include "web/web_application.h"
@@ -47,6 +48,7 @@ LoginPage::LoginPage(web::WebApplication& application)
   set_render_invisible(false);
   set_lock_on_submit(true);
   set_centered(true);
+  set_max_field_length(kMaxOtherField);
 
   rgn3.SetBounds(0, 0, 330, 60);
   rgn3.set_color(std::string(kMoneyGreen));
@@ -58,10 +60,14 @@ LoginPage::LoginPage(web::WebApplication& application)
   lbl1.SetBounds(27, 56, 49, 16);
   edt1.SetBounds(80, 56, 121, 21);
   edt1.set_tab_order(0);
+  edt1.set_max_length(kMaxUserName);
+  edt1.set_field_caption("用户名");
   lbl2.SetBounds(27, 104, 33, 16);
   edt2.SetBounds(80, 104, 121, 21);
   edt2.set_tab_order(1);
   edt2.set_password(true);
+  edt2.set_max_length(kMaxPassword);
+  edt2.set_field_caption("密码");
   btn1.SetBounds(80, 152, 75, 25);
   btn1.set_tab_order(2);
   btn1.on_click = [this] { btn1Click(); };

@@ -4,6 +4,7 @@
 
 #include "web/session_list.h"
 #include "web/web_application.h"
+#include "xls/export/cell_text_length.h"
 
 namespace pages {
 namespace {
@@ -93,7 +94,9 @@ std::string ReportExportGrid::CellText(int column, int row) {
                                              return task_.FieldText(field);
                                            });
   if (text.empty()) return "&nbsp;";
-  return text;  // moved out, not copied as a conditional expression would
+  // A text stored before the entry boxes were bounded may be longer than a
+  // cell holds; it is exported cut rather than failing every user's export.
+  return xls::exporter::CutToCellTextLength(std::move(text));
 }
 
 void ApplicationFileSender::SendFile(const std::string& pathname, bool attachment, const std::string& content_type,

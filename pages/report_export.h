@@ -33,6 +33,7 @@ class ReportExportGrid : public xls::exporter::WebGrid {
   void EndExport() override;
   // Rows are visited in order; going back starts the cursor again.
   void GoToRow(int row) override;
+  // The cell's text, cut to what a worksheet cell holds.
   std::string CellText(int column, int row) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/field_limits.h"
 #include "pages/report_columns.h"
 #include "pages/report_export.h"
 #include "pages/user_session.h"
@@ -10,7 +11,6 @@
 #include "xls/common/xls_error.h"
 
 namespace pages {
-
 ReportPage::ReportPage(web::WebApplication& application)
     : web::Page(application, "ReportPage"),
       frm(Add<NavBar>(application, "frm")),
@@ -51,6 +51,7 @@ void ReportPage::DesignLayout() {
   set_render_invisible(true);
   set_lock_on_submit(false);
   set_flow_on_phone(true);
+  set_max_field_length(kMaxOtherField);
 
   frm.SetBounds(13, 3, 750, 98);
   rgn1.SetBounds(13, 107, 750, 252);
@@ -90,6 +91,15 @@ void ReportPage::DesignLayout() {
   btnjieshou.set_tab_order(10);
   btn1.set_tab_order(11);
   btn2.set_tab_order(12);
+
+  edt1.set_max_length(kMaxProjectName);
+  edt1.set_field_caption("项目名称");
+  edt3.set_max_length(kMaxHandling);
+  edt3.set_field_caption("处理方式");
+  edt6.set_max_length(kMaxPlan);
+  edt6.set_field_caption("后续计划");
+  edt2.set_max_length(kMaxTimeSpent);
+  edt2.set_field_caption("耗时");
 
   btnpost.on_click = [this] { btnpostClick(); };
   btnjieshou.on_click = [this] { btnjieshouClick(); };

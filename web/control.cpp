@@ -48,6 +48,8 @@ void Control::BeforeRender() {}
 
 void Control::ReadForm(const FormValues&) {}
 
+void Control::CollectFieldLimits(FieldLimits&) const {}
+
 bool Control::Dispatch(std::string_view, const std::vector<std::string>&) { return false; }
 
 Control* Control::FindControl(std::string_view name) { return name == name_ ? this : nullptr; }
@@ -58,6 +60,10 @@ void Container::BeforeRender() {
 
 void Container::ReadForm(const FormValues& form) {
   for (auto& child : children_) child->ReadForm(form);
+}
+
+void Container::CollectFieldLimits(FieldLimits& limits) const {
+  for (const auto& child : children_) child->CollectFieldLimits(limits);
 }
 
 Control* Container::FindControl(std::string_view name) {

@@ -2,7 +2,9 @@
 // Server-side page controls. A control lives in its page for the whole
 // session, renders itself as HTML under its designer name (the HTML id),
 // takes the value the browser sent for it and raises its events.
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,15 @@ struct RenderOptions {
   // Invisible controls are sent hidden (true) or left out (false).
   bool render_invisible = false;
 };
+
+// The longest text, in characters, a submitted field may hold, and the
+// field's name for the alert that refuses a longer one (may be empty).
+struct FieldLimit {
+  std::size_t max_chars = 0;
+  std::string caption;
+};
+// Bounds by form field name.
+using FieldLimits = std::map<std::string, FieldLimit, std::less<>>;
 
 // The event field value that raises `event` on `control` with `args`.
 std::string EventValue(std::string_view control, std::string_view event, std::initializer_list<std::string_view> args = {});
@@ -75,6 +86,9 @@ class Control {
   virtual void BeforeRender();
   // Takes what the browser sent for this control (and its children).
   virtual void ReadForm(const FormValues& form);
+  // Adds the bounds of the fields this control (and its children) submits;
+  // fields no control bounds get the page's bound.
+  virtual void CollectFieldLimits(FieldLimits& limits) const;
   // Raises `event`; false when the control has no such event.
   virtual bool Dispatch(std::string_view event, const std::vector<std::string>& args);
   // This control or one of its children by designer name.
@@ -122,6 +136,7 @@ class Container : public Control {
 
   void BeforeRender() override;
   void ReadForm(const FormValues& form) override;
+  void CollectFieldLimits(FieldLimits& limits) const override;
   Control* FindControl(std::string_view name) override;
 
  protected:

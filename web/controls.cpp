@@ -21,7 +21,14 @@ void Edit::ReadForm(const FormValues& form) {
   if (auto value = form.Get(name())) text_ = std::move(*value);
 }
 
+void Edit::CollectFieldLimits(FieldLimits& limits) const {
+  if (max_length_ > 0) limits[name()] = FieldLimit{max_length_, field_caption_};
+}
+
 void Edit::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
+  // Browsers count UTF-16 units here, which is never fewer than the
+  // characters the server counts: what a browser lets through passes.
+  std::string max_length = max_length_ > 0 ? std::to_string(max_length_) : std::string{};
   out.Void("input", {{"id", name()},
                      {"name", name()},
                      {"type", password_ ? "password" : "text"},
@@ -31,6 +38,7 @@ void Edit::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) 
                      {box.tabindex.empty() ? "" : "tabindex", box.tabindex},
                      {hint().empty() ? "" : "title", hint()},
                      {placeholder_.empty() ? "" : "placeholder", placeholder_},
+                     {max_length.empty() ? "" : "maxlength", max_length},
                      {password_ ? "autocomplete" : "", "current-password"},
                      {box.hidden ? "hidden" : "", ""}});
 }

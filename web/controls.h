@@ -1,6 +1,7 @@
 #pragma once
 // The basic controls of a page: label, edit, button, link, check box,
 // combo box, region and frame.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,8 +37,16 @@ class Edit : public Control {
   void set_password(bool password) { password_ = password; }
   // Placeholder shown while the box is empty.
   void set_placeholder(std::string text) { placeholder_ = std::move(text); }
+  // The most characters the box takes (0: the page's bound). The browser is
+  // told too, so a user cannot type more; a longer value sent anyway
+  // refuses the whole submit.
+  void set_max_length(std::size_t chars) { max_length_ = chars; }
+  std::size_t max_length() const { return max_length_; }
+  // What the box holds, named in the alert that refuses a too long value.
+  void set_field_caption(std::string caption) { field_caption_ = std::move(caption); }
 
   void ReadForm(const FormValues& form) override;
+  void CollectFieldLimits(FieldLimits& limits) const override;
 
  protected:
   void RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const override;
@@ -46,6 +55,8 @@ class Edit : public Control {
  private:
   std::string text_;
   std::string placeholder_;
+  std::string field_caption_;
+  std::size_t max_length_ = 0;
   bool password_ = false;
 };
 

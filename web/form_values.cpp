@@ -1,5 +1,7 @@
 #include "web/form_values.h"
 
+#include "web/form_text.h"
+
 namespace web {
 namespace {
 
@@ -58,5 +60,12 @@ std::string FormValues::GetOr(std::string_view name, std::string_view fallback) 
 }
 
 bool FormValues::Has(std::string_view name) const { return values_.find(name) != values_.end(); }
+
+bool FormValues::IsValidText() const {
+  for (const auto& [name, value] : values_) {
+    if (!IsValidFormText(name) || !IsValidFormText(value)) return false;
+  }
+  return true;
+}
 
 }  // namespace web

@@ -18,9 +18,14 @@ class FormValues {
   std::optional<std::string> Get(std::string_view name) const;
   std::string GetOr(std::string_view name, std::string_view fallback) const;
   bool Has(std::string_view name) const;
+  // True when every name and value is well-formed UTF-8 without NUL.
+  bool IsValidText() const;
+
+  using Fields = std::multimap<std::string, std::string, std::less<>>;
+  const Fields& fields() const { return values_; }
 
  private:
-  std::multimap<std::string, std::string, std::less<>> values_;
+  Fields values_;
 };
 
 }  // namespace web

@@ -1,15 +1,37 @@
 #include "web/page.h"
 
+#include "web/form_text.h"
 #include "web/static_assets.h"
 #include "web/web_application.h"
 
 namespace web {
+namespace {
+
+std::string TooLongAlert(const std::string& caption, std::size_t max_chars) {
+  return (caption.empty() ? std::string("输入内容") : caption) + "过长，最多" + std::to_string(max_chars) + "个字符";
+}
+
+}  // namespace
 
 Page::Page(WebApplication& application, std::string name) : Container(std::move(name)), application_(application) {}
 
 Page::~Page() = default;
 
 void Page::Release() { application_.Release(*this); }
+
+std::optional<std::string> Page::CheckFieldLengths(const FormValues& form) const {
+  FieldLimits limits;
+  CollectFieldLimits(limits);
+  for (const auto& [field, value] : form.fields()) {
+    auto limit = limits.find(field);
+    const std::size_t max_chars = limit != limits.end() ? limit->second.max_chars : max_field_length_;
+    if (max_chars == 0) continue;
+    // A text has no more characters than bytes: most fields need no count.
+    if (value.size() <= max_chars || CharacterCount(value) <= max_chars) continue;
+    return TooLongAlert(limit != limits.end() ? limit->second.caption : std::string{}, max_chars);
+  }
+  return std::nullopt;
+}
 
 void Page::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const {
   std::string classes = box.classes;

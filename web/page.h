@@ -1,7 +1,9 @@
 #pragma once
 // A page: the top container of a session's controls, rendered as a whole
 // HTML document around one form through which every event is submitted.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,14 @@ class Page : public Container {
   void set_lock_on_submit(bool on) { lock_on_submit_ = on; }
   void set_centered(bool on) { centered_ = on; }
 
+  // Bound, in characters, of the fields no control bounds itself (the grid's
+  // find box, the check boxes' markers, the event); 0, the default, leaves
+  // them to the server's bound on the request's size.
+  void set_max_field_length(std::size_t chars) { max_field_length_ = chars; }
+  // The alert that refuses `form` because a field holds more characters
+  // than its bound; nothing when every field fits. Expects valid UTF-8.
+  std::optional<std::string> CheckFieldLengths(const FormValues& form) const;
+
   // Lets the application destroy this page once the request is done.
   void Release();
 
@@ -59,6 +69,7 @@ class Page : public Container {
   bool render_invisible_ = false;
   bool lock_on_submit_ = false;
   bool centered_ = false;
+  std::size_t max_field_length_ = 0;
   std::uint64_t page_id_ = 0;
 };
 

@@ -108,13 +108,19 @@ EventOutcome WebApplication::HandleEvent(const FormValues& form) {
   if (!terminated_ && SameToken(form.GetOr(kTokenField, ""), token_)) {
     Page& page = active_page();
     std::vector<std::string> event = Split(form.GetOr(kEventField, ""), ':');
-    bool has_event = !event[0].empty() && event.size() >= 2;
+    const bool has_event = !event[0].empty() && event.size() >= 2;
     try {
-      if (form.GetOr(kPageField, "") == std::to_string(page.page_id())) {
-        page.ReadForm(form);
-        if (has_event) {
-          if (Control* control = page.FindControl(event[0])) {
-            control->Dispatch(event[1], std::vector<std::string>(event.begin() + 2, event.end()));
+      if (!form.IsValidText()) {
+        ShowMessage(std::string(kInvalidTextAlert));
+      } else if (form.GetOr(kPageField, "") == std::to_string(page.page_id())) {
+        if (std::optional<std::string> refusal = page.CheckFieldLengths(form)) {
+          ShowMessage(std::move(*refusal));
+        } else {
+          page.ReadForm(form);
+          if (has_event) {
+            if (Control* control = page.FindControl(event[0])) {
+              control->Dispatch(event[1], std::vector<std::string>(event.begin() + 2, event.end()));
+            }
           }
         }
       } else if (has_event && stale_event_handler_) {

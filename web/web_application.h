@@ -18,6 +18,11 @@
 namespace web {
 
 class WebApplication;
+
+// The alert that refuses a submit with a field that is no valid UTF-8 text
+// or holds a NUL.
+inline constexpr std::string_view kInvalidTextAlert = "输入包含无效字符";
+
 using PageFactory = std::function<std::unique_ptr<Page>(WebApplication&)>;
 // Runs an event sent from a page the session no longer shows (an older tab of
 // the same browser); true when it was handled.
@@ -89,6 +94,8 @@ class WebApplication {
   void set_client(std::string ip, std::string user_agent);
   // Runs the event of a submitted form: checks the token and that the form
   // belongs to the active page, takes the controls' values, raises the event.
+  // A form with a field that is no valid text, or (on the active page) longer
+  // than its bound, is refused whole with an alert: nothing is taken or raised.
   EventOutcome HandleEvent(const FormValues& form);
   // The active page as an HTML document; the alerts go with it, once.
   std::string RenderPage(std::string_view default_title);

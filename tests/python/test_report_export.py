@@ -100,6 +100,19 @@ class ReportExportTest(unittest.TestCase):
         self.check_with_sheetjs()
         self.check_with_libreoffice()
 
+    def test_a_stored_text_longer_than_a_cell_is_exported_cut(self):
+        self.export()
+        emoji = "\U0001F600"  # two UTF-16 units
+        names = ["项" * 100000, "a" * 32766 + emoji + "b" * 10]
+        with sqlite3.connect(self.db) as db:
+            db.executemany("INSERT INTO zhoubao (sdate, sfabr, xiangmmc) VALUES ('2026-12-14 09:05:00', 'x', ?)",
+                           [(name,) for name in names])
+        sheet = self.export().sheet_by_index(0)
+        self.assertEqual(sheet.nrows, 3)
+        # Newest first; the pair that the cut would split is left out whole.
+        self.assertEqual(sheet.cell_value(1, 3), "a" * 32766)
+        self.assertEqual(sheet.cell_value(2, 3), "项" * 32767)
+
     def check_with_sheetjs(self):
         script = ("const X=require('xlsx');const b=X.readFile(process.argv[1]);"
                   "console.log(JSON.stringify(X.utils.sheet_to_json(b.Sheets[b.SheetNames[0]],"

@@ -1,0 +1,33 @@
+#include "web/form_text.h"
+
+#include <boost/locale/utf.hpp>
+
+namespace web {
+
+bool IsValidFormText(std::string_view text) {
+  using Utf8 = boost::locale::utf::utf_traits<char>;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    // Plain ASCII needs no decoding; most fields are nothing else.
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      if (*p == '\0') return false;
+      ++p;
+      continue;
+    }
+    // The decoder refuses overlong forms, surrogates, values above U+10FFFF
+    // and sequences cut off by the end of the text.
+    const boost::locale::utf::code_point c = Utf8::decode(p, end);
+    if (c == boost::locale::utf::illegal || c == boost::locale::utf::incomplete) return false;
+  }
+  return true;
+}
+
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  // Every character has exactly one byte that is no continuation byte.
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace web
