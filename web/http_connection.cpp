@@ -108,7 +108,8 @@ void HttpConnection::ReadBody() {
 
 void HttpConnection::OnBody(beast::error_code ec) {
   if (ec == http::error::body_limit) return Refuse(HttpStatus::payload_too_large);
-  if (ec == beast::error::timeout) return Refuse(HttpStatus::request_timeout);
+  // A deadline has closed the socket already: there is no one to answer.
+  if (ec == beast::error::timeout) return Close();
   if (ec == http::error::end_of_stream || ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset ||
       ec == boost::asio::error::operation_aborted) {
     return Close();

@@ -90,6 +90,12 @@ class BackendTest : public testing::TestWithParam<db::Backend> {
     options.url = url_;
     options.password = password_;
     options.pool_size = pool_size;
+    // The test machine runs many tests at once: opening may take longer than
+    // a quiet production server needs. Tests of the waits set their own.
+    options.connect_timeout = std::chrono::seconds(60);
+    options.read_timeout = std::chrono::seconds(60);
+    options.write_timeout = std::chrono::seconds(60);
+    options.lease_timeout = std::chrono::seconds(60);
     return options;
   }
 

@@ -47,7 +47,7 @@ class DatabaseWaitTest : public wr_test::BackendTest {
     web::ServerOptions server;
     server.bind_address = "127.0.0.1";
     server.port = 0;
-    server.thread_pool_size = 4;
+    server.worker_threads = 4;
     controller_ = std::make_unique<ServerController>(server, database(), accounts);
     port_ = controller_->server().Bind();
     thread_ = std::thread([this] { controller_->server().Run(); });

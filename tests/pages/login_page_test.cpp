@@ -113,7 +113,7 @@ class GuardedLoginPageTest : public PagesTest {
     web::ServerOptions options;
     options.bind_address = "127.0.0.1";
     options.port = 0;
-    options.thread_pool_size = 8;
+    options.worker_threads = 8;
     controller_ = std::make_unique<ServerController>(options, *database_, accounts);
     port_ = controller_->server().Bind();
     thread_ = std::thread([this] { controller_->server().Run(); });

@@ -1,0 +1,82 @@
+// The session list's caps on anonymous sessions: who is pushed out, and who never is.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web/session_list.h"
+
+namespace web {
+namespace {
+
+std::unique_ptr<WebApplication> NewApp() {
+  return std::make_unique<WebApplication>("token", [](WebApplication&) { return std::unique_ptr<Page>(); });
+}
+
+class SessionListTest : public ::testing::Test {
+ protected:
+  SessionList list_{SessionLimits{std::chrono::minutes(10), /*max_anonymous=*/5, /*per_address=*/3}};
+
+  bool Alive(const std::shared_ptr<Session>& session) { return list_.Find(session->id) != nullptr; }
+};
+
+TEST_F(SessionListTest, AnAddressOverItsCapLosesItsOldestAnonymousSession) {
+  std::vector<std::shared_ptr<Session>> from_a;
+  for (int i = 0; i < 4; ++i) from_a.push_back(list_.Add(NewApp(), "10.0.0.1"));
+  auto from_b = list_.Add(NewApp(), "10.0.0.2");
+  EXPECT_FALSE(Alive(from_a[0]));
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(Alive(from_a[i])) << i;
+  EXPECT_TRUE(Alive(from_b));
+  EXPECT_EQ(list_.anonymous(), 4u);
+}
+
+TEST_F(SessionListTest, TheTotalCapPushesOutTheOldestAnonymousSessionOfAnyAddress) {
+  std::vector<std::shared_ptr<Session>> sessions;
+  for (int i = 0; i < 7; ++i) sessions.push_back(list_.Add(NewApp(), "10.0.1." + std::to_string(i)));
+  EXPECT_FALSE(Alive(sessions[0]));
+  EXPECT_FALSE(Alive(sessions[1]));
+  for (int i = 2; i < 7; ++i) EXPECT_TRUE(Alive(sessions[i])) << i;
+  EXPECT_EQ(list_.size(), 5u);
+}
+
+TEST_F(SessionListTest, SignedInSessionsAreNeverPushedOutByAnonymousOnes) {
+  auto member = list_.Add(NewApp(), "10.0.0.1");
+  list_.MarkSignedIn(*member);
+  list_.Renew(*member);
+  for (int i = 0; i < 50; ++i) list_.Add(NewApp(), i % 2 ? "10.0.0.1" : "10.0.0.9");
+  EXPECT_TRUE(Alive(member));
+  EXPECT_EQ(list_.size(), 6u);  // the member and the 5 newest anonymous ones
+  EXPECT_EQ(list_.anonymous(), 5u);
+}
+
+TEST_F(SessionListTest, RemovedAndSignedInSessionsLeaveTheAnonymousCounts) {
+  auto a = list_.Add(NewApp(), "10.0.0.1");
+  auto b = list_.Add(NewApp(), "10.0.0.1");
+  auto c = list_.Add(NewApp(), "10.0.0.1");
+  list_.Remove(*a);
+  list_.MarkSignedIn(*b);
+  list_.MarkSignedIn(*b);  // twice is the same as once
+  auto d = list_.Add(NewApp(), "10.0.0.1");
+  auto e = list_.Add(NewApp(), "10.0.0.1");
+  // c, d, e are the address's three anonymous sessions: none was pushed out yet.
+  EXPECT_TRUE(Alive(c));
+  EXPECT_TRUE(Alive(d));
+  EXPECT_TRUE(Alive(e));
+  EXPECT_TRUE(Alive(b));
+  EXPECT_EQ(list_.anonymous(), 3u);
+}
+
+TEST_F(SessionListTest, ExpiredSessionsLeaveTheAnonymousCounts) {
+  auto now = std::chrono::steady_clock::now();
+  SessionList list(SessionLimits{std::chrono::seconds(1), 5, 3}, [&] { return now; });
+  for (int i = 0; i < 3; ++i) list.Add(NewApp(), "10.0.0.1");
+  now += std::chrono::seconds(2);
+  EXPECT_EQ(list.Sweep(), 3u);
+  EXPECT_EQ(list.anonymous(), 0u);
+  auto fresh = list.Add(NewApp(), "10.0.0.1");
+  EXPECT_NE(list.Find(fresh->id), nullptr);
+}
+
+}  // namespace
+}  // namespace web
