@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -15,6 +16,10 @@
 
 namespace app {
 namespace {
+
+// Known positions of the grid's view that a store keeps (about a page of
+// pages a session has been to).
+constexpr std::size_t kMaxStarts = 256;
 
 constexpr const char* kSelectColumns =
     "SELECT id, sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, sfgd, sfwc FROM zhoubao ";
@@ -135,6 +140,20 @@ std::string Task::FieldTextAt(std::size_t index) const {
     case 9: return sfgd ? "True" : "False";
     case 10: return sfwc ? "True" : "False";
     default: return std::string();
+  }
+}
+
+std::string Task::TakeFieldTextAt(std::size_t index) {
+  switch (index) {  // the cases in the order of kTaskColumns
+    case 1: return std::move(sdate);
+    case 2: return std::move(sfabr);
+    case 3: return std::move(xiangmmc);
+    case 4: return std::move(jiesr);
+    case 5: return std::move(chulfs);
+    case 6: return std::move(houxjh);
+    case 7: return std::move(haos);
+    case 8: return std::move(wentigl);
+    default: return FieldTextAt(index);
   }
 }
 
@@ -260,18 +279,35 @@ void ReportStore::Refresh() {
   });
   bound_ = bound;
   row_count_ = static_cast<std::size_t>(count);
+  starts_.clear();
+  starts_.emplace(0, bound_);
 }
 
 std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
   std::vector<Task> rows;
   if (count == 0 || offset >= row_count_) return rows;
-  const long long bound = bound_;
+  // From the nearest known position at or before `offset`: a page read
+  // again, or the next one, needs no rows skipped at all.
+  auto start = std::prev(starts_.upper_bound(offset));
+  const long long upper = start->second;
   const long long limit = static_cast<long long>(count);
-  const long long skip = static_cast<long long>(offset);
+  const long long skip = static_cast<long long>(offset - start->first);
   database_.Run([&](soci::session& sql) {
-    SelectTasks(sql, "WHERE id <= :bound ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(bound, "bound"),
-                soci::use(limit, "n"), soci::use(skip, "o"));
+    if (skip == 0) {
+      SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n", rows, soci::use(upper, "upper"),
+                  soci::use(limit, "n"));
+    } else {
+      SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(upper, "upper"),
+                  soci::use(limit, "n"), soci::use(skip, "o"));
+    }
   });
+  if (rows.empty()) return rows;
+  if (starts_.size() >= kMaxStarts) {
+    starts_.clear();
+    starts_.emplace(0, bound_);
+  }
+  starts_.emplace(offset, rows.front().id);
+  starts_.emplace(offset + rows.size(), rows.back().id - 1);
   return rows;
 }
 

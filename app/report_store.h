@@ -9,6 +9,7 @@
 // the texts of a page are those of the table when the page is read.
 #include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ struct Task {
   std::string FieldText(std::string_view column) const;
   // The same by the column's position in kTaskColumns; empty past its end.
   std::string FieldTextAt(std::size_t index) const;
+  // The same, moving a text column's value out (it is left empty): for a
+  // reader that turns a fetched task into its texts once.
+  std::string TakeFieldTextAt(std::size_t index);
 };
 
 // The columns of zhoubao, in table order.
@@ -110,7 +114,8 @@ class ReportStore {
 
   // Up to `count` tasks of the grid starting at the 0-based position
   // `offset`, newest first, as of the last refresh (a task deleted since is
-  // left out). Throws db::DatabaseError.
+  // left out). A page read before, or the one after it, is found by its key
+  // rather than by counting rows from the top. Throws db::DatabaseError.
   std::vector<Task> Rows(std::size_t offset, std::size_t count) const;
 
   // A cursor over the whole grid as of the last refresh.
@@ -136,6 +141,10 @@ class ReportStore {
   Clock clock_;
   long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
   std::size_t row_count_ = 0;
+  // Positions of the view whose task is known, since the last refresh: the
+  // grid's task at that position is the first with an id at most the value.
+  // Position 0 is bound_. Bounded; cleared when it fills up.
+  mutable std::map<std::size_t, long long> starts_;
 };
 
 }  // namespace app

@@ -1,22 +1,52 @@
 #include "web/html_writer.h"
 
+#include <array>
 #include <cstdio>
 
 namespace web {
 
+namespace {
+
+// The entity for a character that HTML text and attribute values cannot hold
+// as it is; nullptr for every other character.
+const char* Entity(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return nullptr;
+  }
+}
+
+// Which bytes Entity() replaces, looked up once per byte of every text.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : std::string_view("&<>\"'")) special[c] = true;
+  return special;
+}();
+
+// Appends `text` escaped; the runs between special characters go in whole,
+// as most texts have none at all.
+void AppendEscaped(std::string& out, std::string_view text) {
+  const char* run = text.data();
+  const char* end = text.data() + text.size();
+  for (const char* p = run; p != end; ++p) {
+    if (!kSpecial[static_cast<unsigned char>(*p)]) continue;
+    out.append(run, p);
+    out += Entity(*p);
+    run = p + 1;
+  }
+  out.append(run, end);
+}
+
+}  // namespace
+
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -62,7 +92,7 @@ void HtmlWriter::WriteTag(std::string_view tag, Attributes attributes) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
-    out_ += HtmlEscape(value);
+    AppendEscaped(out_, value);
     out_ += '"';
   }
   out_ += '>';
@@ -92,7 +122,7 @@ HtmlWriter& HtmlWriter::Element(std::string_view tag, Attributes attributes, std
 }
 
 HtmlWriter& HtmlWriter::Text(std::string_view text) {
-  out_ += HtmlEscape(text);
+  AppendEscaped(out_, text);
   return *this;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A page: the top container of a session's controls, rendered as a whole
 // HTML document around one form through which every event is submitted.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,6 +61,7 @@ class Page : public Container {
   bool lock_on_submit_ = false;
   bool centered_ = false;
   std::uint64_t page_id_ = 0;
+  std::size_t document_size_hint_ = 0;  // the last document's size, with room to spare
 };
 
 }  // namespace web

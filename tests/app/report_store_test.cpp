@@ -100,6 +100,34 @@ TEST_P(ReportStoreTest, PagesAreStableUntilTheNextRefresh) {
   EXPECT_EQ(Ids(store->Rows(0, 5)), Descending(50, 46));
 }
 
+TEST_P(ReportStoreTest, PagesReadInAnyOrderAndOverGapsGiveTheSameRows) {
+  auto store = NewStore();
+  for (int i = 0; i < 60; ++i) store->Post("u", "p" + std::to_string(i));
+  // Gaps in the ids: tasks 50..41 and 7 are gone before the refresh.
+  database().Run([](soci::session& sql) { sql << "DELETE FROM zhoubao WHERE (id BETWEEN 41 AND 50) OR id = 7"; });
+  store->Refresh();
+  std::vector<long long> view = Descending(60, 51);
+  for (long long id = 40; id >= 1; --id) {
+    if (id != 7) view.push_back(id);
+  }
+  ASSERT_EQ(store->RowCount(), view.size());
+  auto expected = [&](std::size_t offset, std::size_t count) {
+    std::size_t end = std::min(view.size(), offset + count);
+    return offset >= end ? std::vector<long long>{} : std::vector<long long>(view.begin() + offset, view.begin() + end);
+  };
+  // Pages again, forward, backward, jumps, a page size that changes, the end.
+  const std::pair<std::size_t, std::size_t> reads[] = {{0, 20}, {0, 20}, {20, 20}, {40, 20}, {20, 20}, {33, 5},
+                                                       {10, 20}, {38, 3}, {45, 20}, {48, 20}, {7, 1}, {0, 49}};
+  for (const auto& [offset, count] : reads) {
+    SCOPED_TRACE(testing::Message() << offset << "+" << count);
+    EXPECT_EQ(Ids(store->Rows(offset, count)), expected(offset, count));
+  }
+  // A refresh starts over: newer tasks come first again.
+  store->Post("u", "newest");
+  EXPECT_EQ(Ids(store->Rows(0, 2)), (std::vector<long long>{61, 60}));
+  EXPECT_EQ(Ids(store->Rows(20, 2)), (std::vector<long long>{31, 30}));
+}
+
 TEST_P(ReportStoreTest, CursorWalksTheWholeGridInBatchesAsOfTheLastRefresh) {
   auto store = NewStore();
   for (int i = 0; i < 30; ++i) store->Post("u", "p");
