@@ -266,10 +266,47 @@ bool TaskCursor::Next(Task& task) {
   return true;
 }
 
+// The grid's page read as one prepared statement that is run again with new
+// values. A statement belongs to the connection it was prepared on and is
+// used only while that connection is leased.
+class ReportStore::PageQuery {
+ public:
+  explicit PageQuery(soci::session& sql) : binding_(task_), statement_(sql) {
+    binding_.Into(statement_);
+    statement_.exchange(soci::use(upper_, "upper"));
+    statement_.exchange(soci::use(limit_, "n"));
+    statement_.exchange(soci::use(skip_, "o"));
+    statement_.alloc();
+    statement_.prepare(std::string(kSelectColumns) + "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o");
+    statement_.define_and_bind();
+  }
+
+  void Run(long long upper, long long limit, long long skip, std::vector<Task>& out) {
+    upper_ = upper;
+    limit_ = limit;
+    skip_ = skip;
+    statement_.execute();
+    while (statement_.fetch()) {
+      binding_.AfterFetch();
+      out.push_back(std::move(task_));
+    }
+  }
+
+ private:
+  Task task_;
+  TaskBinding binding_;
+  long long upper_ = 0;
+  long long limit_ = 0;
+  long long skip_ = 0;
+  soci::statement statement_;  // last: it refers to the members above
+};
+
 ReportStore::ReportStore(const db::Database& database, Clock clock)
     : database_(database), clock_(clock ? std::move(clock) : SystemClock()) {
   Refresh();
 }
+
+ReportStore::~ReportStore() = default;
 
 void ReportStore::Refresh() {
   long long bound = 0;
@@ -292,13 +329,22 @@ std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const
   const long long upper = start->second;
   const long long limit = static_cast<long long>(count);
   const long long skip = static_cast<long long>(offset - start->first);
+  const bool prepared = database_.backend() == db::Backend::kSqlite;
   database_.Run([&](soci::session& sql) {
-    if (skip == 0) {
-      SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n", rows, soci::use(upper, "upper"),
-                  soci::use(limit, "n"));
-    } else {
+    if (!prepared) {
       SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(upper, "upper"),
                   soci::use(limit, "n"), soci::use(skip, "o"));
+      return;
+    }
+    std::unique_ptr<PageQuery>& query = page_queries_[&sql];
+    try {
+      if (!query) query = std::make_unique<PageQuery>(sql);
+      query->Run(upper, limit, skip, rows);
+    } catch (...) {
+      // Prepared afresh next time, whatever state the failure left it in.
+      page_queries_.erase(&sql);
+      rows.clear();
+      throw;
     }
   });
   if (rows.empty()) return rows;

@@ -105,6 +105,9 @@ class ReportStore {
  public:
   // Opens the grid query (a first Refresh). Throws db::DatabaseError.
   explicit ReportStore(const db::Database& database, Clock clock = SystemClock());
+  ~ReportStore();
+  ReportStore(const ReportStore&) = delete;
+  ReportStore& operator=(const ReportStore&) = delete;
 
   // Re-reads which tasks the grid shows. Throws db::DatabaseError.
   void Refresh();
@@ -137,6 +140,8 @@ class ReportStore {
   bool Complete(std::string_view id, const TaskCompletion& values);
 
  private:
+  class PageQuery;
+
   const db::Database& database_;
   Clock clock_;
   long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
@@ -145,6 +150,9 @@ class ReportStore {
   // grid's task at that position is the first with an id at most the value.
   // Position 0 is bound_. Bounded; cleared when it fills up.
   mutable std::map<std::size_t, long long> starts_;
+  // SQLite: the page read, prepared once per pooled connection it ran on
+  // (preparing it cost more than fetching a page of rows).
+  mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
 };
 
 }  // namespace app

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdio>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace web {
 
 namespace {
@@ -27,13 +31,32 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
-// Appends `text` escaped; the runs between special characters go in whole,
-// as most texts have none at all.
+// The first byte at or after `p` that Entity() replaces; `end` when none is.
+// Sixteen bytes at a time where the processor can compare them at once:
+// most of a page is text and markup of our own without a single one.
+const char* FindSpecial(const char* p, const char* end) {
+#ifdef __SSE2__
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+  const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+  for (; end - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, lt));
+    hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(block, gt), _mm_cmpeq_epi8(block, quot)));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, apos));
+    if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p != end; ++p) {
+    if (kSpecial[static_cast<unsigned char>(*p)]) return p;
+  }
+  return end;
+}
+
+// Appends `text` escaped; the runs between special characters go in whole.
 void AppendEscaped(std::string& out, std::string_view text) {
   const char* run = text.data();
   const char* end = text.data() + text.size();
-  for (const char* p = run; p != end; ++p) {
-    if (!kSpecial[static_cast<unsigned char>(*p)]) continue;
+  for (const char* p = FindSpecial(run, end); p != end; p = FindSpecial(run, end)) {
     out.append(run, p);
     out += Entity(*p);
     run = p + 1;

@@ -128,6 +128,25 @@ TEST_P(ReportStoreTest, PagesReadInAnyOrderAndOverGapsGiveTheSameRows) {
   EXPECT_EQ(Ids(store->Rows(20, 2)), (std::vector<long long>{31, 30}));
 }
 
+TEST_P(ReportStoreTest, APageReadAgainShowsTheTextsOfTheTableAsItIsNow) {
+  auto store = NewStore();
+  auto other = NewStore();
+  for (int i = 0; i < 3; ++i) store->Post("u", "p" + std::to_string(i));
+  // Again and again, so that every pooled connection reads the page twice.
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    app::TaskCompletion values;
+    values.chulfs = "round " + std::to_string(round);
+    values.sfwc = round % 2 == 1;
+    ASSERT_TRUE(other->Complete("2", values));
+    std::vector<app::Task> page = store->Rows(0, 20);
+    ASSERT_EQ(Ids(page), Descending(3, 1));
+    EXPECT_EQ(page[1].chulfs, values.chulfs);
+    EXPECT_EQ(page[1].sfwc, values.sfwc);
+    EXPECT_EQ(page[0].chulfs, "");
+  }
+}
+
 TEST_P(ReportStoreTest, CursorWalksTheWholeGridInBatchesAsOfTheLastRefresh) {
   auto store = NewStore();
   for (int i = 0; i < 30; ++i) store->Post("u", "p");
