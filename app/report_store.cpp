@@ -303,7 +303,10 @@ class ReportStore::PageQuery {
 
 ReportStore::ReportStore(const db::Database& database, Clock clock)
     : database_(database), clock_(clock ? std::move(clock) : SystemClock()) {
-  Refresh();
+  long long bound = 0;
+  database_.Run([&](soci::session& sql) { sql << "SELECT COALESCE(MAX(id), 0) FROM zhoubao", soci::into(bound); });
+  bound_ = bound;
+  starts_.emplace(0, bound_);
 }
 
 ReportStore::~ReportStore() = default;
@@ -320,9 +323,21 @@ void ReportStore::Refresh() {
   starts_.emplace(0, bound_);
 }
 
+std::size_t ReportStore::RowCount() const {
+  if (!row_count_) {
+    long long count = 0;
+    const long long bound = bound_;
+    database_.Run([&](soci::session& sql) {
+      sql << "SELECT COUNT(*) FROM zhoubao WHERE id <= :bound", soci::into(count), soci::use(bound, "bound");
+    });
+    row_count_ = static_cast<std::size_t>(count);
+  }
+  return *row_count_;
+}
+
 std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
   std::vector<Task> rows;
-  if (count == 0 || offset >= row_count_) return rows;
+  if (count == 0 || offset >= RowCount()) return rows;
   // From the nearest known position at or before `offset`: a page read
   // again, or the next one, needs no rows skipped at all.
   auto start = std::prev(starts_.upper_bound(offset));

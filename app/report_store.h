@@ -103,7 +103,10 @@ class TaskCursor {
 
 class ReportStore {
  public:
-  // Opens the grid query (a first Refresh). Throws db::DatabaseError.
+  // Opens the grid query: the grid shows the tasks of the table as it is now
+  // (a first Refresh, whose count of them waits until it is asked for: a
+  // session that never shows the grid never counts the table). Throws
+  // db::DatabaseError.
   explicit ReportStore(const db::Database& database, Clock clock = SystemClock());
   ~ReportStore();
   ReportStore(const ReportStore&) = delete;
@@ -112,8 +115,9 @@ class ReportStore {
   // Re-reads which tasks the grid shows. Throws db::DatabaseError.
   void Refresh();
 
-  // Number of tasks of the grid as of the last refresh.
-  std::size_t RowCount() const { return row_count_; }
+  // Number of tasks of the grid as of the last refresh. Throws
+  // db::DatabaseError.
+  std::size_t RowCount() const;
 
   // Up to `count` tasks of the grid starting at the 0-based position
   // `offset`, newest first, as of the last refresh (a task deleted since is
@@ -145,7 +149,7 @@ class ReportStore {
   const db::Database& database_;
   Clock clock_;
   long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
-  std::size_t row_count_ = 0;
+  mutable std::optional<std::size_t> row_count_;  // not counted yet after the opening
   // Positions of the view whose task is known, since the last refresh: the
   // grid's task at that position is the first with an id at most the value.
   // Position 0 is bound_. Bounded; cleared when it fills up.
