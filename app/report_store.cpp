@@ -1,6 +1,7 @@
 #include "app/report_store.h"
 
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <array>
 #include <charconv>
@@ -266,39 +267,65 @@ bool TaskCursor::Next(Task& task) {
   return true;
 }
 
-// The grid's page read as one prepared statement that is run again with new
-// values. A statement belongs to the connection it was prepared on and is
-// used only while that connection is leased.
+// (SOCI's SQLite header declares SQLite's functions in namespace sqlite_api.)
+// The grid's page read on SQLite: one statement prepared on the connection
+// and run again with new values, its rows read straight from SQLite. It
+// reads every column as SOCI's text binding does (TaskBinding): texts as
+// stored, NULL as empty, the integers through their text. Used only while
+// its connection is leased; finalised with the store (SQLite's connections
+// are serialised, so that may happen on any thread).
 class ReportStore::PageQuery {
  public:
-  explicit PageQuery(soci::session& sql) : binding_(task_), statement_(sql) {
-    binding_.Into(statement_);
-    statement_.exchange(soci::use(upper_, "upper"));
-    statement_.exchange(soci::use(limit_, "n"));
-    statement_.exchange(soci::use(skip_, "o"));
-    statement_.alloc();
-    statement_.prepare(std::string(kSelectColumns) + "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o");
-    statement_.define_and_bind();
+  explicit PageQuery(soci::session& sql)
+      : connection_(static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_) {
+    const std::string text = std::string(kSelectColumns) + "WHERE id <= ?1 ORDER BY id DESC LIMIT ?2 OFFSET ?3";
+    Check(sqlite_api::sqlite3_prepare_v3(connection_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr));
   }
+  ~PageQuery() { sqlite_api::sqlite3_finalize(statement_); }
+  PageQuery(const PageQuery&) = delete;
+  PageQuery& operator=(const PageQuery&) = delete;
 
   void Run(long long upper, long long limit, long long skip, std::vector<Task>& out) {
-    upper_ = upper;
-    limit_ = limit;
-    skip_ = skip;
-    statement_.execute();
-    while (statement_.fetch()) {
-      binding_.AfterFetch();
-      out.push_back(std::move(task_));
+    sqlite_api::sqlite3_reset(statement_);
+    Check(sqlite_api::sqlite3_bind_int64(statement_, 1, upper));
+    Check(sqlite_api::sqlite3_bind_int64(statement_, 2, limit));
+    Check(sqlite_api::sqlite3_bind_int64(statement_, 3, skip));
+    for (int result; (result = sqlite_api::sqlite3_step(statement_)) != SQLITE_DONE;) {
+      if (result != SQLITE_ROW) Check(result);
+      out.push_back(ReadTask());
     }
+    sqlite_api::sqlite3_reset(statement_);
   }
 
  private:
-  Task task_;
-  TaskBinding binding_;
-  long long upper_ = 0;
-  long long limit_ = 0;
-  long long skip_ = 0;
-  soci::statement statement_;  // last: it refers to the members above
+  void Check(int result) const {
+    if (result != SQLITE_OK) throw soci::soci_error(sqlite_api::sqlite3_errmsg(connection_));
+  }
+
+  // Column `column` as text; empty for NULL.
+  std::string_view Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(statement_, column));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(statement_, column)))
+                : std::string_view();
+  }
+
+  bool Flag(int column) const {
+    return sqlite_api::sqlite3_column_type(statement_, column) != SQLITE_NULL && StoredInteger(std::string(Text(column))) != 0;
+  }
+
+  Task ReadTask() const {
+    Task task;  // the columns in the order of kSelectColumns
+    task.id = StoredInteger(std::string(Text(0)));
+    std::string* texts[] = {&task.sdate,  &task.sfabr,  &task.xiangmmc, &task.jiesr,
+                            &task.chulfs, &task.houxjh, &task.haos,     &task.wentigl};
+    for (int i = 0; i < 8; ++i) texts[i]->assign(Text(i + 1));
+    task.sfgd = Flag(9);
+    task.sfwc = Flag(10);
+    return task;
+  }
+
+  sqlite_api::sqlite3* connection_;
+  sqlite_api::sqlite3_stmt* statement_ = nullptr;
 };
 
 ReportStore::ReportStore(const db::Database& database, Clock clock)

@@ -303,6 +303,36 @@ TEST_P(ReportStoreTest, AFlagThatIsNoNumberFailsTheReadWithADatabaseError) {
   EXPECT_THROW(CursorIds(store->OpenCursor()), db::DatabaseError);
 }
 
+// The grid's page and the export's cursor read the same row alike, whatever
+// the table holds: NULLs, flags stored as numbers or as numeric text, texts
+// with quotes and Chinese, a time spent stored as a number.
+TEST_P(ReportStoreTest, ThePageAndTheCursorReadEveryKindOfValueAlike) {
+  Exec("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, sfgd, sfwc) VALUES "
+       "('2024-01-05 10:00:00', 'a', 'say \"hi\" & <b>', NULL, '处理', '', '2.5', '故障处理', 1, NULL)");
+  Exec("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, sfgd, sfwc) VALUES (NULL, NULL, NULL, 0, 1)");
+  if (GetParam() == db::Backend::kSqlite) {
+    Exec("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, haos, sfgd, sfwc) VALUES ('x', 'y', 'z', 4, '1', '0')");
+  }
+  auto store = NewStore();
+  std::vector<app::Task> page = store->Rows(0, 20);
+  std::vector<app::Task> walked;
+  app::TaskCursor cursor = store->OpenCursor();
+  for (app::Task task; cursor.Next(task);) walked.push_back(task);
+  ASSERT_EQ(page.size(), walked.size());
+  ASSERT_EQ(page.size(), store->RowCount());
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    for (std::size_t column = 0; column < app::kTaskColumns.size(); ++column) {
+      EXPECT_EQ(page[i].FieldTextAt(column), walked[i].FieldTextAt(column)) << i << " " << app::kTaskColumns[column];
+    }
+  }
+  const app::Task& first = page.back();
+  EXPECT_EQ(first.xiangmmc, "say \"hi\" & <b>");
+  EXPECT_EQ(first.chulfs, "处理");
+  EXPECT_EQ(first.jiesr, "");
+  EXPECT_TRUE(first.sfgd);
+  EXPECT_FALSE(first.sfwc);
+}
+
 // The cursor fetches the next batch ahead: its rows still come in order, its
 // error only when the walk gets to it, and a cursor left mid-walk ends cleanly.
 TEST_P(ReportStoreTest, ABatchFetchedAheadKeepsItsRowsAndItsErrorForItsTurn) {
