@@ -264,8 +264,7 @@ std::string_view DataGrid::CellTextOf(std::size_t column, const GridDataSource::
 
 void DataGrid::RenderRows(HtmlWriter& out) const {
   out.Open("tbody");
-  // What is the same in every row, worked out once: each column's cell style
-  // and the event text's start.
+  // Each column's cell style, the same in every row, worked out once.
   std::vector<std::string> cell_styles(columns_.size());
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     const GridColumn& column = columns_[c];
