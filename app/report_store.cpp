@@ -1,12 +1,14 @@
 #include "app/report_store.h"
 
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <array>
 #include <charconv>
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -15,6 +17,10 @@
 
 namespace app {
 namespace {
+
+// Known positions of the grid's view that a store keeps (about a page of
+// pages a session has been to).
+constexpr std::size_t kMaxStarts = 256;
 
 constexpr const char* kSelectColumns =
     "SELECT id, sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, sfgd, sfwc FROM zhoubao ";
@@ -138,6 +144,20 @@ std::string Task::FieldTextAt(std::size_t index) const {
   }
 }
 
+std::string Task::TakeFieldTextAt(std::size_t index) {
+  switch (index) {  // the cases in the order of kTaskColumns
+    case 1: return std::move(sdate);
+    case 2: return std::move(sfabr);
+    case 3: return std::move(xiangmmc);
+    case 4: return std::move(jiesr);
+    case 5: return std::move(chulfs);
+    case 6: return std::move(houxjh);
+    case 7: return std::move(haos);
+    case 8: return std::move(wentigl);
+    default: return FieldTextAt(index);
+  }
+}
+
 // Fetches batches ahead on one helper thread kept for the whole walk: a
 // thread per batch would cost its start and the allocator's tear-down of
 // its heap for every 500 rows. One fetch at a time: Start, then Take.
@@ -247,10 +267,76 @@ bool TaskCursor::Next(Task& task) {
   return true;
 }
 
+// (SOCI's SQLite header declares SQLite's functions in namespace sqlite_api.)
+// The grid's page read on SQLite: one statement prepared on the connection
+// and run again with new values, its rows read straight from SQLite. It
+// reads every column as SOCI's text binding does (TaskBinding): texts as
+// stored, NULL as empty, the integers through their text. Used only while
+// its connection is leased; finalised with the store (SQLite's connections
+// are serialised, so that may happen on any thread).
+class ReportStore::PageQuery {
+ public:
+  explicit PageQuery(soci::session& sql)
+      : connection_(static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_) {
+    const std::string text = std::string(kSelectColumns) + "WHERE id <= ?1 ORDER BY id DESC LIMIT ?2 OFFSET ?3";
+    Check(sqlite_api::sqlite3_prepare_v3(connection_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr));
+  }
+  ~PageQuery() { sqlite_api::sqlite3_finalize(statement_); }
+  PageQuery(const PageQuery&) = delete;
+  PageQuery& operator=(const PageQuery&) = delete;
+
+  void Run(long long upper, long long limit, long long skip, std::vector<Task>& out) {
+    sqlite_api::sqlite3_reset(statement_);
+    Check(sqlite_api::sqlite3_bind_int64(statement_, 1, upper));
+    Check(sqlite_api::sqlite3_bind_int64(statement_, 2, limit));
+    Check(sqlite_api::sqlite3_bind_int64(statement_, 3, skip));
+    for (int result; (result = sqlite_api::sqlite3_step(statement_)) != SQLITE_DONE;) {
+      if (result != SQLITE_ROW) Check(result);
+      out.push_back(ReadTask());
+    }
+    sqlite_api::sqlite3_reset(statement_);
+  }
+
+ private:
+  void Check(int result) const {
+    if (result != SQLITE_OK) throw soci::soci_error(sqlite_api::sqlite3_errmsg(connection_));
+  }
+
+  // Column `column` as text; empty for NULL.
+  std::string_view Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(statement_, column));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(statement_, column)))
+                : std::string_view();
+  }
+
+  bool Flag(int column) const {
+    return sqlite_api::sqlite3_column_type(statement_, column) != SQLITE_NULL && StoredInteger(std::string(Text(column))) != 0;
+  }
+
+  Task ReadTask() const {
+    Task task;  // the columns in the order of kSelectColumns
+    task.id = StoredInteger(std::string(Text(0)));
+    std::string* texts[] = {&task.sdate,  &task.sfabr,  &task.xiangmmc, &task.jiesr,
+                            &task.chulfs, &task.houxjh, &task.haos,     &task.wentigl};
+    for (int i = 0; i < 8; ++i) texts[i]->assign(Text(i + 1));
+    task.sfgd = Flag(9);
+    task.sfwc = Flag(10);
+    return task;
+  }
+
+  sqlite_api::sqlite3* connection_;
+  sqlite_api::sqlite3_stmt* statement_ = nullptr;
+};
+
 ReportStore::ReportStore(const db::Database& database, Clock clock)
     : database_(database), clock_(clock ? std::move(clock) : SystemClock()) {
-  Refresh();
+  long long bound = 0;
+  database_.Run([&](soci::session& sql) { sql << "SELECT COALESCE(MAX(id), 0) FROM zhoubao", soci::into(bound); });
+  bound_ = bound;
+  starts_.emplace(0, bound_);
 }
+
+ReportStore::~ReportStore() = default;
 
 void ReportStore::Refresh() {
   long long bound = 0;
@@ -260,18 +346,56 @@ void ReportStore::Refresh() {
   });
   bound_ = bound;
   row_count_ = static_cast<std::size_t>(count);
+  starts_.clear();
+  starts_.emplace(0, bound_);
+}
+
+std::size_t ReportStore::RowCount() const {
+  if (!row_count_) {
+    long long count = 0;
+    const long long bound = bound_;
+    database_.Run([&](soci::session& sql) {
+      sql << "SELECT COUNT(*) FROM zhoubao WHERE id <= :bound", soci::into(count), soci::use(bound, "bound");
+    });
+    row_count_ = static_cast<std::size_t>(count);
+  }
+  return *row_count_;
 }
 
 std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
   std::vector<Task> rows;
-  if (count == 0 || offset >= row_count_) return rows;
-  const long long bound = bound_;
+  if (count == 0 || offset >= RowCount()) return rows;
+  // From the nearest known position at or before `offset`: a page read
+  // again, or the next one, needs no rows skipped at all.
+  auto start = std::prev(starts_.upper_bound(offset));
+  const long long upper = start->second;
   const long long limit = static_cast<long long>(count);
-  const long long skip = static_cast<long long>(offset);
+  const long long skip = static_cast<long long>(offset - start->first);
+  const bool prepared = database_.backend() == db::Backend::kSqlite;
   database_.Run([&](soci::session& sql) {
-    SelectTasks(sql, "WHERE id <= :bound ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(bound, "bound"),
-                soci::use(limit, "n"), soci::use(skip, "o"));
+    if (!prepared) {
+      SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(upper, "upper"),
+                  soci::use(limit, "n"), soci::use(skip, "o"));
+      return;
+    }
+    std::unique_ptr<PageQuery>& query = page_queries_[&sql];
+    try {
+      if (!query) query = std::make_unique<PageQuery>(sql);
+      query->Run(upper, limit, skip, rows);
+    } catch (...) {
+      // Prepared afresh next time, whatever state the failure left it in.
+      page_queries_.erase(&sql);
+      rows.clear();
+      throw;
+    }
   });
+  if (rows.empty()) return rows;
+  if (starts_.size() >= kMaxStarts) {
+    starts_.clear();
+    starts_.emplace(0, bound_);
+  }
+  starts_.emplace(offset, rows.front().id);
+  starts_.emplace(offset + rows.size(), rows.back().id - 1);
   return rows;
 }
 

@@ -9,6 +9,7 @@
 // the texts of a page are those of the table when the page is read.
 #include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ struct Task {
   std::string FieldText(std::string_view column) const;
   // The same by the column's position in kTaskColumns; empty past its end.
   std::string FieldTextAt(std::size_t index) const;
+  // The same, moving a text column's value out (it is left empty): for a
+  // reader that turns a fetched task into its texts once.
+  std::string TakeFieldTextAt(std::size_t index);
 };
 
 // The columns of zhoubao, in table order.
@@ -99,18 +103,26 @@ class TaskCursor {
 
 class ReportStore {
  public:
-  // Opens the grid query (a first Refresh). Throws db::DatabaseError.
+  // Opens the grid query: the grid shows the tasks of the table as it is now
+  // (a first Refresh, whose count of them waits until it is asked for: a
+  // session that never shows the grid never counts the table). Throws
+  // db::DatabaseError.
   explicit ReportStore(const db::Database& database, Clock clock = SystemClock());
+  ~ReportStore();
+  ReportStore(const ReportStore&) = delete;
+  ReportStore& operator=(const ReportStore&) = delete;
 
   // Re-reads which tasks the grid shows. Throws db::DatabaseError.
   void Refresh();
 
-  // Number of tasks of the grid as of the last refresh.
-  std::size_t RowCount() const { return row_count_; }
+  // Number of tasks of the grid as of the last refresh. Throws
+  // db::DatabaseError.
+  std::size_t RowCount() const;
 
   // Up to `count` tasks of the grid starting at the 0-based position
   // `offset`, newest first, as of the last refresh (a task deleted since is
-  // left out). Throws db::DatabaseError.
+  // left out). A page read before, or the one after it, is found by its key
+  // rather than by counting rows from the top. Throws db::DatabaseError.
   std::vector<Task> Rows(std::size_t offset, std::size_t count) const;
 
   // A cursor over the whole grid as of the last refresh.
@@ -132,10 +144,19 @@ class ReportStore {
   bool Complete(std::string_view id, const TaskCompletion& values);
 
  private:
+  class PageQuery;
+
   const db::Database& database_;
   Clock clock_;
   long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
-  std::size_t row_count_ = 0;
+  mutable std::optional<std::size_t> row_count_;  // not counted yet after the opening
+  // Positions of the view whose task is known, since the last refresh: the
+  // grid's task at that position is the first with an id at most the value.
+  // Position 0 is bound_. Bounded; cleared when it fills up.
+  mutable std::map<std::size_t, long long> starts_;
+  // SQLite: the page read, prepared once per pooled connection it ran on
+  // (preparing it cost more than fetching a page of rows).
+  mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
 };
 
 }  // namespace app

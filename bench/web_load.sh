@@ -1,55 +1,51 @@
 #!/usr/bin/env bash
-# Load benchmark of the web layer: report-page requests per second and p99
-# latency with 50 logged-in sessions on a table of 10,000 tasks, beside the
-# same server's static style sheet (a bare cpp-httplib handler: no session,
-# no database) as the baseline of this machine.
+# Load benchmark of the web layer, loopback only, on SQLite:
+#  1. the report page (wrk, keep-alive) with SESSIONS logged-in sessions on a
+#     table of TASKS tasks, beside a bare handler of the same server in the
+#     same run (GET /bench/bare, [web] bench_routes = true; a server without
+#     that route is measured against its static style sheet instead):
+#     requests per second, p50, p99 and the ratio report/bare;
+#  2. a mixed run: MIX_SESSIONS logged-in keep-alive sessions for MIX_SECONDS
+#     (read the page, post tasks, page through the grid; python3 asyncio
+#     client), printing errors and p99, then checking that every post the
+#     server acknowledged is in the table.
 #
 #   bash bench/web_load.sh [SERVER_BINARY]   (default build/weekly-report)
-# Environment: DURATION (wrk seconds, default 10), SESSIONS (50), TASKS (10000).
+# Environment: DURATION (wrk seconds per side, default 10), SESSIONS (50),
+# TASKS (10000), MIX_SESSIONS (200), MIX_SECONDS (60), RUNS (report/bare
+# rounds, 1), SKIP_MIXED=1. Exit code 1 when an acknowledged post is missing.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 SERVER="${1:-$ROOT/build/weekly-report}"
 DURATION="${DURATION:-10}"
 SESSIONS="${SESSIONS:-50}"
 TASKS="${TASKS:-10000}"
+MIX_SESSIONS="${MIX_SESSIONS:-200}"
+MIX_SECONDS="${MIX_SECONDS:-60}"
+RUNS="${RUNS:-1}"
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+[ -x "$SERVER" ] || { echo "no server binary at $SERVER (cmake --build build --target weekly-report)" >&2; exit 1; }
+source "$ROOT/bench/bench_server.sh"
+ulimit -n 8192 2>/dev/null || true
 
-WORK="$(mktemp -d /tmp/wr-bench.XXXXXX)"
-PORT="$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-BASE="http://127.0.0.1:$PORT"
-export WEEKLY_REPORT_DB_URL="sqlite:$WORK/bench.sqlite" WEEKLY_REPORT_PASSWORD_COST=min WEEKLY_REPORT_LOG_LEVEL=warn
-"$SERVER" --port "$PORT" --bind 127.0.0.1 >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-trap 'kill $SERVER_PID 2>/dev/null; wait $SERVER_PID 2>/dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 100); do curl -fs "$BASE/static/wr.css" >/dev/null && break; sleep 0.1; done
+bench_start_server load min
+bench_fill_tasks "$TASKS"
+BARE="$(bench_bare_path)"
 
-# The tasks, written straight into the table the server created.
-/usr/bin/python3 - "$WORK/bench.sqlite" "$TASKS" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.executemany("insert into zhoubao (sdate, sfabr, xiangmmc) values (?, ?, ?)",
-               (("2026-01-01 08:00:00", "bench", "project %d" % i) for i in range(int(sys.argv[2]))))
-db.commit()
-PY
-
-# Logged-in sessions: register, log in, keep the session cookie.
-session_login() {
-  local jar="$WORK/jar$1" user="bench$1" token page
-  page="$(curl -fs -c "$jar" -b "$jar" "$BASE/")"
-  token="$(sed -n 's/.*name="_t" value="\([0-9a-f]*\)".*/\1/p' <<<"$page")"
-  page_id="$(sed -n 's/.*name="_p" value="\([0-9]*\)".*/\1/p' <<<"$page")"
-  curl -fs -o /dev/null -c "$jar" -b "$jar" --data "_t=$token&_p=$page_id&_ev=btnreg:click&edt1=$user&edt2=pw" "$BASE/event"
-  page="$(curl -fs -c "$jar" -b "$jar" "$BASE/")"
-  page_id="$(sed -n 's/.*name="_p" value="\([0-9]*\)".*/\1/p' <<<"$page")"
-  curl -fs -o /dev/null -c "$jar" -b "$jar" --data "_t=$token&_p=$page_id&_ev=btn1:click&edt1=$user&edt2=pw" "$BASE/event"
-  awk '$6 == "wr_sid" { print $7 }' "$jar"
-}
-: >"$WORK/cookies"
-for i in $(seq "$SESSIONS"); do session_login "$i" >>"$WORK/cookies"; done
+# Logged-in sessions (register, log in, keep the session cookie).
+timeout 120 /usr/bin/python3 "$ROOT/bench/web_client.py" login "$BASE" $(seq -f "bench%g" "$SESSIONS") >"$WORK/cookies"
+[ "$(wc -l <"$WORK/cookies")" -eq "$SESSIONS" ] || { echo "not every session logged in" >&2; exit 1; }
 curl -fs -H "Cookie: wr_sid=$(head -1 "$WORK/cookies")" "$BASE/" | grep -q 'id="grid1"' \
   || { echo "sessions did not reach the report page" >&2; exit 1; }
 
-# Requests go round the logged-in sessions.
+# wrk prints one line "RESULT requests seconds rps p50_us p99_us errors non2xx".
+SUMMARY='
+function done(summary, latency, requests)
+  local e = summary.errors
+  io.write(string.format("RESULT %d %.3f %.1f %.0f %.0f %d %d\n", summary.requests, summary.duration / 1e6,
+    summary.requests / (summary.duration / 1e6), latency:percentile(50), latency:percentile(99),
+    e.connect + e.read + e.write + e.timeout, e.status))
+end'
 {
   echo 'local ids = {'
   sed 's/.*/  "&",/' "$WORK/cookies"
@@ -61,9 +57,30 @@ curl -fs -H "Cookie: wr_sid=$(head -1 "$WORK/cookies")" "$BASE/" | grep -q 'id="
   echo '  counter = counter + 1'
   echo '  return wrk.format("GET", "/", { ["Cookie"] = "wr_sid=" .. ids[(counter % #ids) + 1] })'
   echo 'end'
+  echo "$SUMMARY"
 } >"$WORK/sessions.lua"
+echo "$SUMMARY" >"$WORK/bare.lua"
 
-echo "== report page: $SESSIONS sessions, $TASKS tasks, ${DURATION}s"
-wrk -t2 -c"$SESSIONS" -d"${DURATION}s" --latency -s "$WORK/sessions.lua" "$BASE/" | grep -E "Requests/sec|99%|50%|Non-2xx|Socket errors"
-echo "== baseline: bare handler (static style sheet), same server, ${DURATION}s"
-wrk -t2 -c"$SESSIONS" -d"${DURATION}s" --latency "$BASE/static/wr.css" | grep -E "Requests/sec|99%|50%|Non-2xx|Socket errors"
+run_wrk() {  # script path -> RESULT line
+  wrk -t2 -c"$SESSIONS" -d"${DURATION}s" --timeout 5s -s "$1" "$BASE$2" | grep '^RESULT'
+}
+
+echo "== report page vs bare handler ($BARE): $SESSIONS sessions, $TASKS tasks, ${DURATION}s each, server $(basename "$SERVER")"
+printf '%-14s %10s %9s %9s %9s %7s %7s\n' what requests req/s p50_ms p99_ms errors non2xx
+for run in $(seq "$RUNS"); do
+  report="$(run_wrk "$WORK/sessions.lua" /)"
+  bare="$(run_wrk "$WORK/bare.lua" "$BARE")"
+  for pair in "report page|$report" "bare handler|$bare"; do
+    IFS='|' read -r name line <<<"$pair"
+    read -r _ requests _ rps p50 p99 errors non2xx <<<"$line"
+    awk -v n="$name" -v r="$requests" -v s="$rps" -v a="$p50" -v b="$p99" -v e="$errors" -v x="$non2xx" \
+      'BEGIN { printf "%-14s %10d %9.0f %9.2f %9.2f %7d %7d\n", n, r, s, a / 1000, b / 1000, e, x }'
+  done
+  read -r _ _ _ report_rps _ <<<"$report"
+  read -r _ _ _ bare_rps _ <<<"$bare"
+  awk -v a="$report_rps" -v b="$bare_rps" 'BEGIN { printf "ratio report/bare: %.1f%% (target at least 25%%, p99 at most 10 ms)\n", 100 * a / b }'
+done
+
+[ "${SKIP_MIXED:-0}" = 1 ] && exit 0
+echo "== mixed run: $MIX_SESSIONS logged-in keep-alive sessions, ${MIX_SECONDS}s (get, post, page through the grid)"
+timeout $((MIX_SECONDS + 240)) /usr/bin/python3 "$ROOT/bench/web_client.py" mixed "$BASE" "$DB" "$MIX_SECONDS" "$MIX_SESSIONS"

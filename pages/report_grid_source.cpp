@@ -13,10 +13,20 @@ std::vector<web::GridDataSource::Row> ReportGridSource::Rows(const std::vector<s
                                                              int limit) {
   std::vector<Row> rows;
   if (offset < 0 || limit <= 0) return rows;
-  for (const app::Task& task : store_.Rows(static_cast<std::size_t>(offset), static_cast<std::size_t>(limit))) {
+  std::vector<std::size_t> columns;
+  columns.reserve(fields.size());
+  for (const std::string& field : fields) columns.push_back(app::TaskColumnIndex(field));
+  std::vector<app::Task> tasks = store_.Rows(static_cast<std::size_t>(offset), static_cast<std::size_t>(limit));
+  rows.reserve(tasks.size());
+  for (app::Task& task : tasks) {
     Row row;
-    row.reserve(fields.size());
-    for (const std::string& field : fields) row.push_back(task.FieldText(field));
+    row.reserve(columns.size());
+    // A field the grid names twice reads the same text twice; only the last
+    // reading may take the text away.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const bool again = std::find(columns.begin() + i + 1, columns.end(), columns[i]) != columns.end();
+      row.push_back(again ? task.FieldTextAt(columns[i]) : task.TakeFieldTextAt(columns[i]));
+    }
     rows.push_back(std::move(row));
   }
   return rows;

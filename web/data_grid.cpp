@@ -51,12 +51,23 @@ int DataGrid::page_count() const { return std::max(1, (row_count_ + rows_per_pag
 
 void DataGrid::UpdateFields() {
   fields_.clear();
+  column_sources_.clear();
   auto add = [this](const std::string& field) {
-    if (!field.empty() && std::find(fields_.begin(), fields_.end(), field) == fields_.end()) fields_.push_back(field);
+    auto it = std::find(fields_.begin(), fields_.end(), field);
+    if (it != fields_.end()) return static_cast<int>(it - fields_.begin());
+    fields_.push_back(field);
+    return static_cast<int>(fields_.size() - 1);
   };
   for (const GridColumn& column : columns_) {
-    add(column.field);
-    for (const std::string& name : PlaceholderFields(column.text_template)) add(name);
+    if (!column.field.empty()) {
+      column_sources_.push_back(add(column.field));
+      continue;
+    }
+    std::vector<std::string> names = PlaceholderFields(column.text_template);
+    for (const std::string& name : names) {
+      if (!name.empty()) add(name);
+    }
+    column_sources_.push_back(names.empty() ? kFixedText : kFilledTemplate);
   }
 }
 
@@ -236,30 +247,56 @@ void DataGrid::RenderControl(HtmlWriter& out, const Box& box, const RenderOption
   }
   out.Close("tr").Close("thead");
 
+  RenderRows(out);
+  out.Close("table");
+  out.Close("div");
+  out.Close("div");
+}
+
+std::string_view DataGrid::CellTextOf(std::size_t column, const GridDataSource::Row& row,
+                                      std::string& scratch) const {
+  const int source = column < column_sources_.size() ? column_sources_[column] : kFilledTemplate;
+  if (source >= 0) return static_cast<std::size_t>(source) < row.size() ? std::string_view(row[source]) : "";
+  if (source == kFixedText) return columns_[column].text_template;
+  scratch = CellText(columns_[column], row);
+  return scratch;
+}
+
+void DataGrid::RenderRows(HtmlWriter& out) const {
   out.Open("tbody");
-  std::string page_text = std::to_string(page_);
+  // Each column's cell style, the same in every row, worked out once.
+  std::vector<std::string> cell_styles(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const GridColumn& column = columns_[c];
+    cell_styles[c] = AlignmentCss(column.alignment);
+    if (!column.color.empty()) {
+      cell_styles[c] += (cell_styles[c].empty() ? "" : ";") + std::string("background-color:") + column.color;
+    }
+  }
+  const std::string page_text = std::to_string(page_);
+  std::string scratch;
+  std::string event;
   for (std::size_t r = 0; r < page_rows_.size(); ++r) {
     int absolute = page_ * rows_per_page_ + static_cast<int>(r);
-    std::string row_class = r % 2 == 0 ? "wr-band0" : "wr-band1";
-    if (absolute == selected_row_) row_class += " wr-sel";
+    std::string_view row_class = r % 2 == 0 ? "wr-band0" : "wr-band1";
+    if (absolute == selected_row_) row_class = r % 2 == 0 ? "wr-band0 wr-sel" : "wr-band1 wr-sel";
     out.Open("tr", {{"class", row_class}});
-    std::string row_text = std::to_string(r);
+    const std::string row_text = std::to_string(r);
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       const GridColumn& column = columns_[c];
       if (!column.visible) continue;
-      std::string text = CellText(column, page_rows_[r]);
-      std::string cell_style(AlignmentCss(column.alignment));
-      if (!column.color.empty()) cell_style += (cell_style.empty() ? "" : ";") + std::string("background-color:") + column.color;
+      std::string_view text = CellTextOf(c, page_rows_[r], scratch);
+      const std::string& cell_style = cell_styles[c];
       out.Open("td", {{cell_style.empty() ? "" : "style", cell_style}});
-      const GridCellHandler& handler = column.kind == GridColumnKind::kLink ? on_async_link_click : on_async_button_click;
+      const bool link = column.kind == GridColumnKind::kLink;
+      const GridCellHandler& handler = link ? on_async_link_click : on_async_button_click;
       if (column.kind != GridColumnKind::kData && handler) {
-        std::string event = EventValue(name(), column.kind == GridColumnKind::kLink ? "link" : "button",
-                                       {std::to_string(c), row_text, page_text});
+        event = EventValue(name(), link ? "link" : "button", {std::to_string(c), row_text, page_text});
         out.Element("button",
                     {{"type", "submit"},
                      {"name", kEventField},
                      {"value", event},
-                     {"class", column.kind == GridColumnKind::kLink ? "wr-cell-link" : "wr-cell-button"}},
+                     {"class", link ? "wr-cell-link" : "wr-cell-button"}},
                     text);
       } else {
         out.Text(text);
@@ -269,9 +306,6 @@ void DataGrid::RenderControl(HtmlWriter& out, const Box& box, const RenderOption
     out.Close("tr");
   }
   out.Close("tbody");
-  out.Close("table");
-  out.Close("div");
-  out.Close("div");
 }
 
 }  // namespace web

@@ -94,10 +94,19 @@ class DataGrid : public Control {
   void LoadPage();
   void Find();
   void RenderPager(HtmlWriter& out) const;
+  void RenderRows(HtmlWriter& out) const;
+  // The text `columns_[column]` shows in `row`: the row's own text where the
+  // column shows one field, else the template filled in.
+  std::string_view CellTextOf(std::size_t column, const GridDataSource::Row& row, std::string& scratch) const;
 
   std::vector<GridColumn> columns_;
   std::vector<std::string> fields_;
-  std::size_t fields_column_count_ = static_cast<std::size_t>(-1);
+  // Per column, as fields_ was last worked out: the index of its field in
+  // fields_, kFixedText for a template without placeholders, kFilledTemplate
+  // for one with them.
+  static constexpr int kFixedText = -1;
+  static constexpr int kFilledTemplate = -2;
+  std::vector<int> column_sources_;
   GridDataSource* source_ = nullptr;
   int rows_per_page_ = kDefaultRowsPerPage;
   int max_page_links_ = kDefaultMaxPageLinks;

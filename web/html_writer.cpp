@@ -1,22 +1,75 @@
 #include "web/html_writer.h"
 
+#include <array>
 #include <cstdio>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace web {
+
+namespace {
+
+// The entity for a character that HTML text and attribute values cannot hold
+// as it is; nullptr for every other character.
+const char* Entity(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return nullptr;
+  }
+}
+
+// Which bytes Entity() replaces, looked up once per byte of every text.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : std::string_view("&<>\"'")) special[c] = true;
+  return special;
+}();
+
+// The first byte at or after `p` that Entity() replaces; `end` when none is.
+// Sixteen bytes at a time where the processor can compare them at once:
+// most of a page is text and markup of our own without a single one.
+const char* FindSpecial(const char* p, const char* end) {
+#ifdef __SSE2__
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+  const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+  for (; end - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, lt));
+    hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(block, gt), _mm_cmpeq_epi8(block, quot)));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, apos));
+    if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p != end; ++p) {
+    if (kSpecial[static_cast<unsigned char>(*p)]) return p;
+  }
+  return end;
+}
+
+// Appends `text` escaped; the runs between special characters go in whole.
+void AppendEscaped(std::string& out, std::string_view text) {
+  const char* run = text.data();
+  const char* end = text.data() + text.size();
+  for (const char* p = FindSpecial(run, end); p != end; p = FindSpecial(run, end)) {
+    out.append(run, p);
+    out += Entity(*p);
+    run = p + 1;
+  }
+  out.append(run, end);
+}
+
+}  // namespace
 
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  AppendEscaped(out, text);
   return out;
 }
 
@@ -62,7 +115,7 @@ void HtmlWriter::WriteTag(std::string_view tag, Attributes attributes) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
-    out_ += HtmlEscape(value);
+    AppendEscaped(out_, value);
     out_ += '"';
   }
   out_ += '>';
@@ -92,7 +145,7 @@ HtmlWriter& HtmlWriter::Element(std::string_view tag, Attributes attributes, std
 }
 
 HtmlWriter& HtmlWriter::Text(std::string_view text) {
-  out_ += HtmlEscape(text);
+  AppendEscaped(out_, text);
   return *this;
 }
 

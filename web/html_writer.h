@@ -1,6 +1,7 @@
 #pragma once
 // Builds HTML text. Everything that goes through Text() and attribute values
 // is escaped; Raw() is the one visible way to write markup as it stands.
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ class HtmlWriter {
   HtmlWriter& Text(std::string_view text);
   // Markup written unchanged: only for fixed markup of our own.
   HtmlWriter& Raw(std::string_view markup);
+  // Room for `bytes` of output, so that a document of a known size grows once.
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
   const std::string& str() const { return out_; }
   std::string Take() { return std::move(out_); }
 

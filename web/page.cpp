@@ -46,6 +46,8 @@ void Page::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& o
 std::string Page::RenderDocument(const DocumentContext& context) {
   BeforeRender();
   HtmlWriter out;
+  // A page is rendered again and again at about the same size.
+  out.Reserve(document_size_hint_);
   out.Raw("<!DOCTYPE html>\n");
   out.Open("html", {{"lang", "zh-CN"}});
   out.Open("head");
@@ -94,6 +96,7 @@ std::string Page::RenderDocument(const DocumentContext& context) {
   out.Open("script", {{"type", "application/json"}, {"id", "wr-alerts"}}).Raw(alerts).Close("script");
   out.Close("body");
   out.Close("html");
+  document_size_hint_ = out.str().size() + out.str().size() / 8;
   return out.Take();
 }
 

@@ -71,6 +71,7 @@ class Page : public Container {
   bool centered_ = false;
   std::size_t max_field_length_ = 0;
   std::uint64_t page_id_ = 0;
+  std::size_t document_size_hint_ = 0;  // the last document's size, with room to spare
 };
 
 }  // namespace web

@@ -100,6 +100,53 @@ TEST_P(ReportStoreTest, PagesAreStableUntilTheNextRefresh) {
   EXPECT_EQ(Ids(store->Rows(0, 5)), Descending(50, 46));
 }
 
+TEST_P(ReportStoreTest, PagesReadInAnyOrderAndOverGapsGiveTheSameRows) {
+  auto store = NewStore();
+  for (int i = 0; i < 60; ++i) store->Post("u", "p" + std::to_string(i));
+  // Gaps in the ids: tasks 50..41 and 7 are gone before the refresh.
+  database().Run([](soci::session& sql) { sql << "DELETE FROM zhoubao WHERE (id BETWEEN 41 AND 50) OR id = 7"; });
+  store->Refresh();
+  std::vector<long long> view = Descending(60, 51);
+  for (long long id = 40; id >= 1; --id) {
+    if (id != 7) view.push_back(id);
+  }
+  ASSERT_EQ(store->RowCount(), view.size());
+  auto expected = [&](std::size_t offset, std::size_t count) {
+    std::size_t end = std::min(view.size(), offset + count);
+    return offset >= end ? std::vector<long long>{} : std::vector<long long>(view.begin() + offset, view.begin() + end);
+  };
+  // Pages again, forward, backward, jumps, a page size that changes, the end.
+  const std::pair<std::size_t, std::size_t> reads[] = {{0, 20}, {0, 20}, {20, 20}, {40, 20}, {20, 20}, {33, 5},
+                                                       {10, 20}, {38, 3}, {45, 20}, {48, 20}, {7, 1}, {0, 49}};
+  for (const auto& [offset, count] : reads) {
+    SCOPED_TRACE(testing::Message() << offset << "+" << count);
+    EXPECT_EQ(Ids(store->Rows(offset, count)), expected(offset, count));
+  }
+  // A refresh starts over: newer tasks come first again.
+  store->Post("u", "newest");
+  EXPECT_EQ(Ids(store->Rows(0, 2)), (std::vector<long long>{61, 60}));
+  EXPECT_EQ(Ids(store->Rows(20, 2)), (std::vector<long long>{31, 30}));
+}
+
+TEST_P(ReportStoreTest, APageReadAgainShowsTheTextsOfTheTableAsItIsNow) {
+  auto store = NewStore();
+  auto other = NewStore();
+  for (int i = 0; i < 3; ++i) store->Post("u", "p" + std::to_string(i));
+  // Again and again, so that every pooled connection reads the page twice.
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    app::TaskCompletion values;
+    values.chulfs = "round " + std::to_string(round);
+    values.sfwc = round % 2 == 1;
+    ASSERT_TRUE(other->Complete("2", values));
+    std::vector<app::Task> page = store->Rows(0, 20);
+    ASSERT_EQ(Ids(page), Descending(3, 1));
+    EXPECT_EQ(page[1].chulfs, values.chulfs);
+    EXPECT_EQ(page[1].sfwc, values.sfwc);
+    EXPECT_EQ(page[0].chulfs, "");
+  }
+}
+
 TEST_P(ReportStoreTest, CursorWalksTheWholeGridInBatchesAsOfTheLastRefresh) {
   auto store = NewStore();
   for (int i = 0; i < 30; ++i) store->Post("u", "p");
@@ -254,6 +301,36 @@ TEST_P(ReportStoreTest, AFlagThatIsNoNumberFailsTheReadWithADatabaseError) {
   auto store = NewStore();
   EXPECT_THROW(store->Rows(0, 20), db::DatabaseError);
   EXPECT_THROW(CursorIds(store->OpenCursor()), db::DatabaseError);
+}
+
+// The grid's page and the export's cursor read the same row alike, whatever
+// the table holds: NULLs, flags stored as numbers or as numeric text, texts
+// with quotes and Chinese, a time spent stored as a number.
+TEST_P(ReportStoreTest, ThePageAndTheCursorReadEveryKindOfValueAlike) {
+  Exec("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, sfgd, sfwc) VALUES "
+       "('2024-01-05 10:00:00', 'a', 'say \"hi\" & <b>', NULL, '处理', '', '2.5', '故障处理', 1, NULL)");
+  Exec("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, sfgd, sfwc) VALUES (NULL, NULL, NULL, 0, 1)");
+  if (GetParam() == db::Backend::kSqlite) {
+    Exec("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, haos, sfgd, sfwc) VALUES ('x', 'y', 'z', 4, '1', '0')");
+  }
+  auto store = NewStore();
+  std::vector<app::Task> page = store->Rows(0, 20);
+  std::vector<app::Task> walked;
+  app::TaskCursor cursor = store->OpenCursor();
+  for (app::Task task; cursor.Next(task);) walked.push_back(task);
+  ASSERT_EQ(page.size(), walked.size());
+  ASSERT_EQ(page.size(), store->RowCount());
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    for (std::size_t column = 0; column < app::kTaskColumns.size(); ++column) {
+      EXPECT_EQ(page[i].FieldTextAt(column), walked[i].FieldTextAt(column)) << i << " " << app::kTaskColumns[column];
+    }
+  }
+  const app::Task& first = page.back();
+  EXPECT_EQ(first.xiangmmc, "say \"hi\" & <b>");
+  EXPECT_EQ(first.chulfs, "处理");
+  EXPECT_EQ(first.jiesr, "");
+  EXPECT_TRUE(first.sfgd);
+  EXPECT_FALSE(first.sfwc);
 }
 
 // The cursor fetches the next batch ahead: its rows still come in order, its

@@ -14,6 +14,35 @@ TEST(HtmlWriterTest, EscapesTextAndAttributes) {
   EXPECT_EQ(out.str(), "<span title=\"a&quot;b&lt;c&gt;&amp;&#39;\" hidden=\"\">&lt;b&gt;&amp;amp;&lt;/b&gt;</span>");
 }
 
+// Text is searched for the special characters many bytes at a time: each of
+// them must be found wherever it stands in a text of any length, next to
+// bytes of multi-byte UTF-8 characters too.
+TEST(HtmlWriterTest, EscapesASpecialCharacterAtAnyPlaceOfATextOfAnyLength) {
+  const std::pair<char, std::string> specials[] = {
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& [special, entity] : specials) {
+        std::string text(length, 'x');
+        for (std::size_t i = 0; i < length; i += 3) text[i] = '\xE4';
+        text[at] = special;
+        std::string expected = text.substr(0, at) + entity + text.substr(at + 1);
+        ASSERT_EQ(HtmlEscape(text), expected) << "length " << length << " at " << at << " " << special;
+        HtmlWriter out;
+        out.Text(text);
+        ASSERT_EQ(out.str(), expected);
+      }
+    }
+  }
+  EXPECT_EQ(HtmlEscape(std::string(33, '<')), [] {
+    std::string all;
+    for (int i = 0; i < 33; ++i) all += "&lt;";
+    return all;
+  }());
+  EXPECT_EQ(HtmlEscape(""), "");
+  EXPECT_EQ(HtmlEscape("no special 中文 at all, longer than sixteen"), "no special 中文 at all, longer than sixteen");
+}
+
 TEST(HtmlWriterTest, JsonForScriptCannotCloseTheScriptElement) {
   struct Case {
     std::string in;
