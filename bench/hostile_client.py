@@ -23,11 +23,17 @@ HARD_LIMIT = 90.0      # the hostile clients never run longer than this
 USER_TIMEOUT = 5.0     # a request of the user that takes longer is given up
 
 
-async def idle_connection(host, port, stop):
+def source_address(index):
+    """The hostile clients come from many loopback addresses, as many clients
+    of a network would; the normal user comes from 127.0.0.1."""
+    return ("127.0.%d.%d" % (1 + index // 200, 2 + index % 200), 0)
+
+
+async def idle_connection(host, port, stop, index):
     """Connects and sends nothing; connects again when the server hangs up."""
     while not stop.is_set():
         try:
-            reader, writer = await asyncio.open_connection(host, port)
+            reader, writer = await asyncio.open_connection(host, port, local_addr=source_address(index))
         except OSError:
             await asyncio.sleep(0.5)
             continue
@@ -47,7 +53,7 @@ async def slow_client(host, port, stop, index):
                + "".join("X-Pad-%d: %s\r\n" % (i, "p" * 40) for i in range(40)) + "\r\n").encode()
     while not stop.is_set():
         try:
-            reader, writer = await asyncio.open_connection(host, port)
+            reader, writer = await asyncio.open_connection(host, port, local_addr=source_address(10000 + index))
         except OSError:
             await asyncio.sleep(0.5)
             continue
@@ -103,7 +109,7 @@ async def normal_user(base, limit):
 async def main(base, idle, slow, limit):
     url = urllib.parse.urlsplit(base)
     stop = asyncio.Event()
-    hostile = [asyncio.ensure_future(idle_connection(url.hostname, url.port, stop)) for _ in range(idle)]
+    hostile = [asyncio.ensure_future(idle_connection(url.hostname, url.port, stop, i)) for i in range(idle)]
     hostile += [asyncio.ensure_future(slow_client(url.hostname, url.port, stop, i)) for i in range(slow)]
     await asyncio.sleep(SETTLE_SECONDS)
     try:
