@@ -16,7 +16,9 @@ AccountOptions AccountOptionsFrom(const AccountSettings& settings) {
   policy.max_delay = std::chrono::seconds(settings.login_max_delay_seconds);
   policy.forget_after = std::chrono::seconds(settings.login_forget_after_seconds);
   policy.max_keys = settings.login_max_tracked;
-  options.login_throttle = std::make_shared<LoginThrottle>(policy);
+  FailurePolicy address_policy = policy;
+  address_policy.free_attempts = settings.login_free_attempts_per_address;
+  options.login_throttle = std::make_shared<LoginThrottle>(policy, address_policy);
   return options;
 }
 

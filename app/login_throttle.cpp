@@ -12,7 +12,10 @@ std::string_view Cut(std::string_view text) { return text.substr(0, kMaxKeyBytes
 }  // namespace
 
 LoginThrottle::LoginThrottle(FailurePolicy policy, SteadyClock clock)
-    : clock_(std::move(clock)), names_(policy), addresses_(policy) {
+    : LoginThrottle(policy, policy, std::move(clock)) {}
+
+LoginThrottle::LoginThrottle(FailurePolicy name_policy, FailurePolicy address_policy, SteadyClock clock)
+    : clock_(std::move(clock)), names_(name_policy), addresses_(address_policy) {
   if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 

@@ -30,6 +30,8 @@ class LoginThrottle {
   // `policy` applies to both tables (names and addresses), each holding at
   // most policy.max_keys keys.
   explicit LoginThrottle(FailurePolicy policy = {}, SteadyClock clock = {});
+  // The names' and the addresses' tables with policies of their own.
+  LoginThrottle(FailurePolicy name_policy, FailurePolicy address_policy, SteadyClock clock = {});
 
   // One login attempt under way. It counts as a failure from its start, so
   // that parallel attempts cannot slip past the limit together; Succeeded()

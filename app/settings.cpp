@@ -29,7 +29,8 @@ Settings file (TOML), every key optional:
               of MySQL, sqlite_busy_timeout (5) of SQLite, and
               lease_timeout (5) for a free connection of the pool
   [accounts]  initial_password, password_cost, hash_threads (0: one per core),
-              hash_queue, login_free_attempts, login_first_delay,
+              hash_queue, login_free_attempts, login_free_attempts_per_address,
+              login_first_delay,
               login_max_delay, login_forget_after (seconds), login_max_tracked
   [log]       level
   [locale]    currency_string, currency_format, negative_currency_format,
@@ -76,7 +77,7 @@ const std::map<std::string, std::set<std::string>>& KnownFileKeys() {
        {"url", "password", "pool_size", "connect_timeout", "read_timeout", "write_timeout", "sqlite_busy_timeout",
         "lease_timeout"}},
       {"accounts",
-       {"initial_password", "password_cost", "hash_threads", "hash_queue", "login_free_attempts",
+       {"initial_password", "password_cost", "hash_threads", "hash_queue", "login_free_attempts", "login_free_attempts_per_address",
         "login_first_delay", "login_max_delay", "login_forget_after", "login_max_tracked"}},
       {"log", {"level"}},
       {"locale",
@@ -285,6 +286,9 @@ void ReadAccountLimits(const FileSettings& file, AccountSettings& accounts) {
   if (auto v = value("hash_threads", 0, 256)) accounts.hash_threads = static_cast<std::size_t>(*v);
   if (auto v = value("hash_queue", 1, 10000)) accounts.hash_queue = static_cast<std::size_t>(*v);
   if (auto v = value("login_free_attempts", 1, 1000)) accounts.login_free_attempts = static_cast<int>(*v);
+  if (auto v = value("login_free_attempts_per_address", 1, 100000)) {
+    accounts.login_free_attempts_per_address = static_cast<int>(*v);
+  }
   if (auto v = value("login_first_delay", 1, 3600)) accounts.login_first_delay_seconds = static_cast<int>(*v);
   if (auto v = value("login_max_delay", 1, 7 * 24 * 3600)) accounts.login_max_delay_seconds = static_cast<int>(*v);
   if (auto v = value("login_forget_after", 1, 30 * 24 * 3600)) {
@@ -456,6 +460,7 @@ std::string DescribeSettings(const Settings& settings) {
        << " password_cost=" << PasswordCostName(settings.accounts.password_cost)
        << " hash_threads=" << settings.accounts.hash_threads << " hash_queue=" << settings.accounts.hash_queue
        << " login_free_attempts=" << settings.accounts.login_free_attempts
+       << " login_free_attempts_per_address=" << settings.accounts.login_free_attempts_per_address
        << " login_first_delay=" << settings.accounts.login_first_delay_seconds
        << " login_max_delay=" << settings.accounts.login_max_delay_seconds
        << " login_forget_after=" << settings.accounts.login_forget_after_seconds

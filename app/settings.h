@@ -48,6 +48,9 @@ struct AccountSettings {
   // wait from first_delay doubling up to max_delay; failures older than
   // forget_after are forgotten; each table tracks at most max_tracked keys.
   int login_free_attempts = 5;
+  // Many users may share one address (an office behind one gateway), so an
+  // address has more free failures than a name.
+  int login_free_attempts_per_address = 50;
   int login_first_delay_seconds = 1;
   int login_max_delay_seconds = 15 * 60;
   int login_forget_after_seconds = 24 * 3600;

@@ -139,3 +139,25 @@ TEST_F(LoginThrottleTest, ManyThreadsAtOnceNeverPassTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// An office behind one gateway: its users' logins in flight count against the
+// address until decided, so the address needs more room than one name.
+TEST_F(LoginThrottleTest, AnAddressHasItsOwnLimitSoManyUsersBehindItCanLogInAtOnce) {
+  app::FailurePolicy address_policy = Policy();
+  address_policy.free_attempts = 30;
+  app::LoginThrottle throttle(Policy(), address_policy, clock_.clock());
+  std::vector<app::LoginThrottle::Attempt> in_flight;
+  for (int i = 0; i < 20; ++i) in_flight.push_back(throttle.Begin("user" + std::to_string(i), "10.1.1.1"));
+  for (auto& attempt : in_flight) attempt.Succeeded();
+  // One address spraying names is still stopped, past its own limit.
+  int tried = 0;
+  while (Fail(throttle, "guess" + std::to_string(tried), "10.1.1.1")) ++tried;
+  EXPECT_EQ(tried, 30);
+  // A name is still stopped at the names' limit, from any addresses.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Fail(throttle, "target", "10.2.0." + std::to_string(i)));
+  EXPECT_FALSE(Allowed(throttle, "target", "10.3.0.1"));
+}
+
+}  // namespace
