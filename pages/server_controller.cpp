@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <soci/soci.h>
+
 #include "app/app_info.h"
+#include "db/database.h"
 #include "app/app_session.h"
 #include "pages/login_page.h"
 #include "pages/nav_bar.h"
@@ -52,7 +55,17 @@ constexpr const char* kWebKeys[] = {
     "backlog",         "head_timeout",     "body_timeout",     "idle_timeout",        "write_timeout",
     "max_header_bytes", "max_header_count", "max_request_bytes", "max_connections",    "max_connections_per_address",
     "keep_alive_max",  "max_anonymous_sessions", "max_anonymous_sessions_per_address", "drain_timeout",
-    "bench_routes"};
+    "bench_routes",    "trusted_proxies"};
+
+void SetTrustedProxies(const app::Settings& settings, web::TrustedProxies& target) {
+  auto it = settings.web.find("trusted_proxies");
+  if (it == settings.web.end()) return;
+  try {
+    target = web::TrustedProxies::Parse(it->second);
+  } catch (const std::invalid_argument& error) {
+    throw app::SettingsExit(2, std::string("web.trusted_proxies: ") + error.what());
+  }
+}
 
 void CheckWebKeys(const app::Settings& settings) {
   for (const auto& [key, value] : settings.web) {
@@ -94,18 +107,28 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
   SetCount(settings, "max_anonymous_sessions", kMany, options.max_anonymous_sessions);
   SetCount(settings, "max_anonymous_sessions_per_address", kMany, options.max_anonymous_sessions_per_address);
   SetFlag(settings, "bench_routes", options.bench_routes);
+  SetTrustedProxies(settings, options.trusted_proxies);
   return options;
 }
 
 ServerController::ServerController(web::ServerOptions options, const db::Database& database,
                                    app::AccountOptions accounts)
     : database_(database), accounts_(std::move(accounts)) {
+  options.health_check = [this] { return DatabaseAnswers(); };
   server_ = std::make_unique<web::Server>(
       std::move(options), [](web::WebApplication& application) { return std::make_unique<LoginPage>(application); },
       [this](web::WebApplication& session) { ServerControllerNewSession(session); });
 }
 
 ServerController::~ServerController() = default;
+
+bool ServerController::DatabaseAnswers() const {
+  // The pool's lease and the driver's timeouts bound the wait; a failure
+  // comes out as an exception, which the server takes as "unavailable".
+  int one = 0;
+  database_.Run([&](soci::session& sql) { sql << "SELECT 1", soci::into(one); });
+  return one == 1;
+}
 
 void ServerController::ServerControllerNewSession(web::WebApplication& session) {
   session.set_data(std::make_shared<app::AppSession>(database_, accounts_, session.IP()));

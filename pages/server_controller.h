@@ -15,7 +15,7 @@ class Database;
 namespace pages {
 
 // The web server's options from the application's settings: port, address,
-// idle time-out, and the [web] section's limits and tuning keys. Throws
+// idle time-out, and the [web] section's limits, tuning keys and trusted proxies. Throws
 // app::SettingsExit for an unknown or out-of-range [web] key.
 web::ServerOptions ServerOptionsFrom(const app::Settings& settings);
 
@@ -31,6 +31,8 @@ class ServerController {
   // Creates the session's AppSession; that runs no query (the report
   // store opens when the report page first needs it).
   void ServerControllerNewSession(web::WebApplication& session);
+  // The health check of GET /healthz: a trivial query through the pool.
+  bool DatabaseAnswers() const;
 
   const db::Database& database_;
   app::AccountOptions accounts_;

@@ -5,10 +5,14 @@ namespace web {
 ConnectionCaps::ConnectionCaps(std::size_t max_total, std::size_t max_per_address)
     : max_total_(max_total), max_per_address_(max_per_address) {}
 
-std::unique_ptr<ConnectionCaps::Slot> ConnectionCaps::TryTake(const std::string& address) {
+std::unique_ptr<ConnectionCaps::Slot> ConnectionCaps::TryTake(const std::string& address, bool per_address) {
   {
     std::lock_guard lock(mutex_);
     if (total_ >= max_total_) return nullptr;
+    if (!per_address) {
+      ++total_;
+      return std::make_unique<Slot>(*this, address, false);
+    }
     std::size_t& count = per_address_[address];
     if (count >= max_per_address_) {
       if (count == 0) per_address_.erase(address);
@@ -17,12 +21,13 @@ std::unique_ptr<ConnectionCaps::Slot> ConnectionCaps::TryTake(const std::string&
     ++count;
     ++total_;
   }
-  return std::make_unique<Slot>(*this, address);
+  return std::make_unique<Slot>(*this, address, true);
 }
 
-void ConnectionCaps::Release(const std::string& address) {
+void ConnectionCaps::Release(const std::string& address, bool per_address) {
   std::lock_guard lock(mutex_);
   --total_;
+  if (!per_address) return;
   auto it = per_address_.find(address);
   if (it != per_address_.end() && --it->second == 0) per_address_.erase(it);
 }

@@ -14,26 +14,30 @@ class ConnectionCaps {
   // Frees its connection's place when it goes.
   class Slot {
    public:
-    Slot(ConnectionCaps& caps, std::string address) : caps_(caps), address_(std::move(address)) {}
-    ~Slot() { caps_.Release(address_); }
+    Slot(ConnectionCaps& caps, std::string address, bool per_address)
+        : caps_(caps), address_(std::move(address)), per_address_(per_address) {}
+    ~Slot() { caps_.Release(address_, per_address_); }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
    private:
     ConnectionCaps& caps_;
     std::string address_;
+    bool per_address_;
   };
 
   ConnectionCaps(std::size_t max_total, std::size_t max_per_address);
 
-  // A place for a new connection from `address`; nullptr when either cap is reached.
-  std::unique_ptr<Slot> TryTake(const std::string& address);
+  // A place for a new connection from `address`; nullptr when either cap is
+  // reached. `per_address` false counts it in the total only (a trusted
+  // proxy carries the connections of many clients).
+  std::unique_ptr<Slot> TryTake(const std::string& address, bool per_address = true);
 
   std::size_t total() const;
   std::size_t from(const std::string& address) const;
 
  private:
-  void Release(const std::string& address);
+  void Release(const std::string& address, bool per_address);
 
   std::size_t max_total_;
   std::size_t max_per_address_;

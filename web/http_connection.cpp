@@ -125,7 +125,7 @@ void HttpConnection::Dispatch() {
   HttpRequest request = parser_->release();
   parser_.reset();
   request_keep_alive_ = request.keep_alive();
-  context_.handler(IncomingRequest{std::move(request), address_},
+  context_.handler(IncomingRequest{std::move(request), address_, address_, false},
                    std::make_shared<ConnectionResponder>(shared_from_this()));
 }
 

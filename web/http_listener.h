@@ -15,6 +15,7 @@
 #include "web/connection_caps.h"
 #include "web/http_limits.h"
 #include "web/http_message.h"
+#include "web/trusted_proxies.h"
 
 namespace web {
 
@@ -24,6 +25,8 @@ struct ListenerOptions {
   int backlog = 1024;
   std::size_t io_threads = 2;
   HttpLimits limits;
+  // Their connections count in the total only, not against the per-address cap.
+  TrustedProxies trusted_proxies;
 };
 
 class HttpListener {
@@ -55,8 +58,8 @@ class HttpListener {
   RequestHandler handler_;
   ErrorPageMaker error_page_;
   ConnectionCaps caps_;
-  std::string busy_answer_;
-  std::atomic<std::size_t> refusing_{0};  // refused connections still lingering  // the whole 503 answer, as sent to a connection over the caps
+  std::string busy_answer_;  // the whole 503 answer, as sent to a connection over the caps
+  std::atomic<std::size_t> refusing_{0};  // refused connections still lingering
   // Last, so that it goes first: the connections it still holds give their
   // places back to the caps above.
   boost::asio::io_context io_;

@@ -16,7 +16,12 @@ using HttpStatus = boost::beast::http::status;
 
 struct IncomingRequest {
   HttpRequest message;
-  std::string client_address;  // as the socket sees it
+  // The client's address: the socket's peer, or, behind a trusted proxy, the
+  // client the proxy forwards for (set by the server).
+  std::string client_address;
+  std::string peer_address;  // as the socket sees it
+  // The browser reached us over TLS (only a trusted proxy can say so).
+  bool secure = false;
 };
 
 // Takes the answer to one request, from any thread, once. An answer never

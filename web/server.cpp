@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <condition_variable>
 #include <exception>
@@ -21,6 +22,7 @@ namespace http = boost::beast::http;
 
 constexpr std::string_view kHtmlType = "text/html; charset=utf-8";
 constexpr std::string_view kBareBenchPath = "/bench/bare";
+constexpr std::string_view kHealthPath = "/healthz";
 // Pages run only our own script and style sheet; inline style attributes
 // carry the designed positions.
 constexpr std::string_view kPagePolicy =
@@ -44,6 +46,14 @@ HttpResponse HtmlPage(std::string body) {
   response.set(http::field::content_type, std::string(kHtmlType));
   response.set(http::field::cache_control, "no-store");
   response.set("Content-Security-Policy", std::string(kPagePolicy));
+  response.body() = std::move(body);
+  return response;
+}
+
+HttpResponse PlainText(HttpStatus status, std::string body) {
+  HttpResponse response{status, 11};
+  response.set(http::field::content_type, "text/plain; charset=utf-8");
+  response.set(http::field::cache_control, "no-store");
   response.body() = std::move(body);
   return response;
 }
@@ -106,6 +116,7 @@ class Server::Handler {
   }
 
   void BeginStop() {
+    stopping_ = true;
     boost::asio::post(listener_.io_context(), [this] {
       sweep_timer_.cancel();
       listener_.StopAccepting();
@@ -122,12 +133,16 @@ class Server::Handler {
     listener.backlog = options.listen_backlog;
     listener.io_threads = options.io_threads;
     listener.limits = options.limits;
+    listener.trusted_proxies = options.trusted_proxies;
     return listener;
   }
 
   // ---- on an I/O thread: nothing here may block ----
 
   void Route(IncomingRequest request, std::shared_ptr<Responder> responder) {
+    ClientOrigin origin = options_.trusted_proxies.Resolve(request.message, request.peer_address);
+    request.client_address = std::move(origin.address);
+    request.secure = origin.secure;
     std::string_view path = PathOf(request.message);
     http::verb method = request.message.method();
     if (path == kStyleSheetPath || path == kScriptPath) {
@@ -144,8 +159,31 @@ class Server::Handler {
       if (method != http::verb::post) return Send(*responder, ErrorPage(HttpStatus::method_not_allowed));
       return ToSession(std::move(request), std::move(responder), true);
     }
+    if (path == kHealthPath) {
+      if (method != http::verb::get) return Send(*responder, ErrorPage(HttpStatus::method_not_allowed));
+      return Health(std::move(responder));
+    }
     if (options_.bench_routes && path == kBareBenchPath) return BareBench(std::move(responder));
     Send(*responder, ErrorPage(HttpStatus::not_found));
+  }
+
+  // No session: a probe every few seconds must not fill the session list.
+  void Health(std::shared_ptr<Responder> responder) {
+    auto unavailable = [] { return PlainText(HttpStatus::service_unavailable, "unavailable\n"); };
+    // A stopping server tells the balancer to send no more.
+    if (stopping_.load()) return Send(*responder, unavailable());
+    auto job = [this, responder, unavailable] {
+      bool healthy = false;
+      try {
+        healthy = !options_.health_check || options_.health_check();
+      } catch (const std::exception& error) {
+        spdlog::warn("health check failed: {}", error.what());
+      } catch (...) {
+        spdlog::warn("health check failed: unknown exception");
+      }
+      Send(*responder, healthy && !stopping_.load() ? PlainText(HttpStatus::ok, "ok\n") : unavailable());
+    };
+    if (!pool_.TryPost(std::move(job))) Send(*responder, unavailable());
   }
 
   void ToSession(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
@@ -191,7 +229,7 @@ class Server::Handler {
       }
       std::shared_ptr<Session> session =
           owner_.sessions_.Add(std::move(app), request.client_address, pool_.NewSerial());
-      spdlog::debug("session started for {}", request.client_address);
+      spdlog::debug("session started for {} (peer {})", request.client_address, request.peer_address);
       return ShowPage(*session, request, true);
     });
   }
@@ -223,14 +261,14 @@ class Server::Handler {
     if (app.terminated()) {
       // The ended session shows its message once; the next request starts anew.
       HttpResponse response = HtmlPage(MessageDocument(options_.title, app.terminate_message(), false));
-      response.insert(http::field::set_cookie, ClearedSessionCookie(false));
+      response.insert(http::field::set_cookie, ClearedSessionCookie(request.secure));
       owner_.sessions_.Remove(session);
       return response;
     }
     app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
     CurrentApplicationScope scope(&app);
     HttpResponse response = HtmlPage(app.RenderPage(options_.title));
-    if (new_session) response.insert(http::field::set_cookie, SessionCookie(session.id, false));
+    if (new_session) response.insert(http::field::set_cookie, SessionCookie(session.id, request.secure));
     owner_.sessions_.Touch(session);
     return response;
   }
@@ -252,7 +290,7 @@ class Server::Handler {
     } else if (app.TakeRenewRequest()) {
       // A renewal follows a sign-in: the session is no longer anonymous.
       app.set_token(SessionList::NewSecret());
-      cookie = SessionCookie(owner_.sessions_.Renew(session), false);
+      cookie = SessionCookie(owner_.sessions_.Renew(session), request.secure);
       owner_.sessions_.MarkSignedIn(session);
     }
     owner_.sessions_.Touch(session);
@@ -307,6 +345,7 @@ class Server::Handler {
   boost::asio::steady_timer sweep_timer_;
   boost::asio::steady_timer drain_timer_;
   std::chrono::steady_clock::time_point drain_deadline_;
+  std::atomic<bool> stopping_{false};
 };
 
 Server::Server(ServerOptions options, PageFactory main_page, NewSessionHook on_new_session)

@@ -15,6 +15,7 @@
 #include "web/file_response.h"
 #include "web/http_limits.h"
 #include "web/session_list.h"
+#include "web/trusted_proxies.h"
 #include "web/web_application.h"
 
 namespace web {
@@ -38,6 +39,13 @@ struct ServerOptions {
   std::chrono::milliseconds drain_timeout = std::chrono::seconds(10);
   // Serves GET /bench/bare, a fixed small page, for load benchmarks.
   bool bench_routes = false;
+  // Peers whose X-Forwarded-For and X-Forwarded-Proto are believed; their
+  // connections are not held to the per-address connection cap.
+  TrustedProxies trusted_proxies;
+  // GET /healthz answers 200 while this returns true, 503 when it returns
+  // false or throws. It runs on a worker, never on an I/O thread, so it may
+  // wait (within its own bounds). Unset: 200 while the server runs.
+  std::function<bool()> health_check;
 };
 
 // Called for every new session before its first page is shown; it sets the

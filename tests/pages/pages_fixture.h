@@ -38,10 +38,14 @@ class PagesTest : public ::testing::Test {
     options.bind_address = "127.0.0.1";
     options.port = 0;
     options.worker_threads = 8;
+    AdjustServerOptions(options);
     controller_ = std::make_unique<ServerController>(options, *database_, accounts);
     port_ = controller_->server().Bind();
     thread_ = std::thread([this] { controller_->server().Run(); });
   }
+
+  // Lets a suite set up the server differently (a trusted proxy, say).
+  virtual void AdjustServerOptions(web::ServerOptions&) {}
 
   void TearDown() override {
     controller_->server().Stop();

@@ -145,6 +145,8 @@ class Browser {
   }
   void set_cookie(const std::string& name, const std::string& value) { cookies_[name] = value; }
   void clear_cookies() { cookies_.clear(); }
+  // A header sent with every request from now on (a proxy's forwarding headers).
+  void set_header(const std::string& name, const std::string& value) { extra_headers_[name] = value; }
   httplib::Client& client() { return client_; }
 
  private:
@@ -157,6 +159,7 @@ class Browser {
 
   httplib::Headers Headers() const {
     httplib::Headers headers{{"User-Agent", user_agent_}};
+    for (const auto& [name, value] : extra_headers_) headers.emplace(name, value);
     std::string cookie;
     for (const auto& [name, value] : cookies_) cookie += (cookie.empty() ? "" : "; ") + name + "=" + value;
     if (!cookie.empty()) headers.emplace("Cookie", cookie);
@@ -181,6 +184,7 @@ class Browser {
   httplib::Client client_;
   std::string user_agent_;
   std::map<std::string, std::string> cookies_;
+  std::map<std::string, std::string> extra_headers_;
   std::string page_;
   std::vector<std::string> alerts_;
 };

@@ -1,0 +1,102 @@
+// The application behind a proxy: the login log, the failed-login throttle
+// and /healthz see the client the trusted proxy forwards for, and nothing
+// that an untrusted peer claims.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/pages/pages_fixture.h"
+#include "web/trusted_proxies.h"
+
+namespace pages {
+namespace {
+
+using ::testing::Contains;
+using testing::Browser;
+
+constexpr const char* kTooManyFailures = "登录失败次数过多，请稍后再试";
+
+class ProxyTest : public testing::PagesTest {
+ protected:
+  // A browser behind the proxy, as `client`; it also claims an address of its own.
+  std::unique_ptr<Browser> From(const std::string& client) {
+    auto browser = std::make_unique<Browser>(port_);
+    browser->set_header("X-Forwarded-For", "6.6.6.6, " + client);
+    browser->set_header("X-Forwarded-Proto", "https");
+    browser->Open();
+    return browser;
+  }
+  // Registers and logs in `user`; the login-log address of that login.
+  std::string LoggedAddress(Browser& browser, const std::string& user) {
+    browser.Act("btnreg:click", {{"edt1", user}, {"edt2", "pw"}});
+    browser.Act("btn1:click", {{"edt1", user}, {"edt2", "pw"}});
+    EXPECT_TRUE(web::testing::HasElement(browser.page(), "grid1")) << "login of " << user << " failed";
+    return QueryOne<std::string>("SELECT ip FROM xs_loginlog WHERE uname = '" + user + "'");
+  }
+};
+
+class TrustedProxyTest : public ProxyTest {
+ protected:
+  void AdjustServerOptions(web::ServerOptions& options) override {
+    options.trusted_proxies = web::TrustedProxies::Parse("127.0.0.1,::1");
+  }
+};
+
+class UntrustedPeerTest : public ProxyTest {
+ protected:
+  void AdjustServerOptions(web::ServerOptions& options) override {
+    options.trusted_proxies = web::TrustedProxies::Parse("10.0.0.2");
+  }
+};
+
+TEST_F(TrustedProxyTest, TheLoginLogHasTheForwardedClient) {
+  auto browser = From("203.0.113.7");
+  EXPECT_EQ(LoggedAddress(*browser, "alice"), "203.0.113.7");
+}
+
+TEST_F(UntrustedPeerTest, TheLoginLogHasThePeersOwnAddress) {
+  auto browser = From("203.0.113.7");
+  EXPECT_EQ(LoggedAddress(*browser, "alice"), "127.0.0.1");
+}
+
+TEST_F(TrustedProxyTest, FailedLoginsAreCountedPerForwardedClient) {
+  // Another name each time: only the address can tie the failures together.
+  auto guesser = From("203.0.113.7");
+  for (int i = 0; i < 8; ++i) guesser->Act("btn1:click", {{"edt1", "nobody" + std::to_string(i)}, {"edt2", "x"}});
+  EXPECT_THAT(guesser->alerts(), Contains(kTooManyFailures));
+  // Another client behind the same proxy is not held back.
+  auto user = From("198.51.100.9");
+  EXPECT_EQ(LoggedAddress(*user, "bob"), "198.51.100.9");
+}
+
+TEST_F(TrustedProxyTest, HealthzAnswersWhileTheDatabaseDoes) {
+  httplib::Client client("127.0.0.1", port_);
+  auto result = client.Get("/healthz");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->body, "ok\n");
+  EXPECT_EQ(controller_->server().sessions().size(), 0u);
+}
+
+TEST(TrustedProxiesSettingTest, ComesFromTheWebSectionAndRefusesNonAddresses) {
+  app::Settings settings;
+  EXPECT_TRUE(ServerOptionsFrom(settings).trusted_proxies.empty());
+  settings.web["trusted_proxies"] = "127.0.0.1, ::1";
+  web::ServerOptions options = ServerOptionsFrom(settings);
+  EXPECT_TRUE(options.trusted_proxies.Contains("127.0.0.1"));
+  EXPECT_TRUE(options.trusted_proxies.Contains("::1"));
+  EXPECT_FALSE(options.trusted_proxies.Contains("10.0.0.2"));
+  settings.web["trusted_proxies"] = "127.0.0.1, proxy.example";
+  try {
+    ServerOptionsFrom(settings);
+    ADD_FAILURE() << "a host name was taken as an address";
+  } catch (const app::SettingsExit& error) {
+    EXPECT_EQ(error.exit_code(), 2);
+    EXPECT_STREQ(error.what(), "web.trusted_proxies: \"proxy.example\" is not an IP address");
+  }
+}
+
+}  // namespace
+}  // namespace pages
