@@ -27,4 +27,4 @@ cmake --build build-asan -j"$JOBS"
 # The browser and reader checks drive the release binaries above; here the
 # C++ tests run again under the sanitizers.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$JOBS" -LE "e2e|readers")
+  ctest --output-on-failure -j"$JOBS" -LE "e2e|readers|deploy|cluster")
