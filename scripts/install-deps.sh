@@ -15,6 +15,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   mariadb-server chromium python3-xlrd python3-olefile nodejs npm wrk
   libreoffice-calc-nogui fonts-wqy-microhei
+  galera-4 rsync nginx openssl curl
 )
 
 need=()
