@@ -9,9 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <exception>
-#include <optional>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
