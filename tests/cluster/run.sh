@@ -93,12 +93,13 @@ start_node 2
 # Only what node2 logged since its restart: a full transfer would also catch
 # up, but it means the clean leave was not remembered.
 tail -n +"$((LOG_BEFORE + 1))" "$G/node2/error.log" >"$G/node2/rejoin.log"
-grep -q "IST received" "$G/node2/rejoin.log" || fail "node2 did not catch up by IST"
-grep -q "wsrep_sst_rsync --role 'joiner'" "$G/node2/rejoin.log" && fail "node2 needed a full state transfer"
+grep -q "Receiving IST: [0-9]* writesets" "$G/node2/rejoin.log" || fail "node2 did not catch up by IST"
+grep -q "rsync SST completed on joiner" "$G/node2/rejoin.log" && fail "node2 needed a full state transfer"
+IST_WRITESETS=$(sed -n 's/.*Receiving IST: \([0-9]*\) writesets.*/\1/p' "$G/node2/rejoin.log" | tail -1)
 [ "$(count_acked 2 "$LOAD/acked.txt")" = "$ACKED" ] || fail "node2 lacks acknowledged posts after rejoining"
 sums=$(for n in 1 2 3; do node_sql "$n" "SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|', id, sdate, sfabr, xiangmmc))) FROM $DB_NAME.zhoubao"; done | sort -u | wc -l)
 [ "$sums" = 1 ] || fail "the nodes' tables differ after node2 rejoined"
-step "node2 rejoined by IST; all three nodes hold the same rows"
+step "node2 rejoined by IST ($IST_WRITESETS writesets); all three nodes hold the same rows"
 
 stop_watchdog
 echo
