@@ -59,6 +59,10 @@ echo "Requests of logged-in sessions (report page, post, report page), ${DURATIO
 echo "                                              sessions    req/s  p50 ms  p99 ms  failed"
 printf '  %-42s %s\n' "nginx + TLS, 2 processes, 3 Galera nodes" "$(figures cluster)"
 printf '  %-42s %s\n' "1 process directly, on the same cluster" "$(figures single)"
+for r in cluster single; do
+  node -e 'const f = require(process.argv[1]).failures; for (const [k, v] of Object.entries(f))
+    console.log(`  ${process.argv[2]}: ${v.count} × ${k}: ${v.samples.join(" | ").slice(0, 200)}`)' "$RUN/$r/stats.json" "$r"
+done
 echo "  All $ACKED acknowledged posts are on each of the 3 nodes."
 echo "  (bench/web_load.sh, one process on SQLite, report page only, 50 sessions: see bench/README.md)"
 stop_watchdog

@@ -116,15 +116,31 @@ class Session {
   }
 }
 
+// How often each kind of failure happened, with its first few details.
+function failureSamples(sessions) {
+  const kinds = {};
+  for (const s of sessions) {
+    for (const [, kind, detail] of s.events) {
+      if (kind === 'acked' || kind === 'logged-in') continue;
+      const entry = kinds[kind] || (kinds[kind] = { count: 0, samples: [] });
+      entry.count++;
+      if (entry.samples.length < 3 && !entry.samples.includes(detail)) entry.samples.push(detail);
+    }
+  }
+  return kinds;
+}
+
 async function main() {
   const stamp = Date.now().toString(36);
   const placed = { 1: [], 2: [] };
   let sessions = [];
   if (anywhere) {
-    // Logged in a few at a time: each login spends a password hash.
-    for (let i = 0; i < 2 * perApp; i += 10) {
+    // Logged in a few at a time: behind nginx every login comes from one
+    // address, and the throttle counts an attempt under way as a failure of
+    // that address until it succeeds (5 are free).
+    for (let i = 0; i < 2 * perApp; i += 4) {
       const batch = [];
-      for (let j = i; j < Math.min(i + 10, 2 * perApp); j++) batch.push(new Session(`ld${stamp}x${j}`));
+      for (let j = i; j < Math.min(i + 4, 2 * perApp); j++) batch.push(new Session(`ld${stamp}x${j}`));
       await Promise.all(batch.map((s) => s.login(true)));
       sessions.push(...batch);
     }
@@ -153,6 +169,7 @@ async function main() {
     sessions: sessions.length, requests: latencies.length, per_second: latencies.length / elapsed,
     p50_ms: at(0.5), p99_ms: at(0.99),
     failed: sessions.reduce((n, s) => n + s.events.filter(([, k]) => k !== 'acked' && k !== 'logged-in').length, 0),
+    failures: failureSamples(sessions),
   }));
   fs.writeFileSync(path.join(outDir, 'sessions.json'),
     JSON.stringify(sessions.map((s) => ({ name: s.name, app: s.app, events: s.events, acked: s.acked }))));
