@@ -47,7 +47,8 @@ class Session {
     const res = await fetch(url, { method, headers, body, redirect: 'manual',
       signal: AbortSignal.timeout(kRequestTimeoutMs) });
     const text = await res.text();
-    if (measuring) latencies.push(performance.now() - started);
+    // Counted when served: a quick refusal (503) is no request served.
+    if (measuring && res.status < 500) latencies.push(performance.now() - started);
     if (keepCookie) {
       for (const line of res.headers.getSetCookie()) {
         const m = /^(wr_sid|wr_route)=([^;]*)/.exec(line);

@@ -29,7 +29,7 @@ STEPS=()
 START=$SECONDS
 STEP_START=$SECONDS
 step() {  # step "what was done": closes the running step
-  STEPS+=("$(printf '%-62s %4ds' "$1" $((SECONDS - STEP_START)))")
+  STEPS+=("$(printf '%-72s %4ds' "$1" $((SECONDS - STEP_START)))")
   log "ok: $1"
   STEP_START=$SECONDS
 }
