@@ -407,7 +407,9 @@ Database::Database(const DatabaseOptions& options) {
         // another process holds the file.
         SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout);
       } else {
-        impl_->OpenOnReadyNode(i, 0);
+        // From the node the previous connection found: one that did not
+        // answer a moment ago would only make each connection wait again.
+        impl_->OpenOnReadyNode(i, i == 0 ? 0 : impl_->slots[i - 1].node);
         if (i == 0) CreateTables(sql, url.backend);
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
