@@ -100,8 +100,14 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
   const std::string hash = hasher().Hash(secret, options_.password_cost);
   const std::string level(kSelfRegisteredLevel);
   const std::string created = CreationTimeText(options_.clock());
+  bool inserted = false;
   try {
-    database_.Run([&](soci::session& sql) {
+    // Safe to repeat: every attempt checks the name again inside the
+    // transaction, so one that lost to a concurrent registration of the same
+    // name on another node writes nothing the next time.
+    database_.RunInTransactionRetrying([&](soci::session& sql) {
+      inserted = CountAccounts(sql, name) == 0;
+      if (!inserted) return;
       sql << "INSERT INTO xs_user (uname, upass, ulevel, udate) VALUES (:u, :p, :l, :d)", soci::use(name, "u"),
           soci::use(hash, "p"), soci::use(level, "l"), soci::use(created, "d");
     });
@@ -112,7 +118,7 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
     if (existing > 0) return 0;
     throw;
   }
-  return 1;
+  return inserted ? 1 : 0;
 }
 
 void Accounts::LogLogin(std::string_view user, std::string_view ip) const {

@@ -417,7 +417,9 @@ long long ReportStore::Post(std::string_view sfabr, std::string_view xiangmmc) {
   const std::string project(xiangmmc);
   const bool mysql = database_.backend() == db::Backend::kMysql;
   long long id = 0;
-  database_.Run([&](soci::session& sql) {
+  // Safe to repeat: an attempt aborted for a conflict is rolled back whole,
+  // so its row never exists and only the committed attempt adds one.
+  database_.RunInTransactionRetrying([&](soci::session& sql) {
     sql << "INSERT INTO zhoubao (sdate, sfabr, xiangmmc) VALUES (:d, :s, :x)", soci::use(sdate, "d"),
         soci::use(poster, "s"), soci::use(project, "x");
     // Per connection, so another session's insert cannot answer for this one.
@@ -433,7 +435,9 @@ bool ReportStore::Complete(std::string_view id, const TaskCompletion& values) {
     const long long value = *key;
     const int sfgd = values.sfgd ? 1 : 0;
     const int sfwc = values.sfwc ? 1 : 0;
-    database_.RunInTransaction([&](soci::session& sql) {
+    // Safe to repeat: each attempt looks the task up again and writes the
+    // same values, and an aborted one left nothing.
+    database_.RunInTransactionRetrying([&](soci::session& sql) {
       long long count = 0;
       sql << "SELECT COUNT(*) FROM zhoubao WHERE id = :id", soci::into(count), soci::use(value, "id");
       found = count > 0;

@@ -375,7 +375,8 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
   CLI::Option* port_option = cli.add_option("--port", port, "TCP port of the HTTP listener (default 86)");
   CLI::Option* bind_option = cli.add_option("--bind", bind, "Address to listen on (default 0.0.0.0)");
   CLI::Option* url_option = cli.add_option(
-      "--db-url", db_url, "Database: sqlite:PATH (default sqlite:weekly-report.sqlite) or mysql://USER@HOST:PORT/DATABASE");
+      "--db-url", db_url, "Database: sqlite:PATH (default sqlite:weekly-report.sqlite), mysql://USER@HOST:PORT/DATABASE, or "
+      "mysql://USER@HOST1:PORT1,HOST2:PORT2,.../DATABASE for the nodes of a cluster, tried in order");
   CLI::Option* pool_option = cli.add_option("--pool-size", pool_size, "Database connections shared by all sessions (default 8)");
   CLI::Option* timeout_option =
       cli.add_option("--session-timeout", session_timeout, "Seconds without a request after which a session ends (default 600)");

@@ -23,7 +23,8 @@ struct ServerSettings {
 };
 
 struct DatabaseSettings {
-  std::string url = "sqlite:weekly-report.sqlite";  // sqlite:PATH or mysql://USER@HOST:PORT/DATABASE
+  // sqlite:PATH, mysql://USER@HOST:PORT/DATABASE or mysql://USER@HOST1:PORT1,HOST2:PORT2/DATABASE
+  std::string url = "sqlite:weekly-report.sqlite";
   std::string password;                             // secret
   std::size_t pool_size = 8;
   // Bounds on waiting for the database, in seconds: a hung server or a held

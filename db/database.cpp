@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -38,12 +40,14 @@ std::string QuoteConnectValue(std::string_view value) {
 // for ever".
 std::string Seconds(std::chrono::seconds value) { return std::to_string(std::max<long long>(value.count(), 1)); }
 
-std::string MysqlConnectString(const DatabaseUrl& url, const DatabaseOptions& options) {
-  std::string text = "host=" + url.host + " port=" + std::to_string(url.port) + " dbname=" + url.database +
-                     " user=" + url.user + " charset=utf8mb4" + " connect_timeout=" + Seconds(options.connect_timeout) +
+std::string MysqlConnectString(const DatabaseUrl& url, const DatabaseNode& node, const DatabaseOptions& options,
+                               const std::string& password) {
+  std::string text = "host=" + QuoteConnectValue(node.host) + " port=" + std::to_string(node.port) +
+                     " dbname=" + url.database + " user=" + url.user + " charset=utf8mb4" +
+                     " connect_timeout=" + Seconds(options.connect_timeout) +
                      " read_timeout=" + Seconds(options.read_timeout) +
                      " write_timeout=" + Seconds(options.write_timeout);
-  if (!options.password.empty()) text += " password=" + QuoteConnectValue(options.password);
+  if (!password.empty()) text += " password=" + QuoteConnectValue(password);
   return text;
 }
 
@@ -73,6 +77,50 @@ bool IsSqliteBusy(const soci::soci_error& error) {
 bool IsMysqlConnectionFailure(const soci::soci_error& error) {
   const auto* mysql = dynamic_cast<const soci::mysql_soci_error*>(&error);
   return mysql != nullptr && mysql->get_error_category() == soci::soci_error::connection_error;
+}
+
+// The server's error number of a MySQL failure; 0 for any other.
+unsigned int MysqlErrorNumber(const soci::soci_error& error) {
+  const auto* mysql = dynamic_cast<const soci::mysql_soci_error*>(&error);
+  return mysql != nullptr ? mysql->err_num_ : 0;
+}
+
+// ER_LOCK_DEADLOCK: the transaction was rolled back to settle a conflict; a
+// cluster node answers so when another node's write to the same rows was
+// certified first.
+constexpr unsigned int kMysqlDeadlock = 1213;
+// What a cluster node outside the primary component answers to every
+// statement ("WSREP has not yet prepared node for application use").
+constexpr unsigned int kMysqlNodeNotReady = 1047;
+
+// The node behind the connection cannot serve it any more: the connection
+// failed, or the node left the cluster's primary component.
+bool IsMysqlNodeFailure(const soci::soci_error& error) {
+  return IsMysqlConnectionFailure(error) || MysqlErrorNumber(error) == kMysqlNodeNotReady;
+}
+
+// Whether the server behind a fresh connection may serve the application: a
+// plain server always; a cluster node only while it is in the primary
+// component and synced enough to take statements (wsrep_ready ON).
+bool MysqlNodeReady(soci::session& sql) {
+  try {
+    std::string on;
+    soci::indicator on_ind = soci::i_null;
+    sql << "SELECT @@GLOBAL.wsrep_on", soci::into(on, on_ind);
+    if (on_ind == soci::i_null || (on != "1" && on != "ON")) return true;
+  } catch (const soci::soci_error& error) {
+    // A server without the variable is no cluster node.
+    return !IsMysqlNodeFailure(error) && MysqlErrorNumber(error) != 0;
+  }
+  try {
+    std::string name;
+    std::string value;
+    soci::indicator value_ind = soci::i_null;
+    sql << "SHOW GLOBAL STATUS LIKE 'wsrep_ready'", soci::into(name), soci::into(value, value_ind);
+    return sql.got_data() && value_ind == soci::i_ok && value == "ON";
+  } catch (const soci::soci_error&) {
+    return false;
+  }
 }
 
 // SQLite fails one side at once, without waiting out its busy timeout, when
@@ -140,19 +188,77 @@ struct Database::Impl {
     // connection is reopened.
     unsigned long orphan = 0;
     std::chrono::steady_clock::time_point orphan_since{};  // when its statement started
+    std::size_t orphan_node = 0;                             // the node where it runs
+    std::size_t node = 0;           // MySQL: the node of the URL it is open on
+    std::uint64_t node_epoch = 0;   // that node's failure count when it was opened
   };
 
   // Why an operation failed, for DatabaseError: a timeout says so plainly,
   // anything else gives the backend's own reason.
   std::string FailureMessage(const soci::soci_error& error, std::chrono::steady_clock::duration elapsed) const;
   void ReviveMysqlConnection(std::size_t position, std::chrono::steady_clock::time_point now);
+  // Opens connection `position` on the first node, from `first` on in the
+  // URL's order and round again, that answers and is ready. Throws the last
+  // node's soci::soci_error when none is.
+  void OpenOnReadyNode(std::size_t position, std::size_t first);
+  // A failure of `node` seen on one connection: the pool's other connections
+  // to it are checked before their next use.
+  void NoteNodeFailure(std::size_t node);
+  bool NodeFailedSince(const Slot& slot) const;
 
   DatabaseUrl url;
-  DatabaseOptions options;  // without the password: the driver keeps its own copy for reconnects
+  DatabaseOptions options;  // without the password
+  // Kept for opening connections on other nodes; never logged.
+  std::string password;
   std::size_t size = 0;
   soci::connection_pool pool;
   std::vector<Slot> slots;  // slot i belongs to whoever holds the lease of connection i
+  mutable std::mutex node_mutex;
+  std::vector<std::uint64_t> node_failures;  // per node of the URL, under node_mutex
 };
+
+void Database::Impl::NoteNodeFailure(std::size_t node) {
+  std::lock_guard lock(node_mutex);
+  ++node_failures[node];
+}
+
+bool Database::Impl::NodeFailedSince(const Slot& slot) const {
+  std::lock_guard lock(node_mutex);
+  return node_failures[slot.node] != slot.node_epoch;
+}
+
+void Database::Impl::OpenOnReadyNode(std::size_t position, std::size_t first) {
+  soci::session& sql = pool.at(position);
+  Slot& slot = slots[position];
+  const std::size_t count = url.nodes.size();
+  std::exception_ptr last_error;  // its own type kept: it tells a lost connection
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::size_t node = (first + step) % count;
+    const std::string where = DescribeDatabaseNode(url.nodes[node]);
+    std::uint64_t epoch = 0;
+    {
+      std::lock_guard lock(node_mutex);
+      epoch = node_failures[node];
+    }
+    try {
+      if (sql.get_backend() != nullptr) sql.close();
+      sql.open(*soci::factory_mysql(), MysqlConnectString(url, url.nodes[node], options, password));
+      if (MysqlNodeReady(sql)) {
+        slot.node = node;
+        slot.node_epoch = epoch;
+        if (count > 1 && (step > 0 || node != 0)) spdlog::info("Database connection {} opened on {}", position, where);
+        return;
+      }
+      sql.close();
+      spdlog::warn("Database node {} is not ready (outside the cluster's primary component)", where);
+      last_error = std::make_exception_ptr(soci::soci_error("Database node " + where + " is not ready"));
+    } catch (const soci::soci_error& error) {
+      if (count > 1) spdlog::warn("Database node {} cannot be reached: {}", where, Reason(error));
+      last_error = std::current_exception();
+    }
+  }
+  std::rethrow_exception(last_error);
+}
 
 std::string Database::Impl::FailureMessage(const soci::soci_error& error,
                                            std::chrono::steady_clock::duration elapsed) const {
@@ -178,21 +284,34 @@ std::string Database::Impl::FailureMessage(const soci::soci_error& error,
 void Database::Impl::ReviveMysqlConnection(std::size_t position, std::chrono::steady_clock::time_point now) {
   soci::session& sql = pool.at(position);
   Slot& slot = slots[position];
+  const std::size_t nodes = url.nodes.size();
   if (slot.broken) {
     spdlog::warn("Database connection {} failed; reopening it", position);
-    sql.reconnect();
+    // The node that failed it is tried last.
+    OpenOnReadyNode(position, (slot.node + 1) % nodes);
     slot.broken = false;
     slot.suspect = false;
-    EndOrphan(sql, std::exchange(slot.orphan, 0),
-              std::chrono::duration_cast<std::chrono::seconds>(now - slot.orphan_since));
+    const unsigned long orphan = std::exchange(slot.orphan, 0);
+    // A thread id means nothing on another node.
+    if (slot.node == slot.orphan_node) {
+      EndOrphan(sql, orphan, std::chrono::duration_cast<std::chrono::seconds>(now - slot.orphan_since));
+    }
     return;
   }
-  if (slot.suspect || now - slot.last_used > kMysqlIdleCheck) {
-    if (!sql.is_connected()) {
-      spdlog::warn("Database connection {} was lost; reconnecting", position);
+  const bool node_failed = nodes > 1 && NodeFailedSince(slot);
+  if (slot.suspect || node_failed || now - slot.last_used > kMysqlIdleCheck) {
+    // In a cluster the node must also still be ready, not just answer (its
+    // check fails on a lost connection too).
+    const bool usable = nodes > 1 ? MysqlNodeReady(sql) : sql.is_connected();
+    if (!usable) {
+      spdlog::warn("Database connection {} was lost or its node is not ready; reconnecting", position);
       slot.broken = true;
-      sql.reconnect();
+      OpenOnReadyNode(position, node_failed ? (slot.node + 1) % nodes : slot.node);
       slot.broken = false;
+    } else if (node_failed) {
+      // The node serves again (or the failure was this connection's own).
+      std::lock_guard lock(node_mutex);
+      slot.node_epoch = node_failures[slot.node];
     }
     slot.suspect = false;
   }
@@ -274,7 +393,9 @@ Database::Database(const DatabaseOptions& options) {
   impl_->url = url;
   impl_->options = options;
   impl_->options.password.clear();
+  impl_->password = options.password;
   impl_->size = size;
+  impl_->node_failures.assign(url.nodes.size(), 0);
   const std::string description = DescribeDatabaseUrl(url);
   try {
     for (std::size_t i = 0; i < size; ++i) {
@@ -286,7 +407,9 @@ Database::Database(const DatabaseOptions& options) {
         // another process holds the file.
         SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout);
       } else {
-        sql.open(*soci::factory_mysql(), MysqlConnectString(url, options));
+        // From the node the previous connection found: one that did not
+        // answer a moment ago would only make each connection wait again.
+        impl_->OpenOnReadyNode(i, i == 0 ? 0 : impl_->slots[i - 1].node);
         if (i == 0) CreateTables(sql, url.backend);
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
@@ -318,12 +441,19 @@ void Database::Run(const std::function<void(soci::session&)>& work) const {
     // A connection that timed out is dropped by the driver and one that was
     // lost stays lost: reopen it on its next lease rather than hand it out
     // broken.
-    if (IsMysqlConnectionFailure(error)) slot.broken = true;
+    // So is one whose cluster node left the primary component: it answers
+    // nothing until it rejoins.
+    if (IsMysqlNodeFailure(error)) {
+      slot.broken = true;
+      impl_->NoteNodeFailure(slot.node);
+    }
     slot.last_used = now;
     if (slot.broken && slot.orphan == 0) {
       slot.orphan = MysqlThreadId(sql);
       slot.orphan_since = started;
+      slot.orphan_node = slot.node;
     }
+    if (MysqlErrorNumber(error) == kMysqlDeadlock) throw DatabaseConflict(impl_->FailureMessage(error, now - started));
     throw DatabaseError(impl_->FailureMessage(error, now - started));
   } catch (...) {
     slot.suspect = true;
@@ -337,6 +467,11 @@ void Database::RunInTransaction(const std::function<void(soci::session&)>& work)
     work(sql);
     transaction.Commit();
   });
+}
+
+void Database::RunInTransactionRetrying(const std::function<void(soci::session&)>& work,
+                                        const RetryPolicy& policy) const {
+  RetryOnConflict(policy, [&] { RunInTransaction(work); });
 }
 
 }  // namespace db

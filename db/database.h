@@ -3,6 +3,12 @@
 // shared by every user session. An operation leases one connection for its own
 // length and gives it back, so the number of open sessions is not bounded by
 // the server's connection limit.
+//
+// A MySQL address may name several nodes of a cluster: each connection goes to
+// the first node, in the address's order, that answers and is ready (a cluster
+// node in its primary component). A connection whose node fails or leaves the
+// primary component is reopened on the next node, so the process outlives the
+// loss of its node; only the operations under way on it at that moment fail.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -11,6 +17,7 @@
 
 #include "db/database_error.h"
 #include "db/database_url.h"
+#include "db/retry.h"
 
 namespace soci {
 class session;
@@ -56,8 +63,16 @@ class Database {
   void Run(const std::function<void(soci::session&)>& work) const;
 
   // As Run, inside a transaction: committed when `work` returns, rolled back
-  // when it throws.
+  // when it throws. A transaction the server aborted for a conflict with
+  // another (MySQL error 1213) throws DatabaseConflict.
   void RunInTransaction(const std::function<void(soci::session&)>& work) const;
+
+  // As RunInTransaction, run again as `policy` says when it is aborted for a
+  // conflict: in a cluster, two nodes' concurrent writes to one row are
+  // settled at commit and the loser is aborted. Only for work that may be
+  // repeated as a whole: it must read again what it decides on.
+  void RunInTransactionRetrying(const std::function<void(soci::session&)>& work,
+                                const RetryPolicy& policy = RetryPolicy()) const;
 
  private:
   struct Impl;

@@ -1,5 +1,5 @@
 #pragma once
-// The one exception type of the database layer.
+// The exception types of the database layer.
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +13,14 @@ namespace db {
 class DatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The server aborted the transaction to resolve a conflict with another one
+// (a deadlock, or a cluster's certification of a concurrent write on another
+// node). Nothing of the transaction was kept, so it may be run again.
+class DatabaseConflict : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
 };
 
 }  // namespace db

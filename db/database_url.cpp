@@ -40,6 +40,53 @@ bool IsPlainName(std::string_view text, std::string_view extra) {
   return true;
 }
 
+bool IsIpv6Text(std::string_view text) {
+  if (text.find(':') == std::string_view::npos) return false;
+  for (char c : text) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// HOST, HOST:PORT, [IPV6] or [IPV6]:PORT.
+DatabaseNode ParseNode(std::string_view url, std::string_view text) {
+  DatabaseNode node;
+  std::string_view host = text;
+  std::string_view port;
+  bool has_port = false;
+  if (!text.empty() && text.front() == '[') {
+    std::size_t close = text.find(']');
+    if (close == std::string_view::npos) Fail(url, "an IPv6 address in brackets lacks its closing ]");
+    host = text.substr(1, close - 1);
+    std::string_view after = text.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') Fail(url, "only :PORT may follow an IPv6 address in brackets");
+      port = after.substr(1);
+      has_port = true;
+    }
+    if (!IsIpv6Text(host)) Fail(url, "the IPv6 address in brackets has characters other than hex digits, : and .");
+  } else {
+    std::size_t colon = text.rfind(':');
+    if (colon != std::string_view::npos) {
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+      has_port = true;
+    }
+    if (!IsPlainName(host, ".-")) Fail(url, "the host is empty or has characters other than letters, digits, _ . -");
+  }
+  if (has_port) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
+      Fail(url, "the port must be a number from 1 to 65535");
+    }
+    node.port = value;
+  }
+  node.host = std::string(host);
+  return node;
+}
+
 DatabaseUrl ParseMysql(std::string_view url, std::string_view rest) {
   DatabaseUrl result;
   result.backend = Backend::kMysql;
@@ -57,20 +104,19 @@ DatabaseUrl ParseMysql(std::string_view url, std::string_view rest) {
     result.user = std::string(user);
     authority = authority.substr(at + 1);
   }
-  std::size_t colon = authority.rfind(':');
-  std::string_view host = authority;
-  if (colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    std::string_view port = authority.substr(colon + 1);
-    int value = 0;
-    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
-      Fail(url, "the port must be a number from 1 to 65535");
+  if (authority.empty()) Fail(url, "the host is empty or has characters other than letters, digits, _ . -");
+  // Split on every comma: an empty piece (",," or a trailing comma) is a node
+  // without a host and is refused as such.
+  for (std::size_t start = 0;;) {
+    std::size_t comma = authority.find(',', start);
+    std::string_view piece = authority.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    if (result.nodes.size() == kMaxDatabaseNodes) {
+      Fail(url, "more than " + std::to_string(kMaxDatabaseNodes) + " nodes");
     }
-    result.port = value;
+    result.nodes.push_back(ParseNode(url, piece));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
   }
-  if (!IsPlainName(host, ".-")) Fail(url, "the host is empty or has characters other than letters, digits, _ . -");
-  result.host = std::string(host);
   if (!database.empty() && database.back() == '/') database.remove_suffix(1);
   if (!IsPlainName(database, "$")) Fail(url, "the database name is empty or has characters other than letters, digits, _ $");
   result.database = std::string(database);
@@ -100,9 +146,19 @@ DatabaseUrl ParseDatabaseUrl(std::string_view url) {
   Fail(url, "it must start with sqlite: or mysql://");
 }
 
+std::string DescribeDatabaseNode(const DatabaseNode& node) {
+  const bool ipv6 = node.host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + node.host + "]" : node.host) + ":" + std::to_string(node.port);
+}
+
 std::string DescribeDatabaseUrl(const DatabaseUrl& url) {
   if (url.backend == Backend::kSqlite) return "sqlite:" + url.path;
-  return "mysql://" + url.user + "@" + url.host + ":" + std::to_string(url.port) + "/" + url.database;
+  std::string text = "mysql://" + url.user + "@";
+  for (std::size_t i = 0; i < url.nodes.size(); ++i) {
+    if (i > 0) text += ',';
+    text += DescribeDatabaseNode(url.nodes[i]);
+  }
+  return text + "/" + url.database;
 }
 
 }  // namespace db

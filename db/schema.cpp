@@ -1,6 +1,9 @@
 #include "db/schema.h"
 
 #include <soci/soci.h>
+#include <spdlog/spdlog.h>
+
+#include <string>
 
 #include "db/database_url.h"
 
@@ -33,6 +36,7 @@ constexpr const char* kSqliteTables[] = {
 
 constexpr const char* kMysqlTables[] = {
     "CREATE TABLE IF NOT EXISTS xs_user ("
+    " id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " uname VARCHAR(255) NOT NULL,"
     " upass VARCHAR(255) NOT NULL,"
     " ulevel VARCHAR(32),"
@@ -40,6 +44,7 @@ constexpr const char* kMysqlTables[] = {
     " UNIQUE KEY xs_user_uname (uname)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
     "CREATE TABLE IF NOT EXISTS xs_loginlog ("
+    " id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " uname VARCHAR(255),"
     " ip VARCHAR(64),"
     " ontime VARCHAR(32)"
@@ -59,6 +64,41 @@ constexpr const char* kMysqlTables[] = {
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
 };
 
+constexpr const char* kMysqlTableNames[] = {"xs_user", "xs_loginlog", "zhoubao"};
+
+bool HasPrimaryKey(soci::session& sql, const std::string& table) {
+  long long count = 0;
+  sql << "SELECT COUNT(*) FROM information_schema.TABLE_CONSTRAINTS WHERE TABLE_SCHEMA = DATABASE() "
+         "AND TABLE_NAME = :t AND CONSTRAINT_TYPE = 'PRIMARY KEY'",
+      soci::into(count), soci::use(table, "t");
+  return count > 0;
+}
+
+bool HasColumn(soci::session& sql, const std::string& table, const std::string& column) {
+  long long count = 0;
+  sql << "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+         "AND TABLE_NAME = :t AND COLUMN_NAME = :c",
+      soci::into(count), soci::use(table, "t"), soci::use(column, "c");
+  return count > 0;
+}
+
+void EnsurePrimaryKey(soci::session& sql, const std::string& table) {
+  if (HasPrimaryKey(sql, table)) return;
+  if (HasColumn(sql, table, "id")) {
+    spdlog::warn("Table {} has no primary key; a database cluster cannot replicate it safely", table);
+    return;
+  }
+  spdlog::warn("Table {} has no primary key; adding the column id as one", table);
+  try {
+    // The table name comes from the fixed list above, never from input.
+    sql << "ALTER TABLE " + table + " ADD COLUMN id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY FIRST";
+  } catch (const soci::soci_error& error) {
+    // Another process starting at the same moment may have added it first.
+    if (HasPrimaryKey(sql, table)) return;
+    spdlog::warn("Table {} could not get a primary key: {}", table, error.get_error_message());
+  }
+}
+
 }  // namespace
 
 void CreateTables(soci::session& sql, Backend backend) {
@@ -66,7 +106,12 @@ void CreateTables(soci::session& sql, Backend backend) {
     for (const char* statement : kSqliteTables) sql << statement;
   } else {
     for (const char* statement : kMysqlTables) sql << statement;
+    EnsurePrimaryKeys(sql);
   }
+}
+
+void EnsurePrimaryKeys(soci::session& sql) {
+  for (const char* table : kMysqlTableNames) EnsurePrimaryKey(sql, table);
 }
 
 }  // namespace db

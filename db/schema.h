@@ -9,7 +9,10 @@ namespace db {
 enum class Backend;
 
 // Creates xs_user, xs_loginlog and zhoubao where they do not exist yet;
-// existing tables are left as they are.
+// existing tables keep their rows. On MySQL every table has a primary key,
+// which a cluster needs to replicate its rows: xs_user and xs_loginlog have a
+// column `id` for it (AUTO_INCREMENT, first), and an existing table without
+// any primary key gets that column added (see EnsurePrimaryKeys).
 //
 // xs_user.uname is unique, so two sessions registering one name at the same
 // moment cannot both succeed. On MySQL every table is utf8mb4 with the
@@ -18,5 +21,11 @@ enum class Backend;
 // the database and never reused (AUTOINCREMENT / AUTO_INCREMENT), which keeps
 // a session's view "every id up to the last one it saw" stable.
 void CreateTables(soci::session& sql, Backend backend);
+
+// MySQL: adds the column `id` as primary key to each of the three tables that
+// has no primary key and no column of that name (tables made by an earlier
+// version), numbering the rows it has. A table that cannot get one is logged
+// and left as it is: the application works on a single server without it.
+void EnsurePrimaryKeys(soci::session& sql);
 
 }  // namespace db

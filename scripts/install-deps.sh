@@ -15,7 +15,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   mariadb-server chromium python3-xlrd python3-olefile nodejs npm wrk
   libreoffice-calc-nogui fonts-wqy-microhei
-  systemd nginx openssl util-linux
+  systemd nginx openssl util-linux galera-4 rsync curl
 )
 
 need=()

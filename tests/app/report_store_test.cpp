@@ -359,6 +359,31 @@ TEST_P(ReportStoreTest, ABatchFetchedAheadKeepsItsRowsAndItsErrorForItsTurn) {
     ASSERT_TRUE(left.Next(task));
   }
 }
+// A cluster hands out ids with gaps (each node its own step of the sequence),
+// and a transaction rolled back leaves one: pages, the cursor and lookups go
+// by the ids there are, never by arithmetic on them.
+TEST_P(ReportStoreTest, IdsWithGapsArePagedWalkedAndFoundAsTheyAre) {
+  const std::vector<long long> ids = {1, 4, 5, 9, 12, 13, 20, 31, 32, 47};
+  for (long long id : ids) {
+    Exec("INSERT INTO zhoubao (id, sfabr, xiangmmc) VALUES (" + std::to_string(id) + ", 'u', 'p" +
+         std::to_string(id) + "')");
+  }
+  auto store = NewStore();
+  const std::vector<long long> newest_first(ids.rbegin(), ids.rend());
+  EXPECT_EQ(store->RowCount(), ids.size());
+  EXPECT_EQ(Ids(store->Rows(0, 4)), (std::vector<long long>{47, 32, 31, 20}));
+  EXPECT_EQ(Ids(store->Rows(4, 4)), (std::vector<long long>{13, 12, 9, 5}));
+  EXPECT_EQ(Ids(store->Rows(8, 4)), (std::vector<long long>{4, 1}));
+  for (std::size_t batch : {1u, 3u, 500u}) {
+    SCOPED_TRACE(batch);
+    EXPECT_EQ(CursorIds(store->OpenCursor(batch)), newest_first);
+  }
+  EXPECT_FALSE(store->Locate("10"));
+  ASSERT_TRUE(store->Locate("31"));
+  EXPECT_EQ(store->Locate("31")->xiangmmc, "p31");
+  // A new post takes an id above every one there is.
+  EXPECT_GT(store->Post("u", "new"), 47);
+}
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportStoreTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),
                          wr_test::BackendName);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "db/database_error.h"
 
 namespace {
@@ -34,8 +36,9 @@ TEST(DatabaseUrl, ReadsBothForms) {
       EXPECT_EQ(url.path, c.path);
     } else {
       EXPECT_EQ(url.user, c.user);
-      EXPECT_EQ(url.host, c.host);
-      EXPECT_EQ(url.port, c.port);
+      ASSERT_EQ(url.nodes.size(), 1u);
+      EXPECT_EQ(url.nodes[0].host, c.host);
+      EXPECT_EQ(url.nodes[0].port, c.port);
       EXPECT_EQ(url.database, c.database);
     }
   }
@@ -57,6 +60,18 @@ TEST(DatabaseUrl, RejectsWhatTheDriverCannotTakeWithAClearReason) {
       {"mysql://a b@host/db", "user name"},
       {"mysql://app@host/db name", "database name"},
       {"mysql://app@host/db;drop", "database name"},
+      {"mysql://app@h1:3306,/db", "host is empty"},
+      {"mysql://app@,h2/db", "host is empty"},
+      {"mysql://app@h1,,h2/db", "host is empty"},
+      {"mysql://app@h1:3306,h2:0/db", "port must be a number"},
+      {"mysql://app@h1,h 2/db", "host is empty or has characters"},
+      {"mysql://app@[::1/db", "lacks its closing ]"},
+      {"mysql://app@[::1]x/db", "only :PORT may follow"},
+      {"mysql://app@[zz::1]:3306/db", "IPv6 address in brackets has characters"},
+      {"mysql://app@[]:3306/db", "IPv6 address in brackets has characters"},
+      {"mysql://app@[::1]:/db", "port must be a number"},
+      {"mysql://app@a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q/db", "more than 16 nodes"},
+      {"mysql://app:secret@h1,h2/db", "password does not belong in the URL"},
   };
   for (const auto& [url, reason] : cases) {
     SCOPED_TRACE(url);
@@ -67,6 +82,42 @@ TEST(DatabaseUrl, RejectsWhatTheDriverCannotTakeWithAClearReason) {
       EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
       EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos) << "the password leaked: " << error.what();
     }
+  }
+}
+
+TEST(DatabaseUrl, ReadsTheNodesOfAClusterInTheirOrder) {
+  struct Case {
+    const char* url;
+    std::vector<db::DatabaseNode> nodes;
+    const char* described;
+  };
+  const Case cases[] = {
+      {"mysql://app@h1:33501,h2:33502,h3:33503/wr",
+       {{"h1", 33501}, {"h2", 33502}, {"h3", 33503}},
+       "mysql://app@h1:33501,h2:33502,h3:33503/wr"},
+      {"mysql://app@10.0.0.2,10.0.0.1:3307/wr", {{"10.0.0.2", 3306}, {"10.0.0.1", 3307}},
+       "mysql://app@10.0.0.2:3306,10.0.0.1:3307/wr"},
+      {"mariadb://app@[::1]:33501,[2001:db8::7],db-3/wr",
+       {{"::1", 33501}, {"2001:db8::7", 3306}, {"db-3", 3306}},
+       "mysql://app@[::1]:33501,[2001:db8::7]:3306,db-3:3306/wr"},
+      {"mysql://app@n,n/wr", {{"n", 3306}, {"n", 3306}}, "mysql://app@n:3306,n:3306/wr"},
+      {"mysql://app@a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p/wr", {}, nullptr},  // 16: the most allowed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    db::DatabaseUrl url = db::ParseDatabaseUrl(c.url);
+    EXPECT_EQ(url.user, "app");
+    EXPECT_EQ(url.database, "wr");
+    if (c.described == nullptr) {
+      EXPECT_EQ(url.nodes.size(), db::kMaxDatabaseNodes);
+      continue;
+    }
+    ASSERT_EQ(url.nodes.size(), c.nodes.size());
+    for (std::size_t i = 0; i < c.nodes.size(); ++i) {
+      EXPECT_EQ(url.nodes[i].host, c.nodes[i].host) << i;
+      EXPECT_EQ(url.nodes[i].port, c.nodes[i].port) << i;
+    }
+    EXPECT_EQ(db::DescribeDatabaseUrl(url), c.described);
   }
 }
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The production layout on one host, and its failures: a three-node Galera
+# cluster, two weekly-report processes (each on its own node first), nginx
+# with TLS in front. A real Chromium logs in, posts and exports 11.xls; then,
+# under load, one app process is killed and the other process's node is
+# stopped; the data must survive and the stopped node must catch up.
+# Loopback only, bounded in time; stops everything it started; exit 0 only
+# when every check holds. Prints each step with its time.
+#
+#   WEEKLY_REPORT=build/weekly-report bash tests/cluster/run.sh
+# See lib.sh for the ports and other settings.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+WEEKLY_REPORT="${WEEKLY_REPORT:-$ROOT/build/weekly-report}"
+[ -x "$WEEKLY_REPORT" ] || { echo "no server binary at $WEEKLY_REPORT" >&2; exit 1; }
+for tool in mariadbd mariadb-install-db nginx openssl rsync node curl; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh with WITH_TEST_DEPS=1)" >&2; exit 1; }
+done
+[ -f /usr/lib/galera/libgalera_smm.so ] || { echo "galera-4 is missing" >&2; exit 1; }
+export NODE_PATH="${NODE_PATH:-$ROOT/tests/node/node_modules}"
+
+# shellcheck source=tests/cluster/lib.sh
+source "$ROOT/tests/cluster/lib.sh"
+trap cluster_cleanup EXIT
+# The whole run is bounded: a stuck step ends it (and the trap cleans up).
+start_watchdog "${WR_CLUSTER_LIMIT:-540}"
+
+STEPS=()
+START=$SECONDS
+STEP_START=$SECONDS
+step() {  # step "what was done": closes the running step
+  STEPS+=("$(printf '%-72s %4ds' "$1" $((SECONDS - STEP_START)))")
+  log "ok: $1"
+  STEP_START=$SECONDS
+}
+now_ms() { date +%s%3N; }
+
+start_cluster
+step "three Galera nodes synced (bootstrap + 2 full state transfers)"
+
+start_app 1
+start_app 2
+step "two app processes up (app 1 on node1 first, app 2 on node2 first)"
+
+start_nginx
+curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "http://127.0.0.1:$HTTP_PORT/x" | grep -q "^301 https://" \
+  || fail "plain HTTP is not redirected to HTTPS"
+curl -fs -o /dev/null "$BASE/static/wr.css" 2>/dev/null && fail "an untrusted certificate was accepted"
+step "nginx with TLS (self-signed certificate) in front of both"
+
+mkdir -p "$RUN/browser"
+timeout 180 node "$ROOT/tests/cluster/browser.cjs" "$BASE" "$RUN/browser" >"$RUN/browser/result.json" \
+  || fail "the browser could not log in, post and export"
+step "Chromium over HTTPS: login, post, export 11.xls (valid xls)"
+
+# ---- load, then the failures ------------------------------------------------------
+LOAD="$RUN/load"
+mkdir -p "$LOAD"
+LOAD_SECONDS=16
+NODE_EXTRA_CA_CERTS="$RUN/nginx/tls/cert.pem" node "$ROOT/tests/cluster/load.cjs" "$BASE" \
+  "http://127.0.0.1:$(app_port 1)" "http://127.0.0.1:$(app_port 2)" 3 "$LOAD_SECONDS" "$LOAD" \
+  >"$LOAD/stdout.log" 2>&1 &
+LOAD_PID=$!
+wait_for 120 test -f "$LOAD/ready" || { cat "$LOAD/stdout.log" >&2; fail "the load sessions were not set up"; }
+step "6 sessions logged in through nginx (3 on each process)"
+
+sleep 4
+KILLED_MS=$(now_ms)
+kill_app 1
+sleep 1
+STOPPED_MS=$(now_ms)
+stop_node 2
+step "under load: app 1 killed (SIGKILL), node2 stopped (SIGTERM)"
+
+wait "$LOAD_PID" || { cat "$LOAD/stdout.log" >&2; fail "the load client failed"; }
+node "$ROOT/tests/cluster/check.cjs" "$LOAD" "$KILLED_MS" "$STOPPED_MS" \
+  || fail "sessions were not served as they should be (see above)"
+grep -q "opened on 127.0.0.1:$(sql_port 3)\|opened on 127.0.0.1:$(sql_port 1)" "$RUN/app2/server.log" \
+  || fail "app 2 did not move to another node"
+step "app 2's users went on (its pool moved on); app 1's logged in again"
+
+# Every acknowledged post is in the table, on every node still running.
+ACKED=$(grep -c . "$LOAD/acked.txt")
+((ACKED > 0)) || fail "no post was acknowledged"
+for n in 1 3; do
+  got=$(count_acked "$n" "$LOAD/acked.txt")
+  [ "$got" = "$ACKED" ] || fail "node$n has $got rows for the $ACKED acknowledged posts"
+done
+step "all $ACKED acknowledged posts are on node1 and node3"
+
+LOG_BEFORE=$(wc -l <"$G/node2/error.log")
+start_node 2
+# Only what node2 logged since its restart: a full transfer would also catch
+# up, but it means the clean leave was not remembered.
+tail -n +"$((LOG_BEFORE + 1))" "$G/node2/error.log" >"$G/node2/rejoin.log"
+grep -q "Receiving IST: [0-9]* writesets" "$G/node2/rejoin.log" || fail "node2 did not catch up by IST"
+grep -q "rsync SST completed on joiner" "$G/node2/rejoin.log" && fail "node2 needed a full state transfer"
+IST_WRITESETS=$(sed -n 's/.*Receiving IST: \([0-9]*\) writesets.*/\1/p' "$G/node2/rejoin.log" | tail -1)
+[ "$(count_acked 2 "$LOAD/acked.txt")" = "$ACKED" ] || fail "node2 lacks acknowledged posts after rejoining"
+sums=$(for n in 1 2 3; do node_sql "$n" "SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|', id, sdate, sfabr, xiangmmc))) FROM $DB_NAME.zhoubao"; done | sort -u | wc -l)
+[ "$sums" = 1 ] || fail "the nodes' tables differ after node2 rejoined"
+step "node2 rejoined by IST ($IST_WRITESETS writesets); all three nodes hold the same rows"
+
+stop_watchdog
+echo
+echo "Cluster test passed in $((SECONDS - START)) s:"
+printf '  %s\n' "${STEPS[@]}"
