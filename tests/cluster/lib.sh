@@ -180,9 +180,9 @@ kill_app() {
 
 # ---- nginx ---------------------------------------------------------------------
 
-# The site file: the test's own copy for now; the deployed one takes the same
-# substitutions (upstream ports, listen ports, certificate paths).
-SITE_SOURCE="${WR_CLUSTER_SITE:-$CLUSTER_DIR/site.conf.in}"
+# The site is the deployed file as it stands, with the values its header
+# names rewritten (upstream ports, listen ports, certificate paths).
+SITE_SOURCE="${WR_CLUSTER_SITE:-$CLUSTER_DIR/../../deploy/nginx/weekly-report.conf}"
 
 write_nginx_config() {
   mkdir -p "$RUN/nginx/logs" "$RUN/nginx/tmp" "$RUN/nginx/tls"
@@ -190,9 +190,11 @@ write_nginx_config() {
     -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" >/dev/null 2>&1 \
     || fail "openssl could not make the certificate"
   sed -e "s|@RUN@|$RUN|g" "$CLUSTER_DIR/nginx-main.conf.in" >"$RUN/nginx/nginx.conf"
-  sed -e "s|@APP1_PORT@|$(app_port 1)|g" -e "s|@APP2_PORT@|$(app_port 2)|g" \
-      -e "s|@HTTP_PORT@|$HTTP_PORT|g" -e "s|@HTTPS_PORT@|$HTTPS_PORT|g" \
-      -e "s|@CERT@|$RUN/nginx/tls/cert.pem|g" -e "s|@KEY@|$RUN/nginx/tls/key.pem|g" \
+  sed -e "s/127.0.0.1:8081/127.0.0.1:$(app_port 1)/" -e "s/127.0.0.1:8082/127.0.0.1:$(app_port 2)/" \
+      -e "s/listen 80 /listen 127.0.0.1:$HTTP_PORT /" -e "s/listen 443 /listen 127.0.0.1:$HTTPS_PORT /" \
+      -e "s/:443\$request_uri/:$HTTPS_PORT\$request_uri/" \
+      -e "s#/etc/ssl/certs/weekly-report.crt#$RUN/nginx/tls/cert.pem#" \
+      -e "s#/etc/ssl/private/weekly-report.key#$RUN/nginx/tls/key.pem#" \
       "$SITE_SOURCE" >"$RUN/nginx/site.conf"
 }
 

@@ -84,7 +84,7 @@ http {{
         # Every value of the header was rewritten: nothing points at the defaults.
         for default in ["127.0.0.1:8081", "127.0.0.1:8082", "/etc/ssl/", "listen 80 ", "listen 443 ", ":443$"]:
             self.assertNotIn(default, site)
-        self.assertIn("hash $cookie_wr_sid consistent;", site)
+        self.assertIn("hash $wr_route consistent;", site)
         self.assertIn("client_max_body_size 1m;", site)
 
     def https(self):
@@ -112,8 +112,14 @@ http {{
         page = conn.getresponse()
         page.read()
         self.assertEqual(page.status, 200, self.server.output())
-        cookie = page.getheader("Set-Cookie")
-        self.assertRegex(cookie, r"^wr_sid=[0-9a-f]{64}; .*; Secure$")
+        cookies = page.msg.get_all("Set-Cookie")
+        session = [c for c in cookies if c.startswith("wr_sid=")]
+        route = [c for c in cookies if c.startswith("wr_route=")]
+        self.assertEqual(len(session), 1, cookies)
+        self.assertRegex(session[0], r"^wr_sid=[0-9a-f]{64}; .*; Secure$")
+        # nginx's routing cookie keeps the browser on its process.
+        self.assertEqual(len(route), 1, cookies)
+        self.assertIn("Secure", route[0])
         self.assertIn("max-age=", page.getheader("Strict-Transport-Security"))
 
         conn.request("GET", "/healthz")
