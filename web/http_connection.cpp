@@ -47,6 +47,8 @@ HttpConnection::HttpConnection(tcp::socket socket, std::unique_ptr<ConnectionCap
                                Context context)
     : stream_(std::move(socket)), slot_(std::move(slot)), address_(std::move(address)), context_(context) {}
 
+HttpConnection::~HttpConnection() { Settle(); }
+
 void HttpConnection::Start() {
   beast::error_code ignored;
   stream_.socket().set_option(tcp::no_delay(true), ignored);
@@ -122,6 +124,8 @@ void HttpConnection::Dispatch() {
   // The handler's time is the server's, not the client's.
   stream_.expires_never();
   ++served_;
+  in_flight_ = true;
+  ++context_.in_flight;
   HttpRequest request = parser_->release();
   parser_.reset();
   request_keep_alive_ = request.keep_alive();
@@ -137,7 +141,10 @@ void HttpConnection::Answer(HttpResponse response) {
 }
 
 void HttpConnection::Abandon() {
-  boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+  boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+    self->Settle();
+    self->Close();
+  });
 }
 
 void HttpConnection::Refuse(HttpStatus status) {
@@ -154,6 +161,7 @@ void HttpConnection::Write(HttpResponse response, bool close_after) {
   stream_.expires_after(context_.limits.write_timeout);
   http::async_write(stream_, *response_, [self = shared_from_this(), close_after](beast::error_code ec, std::size_t) {
     self->response_.reset();
+    self->Settle();
     if (!ec && self->refused_) return self->LingerThenClose();
     if (ec || close_after) return self->Close();
     self->WaitForRequest();
@@ -176,6 +184,10 @@ void HttpConnection::Discard() {
     if (ec) return self->Close();
     self->Discard();
   });
+}
+
+void HttpConnection::Settle() {
+  if (std::exchange(in_flight_, false)) --context_.in_flight;
 }
 
 void HttpConnection::Close() {

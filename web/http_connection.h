@@ -3,6 +3,7 @@
 // hands each to the request handler, writes its answer, and waits for the
 // next request while the client keeps the connection alive. Requests on one
 // connection are answered in order, one at a time.
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -25,10 +26,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     const HttpLimits& limits;
     const RequestHandler& handler;
     const ErrorPageMaker& error_page;
+    // Requests taken and not yet answered in full, over all connections.
+    std::atomic<std::size_t>& in_flight;
   };
 
   HttpConnection(boost::asio::ip::tcp::socket socket, std::unique_ptr<ConnectionCaps::Slot> slot, std::string address,
                  Context context);
+  ~HttpConnection();
   void Start();
 
   // Called through the responder; any thread.
@@ -48,6 +52,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void LingerThenClose();
   void Discard();
   void Close();
+  // The request taken by Dispatch() is answered or abandoned.
+  void Settle();
+  bool TooManyFields() const;
 
   boost::beast::tcp_stream stream_;
   std::unique_ptr<ConnectionCaps::Slot> slot_;
@@ -57,6 +64,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<HttpResponse> response_;
   bool request_keep_alive_ = false;
+  unsigned request_version_ = 11;
+  bool request_head_ = false;  // HEAD: the answer goes without its body
+  bool in_flight_ = false;
   bool refused_ = false;
   std::size_t served_ = 0;
 };

@@ -133,7 +133,7 @@ void HttpListener::OnAccept(tcp::socket socket) {
   std::string address = remote.address().to_string();
   std::unique_ptr<ConnectionCaps::Slot> slot = caps_.TryTake(address, !options_.trusted_proxies.Contains(address));
   if (!slot) return RefuseBusy(std::move(socket));
-  HttpConnection::Context context{options_.limits, handler_, error_page_};
+  HttpConnection::Context context{options_.limits, handler_, error_page_, in_flight_};
   std::make_shared<HttpConnection>(std::move(socket), std::move(slot), std::move(address), context)->Start();
 }
 

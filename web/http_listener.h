@@ -48,6 +48,8 @@ class HttpListener {
 
   boost::asio::io_context& io_context() { return io_; }
   const ConnectionCaps& caps() const { return caps_; }
+  // Requests taken whose answers are not yet written in full.
+  std::size_t in_flight() const { return in_flight_.load(); }
 
  private:
   void Accept();
@@ -60,6 +62,7 @@ class HttpListener {
   ConnectionCaps caps_;
   std::string busy_answer_;  // the whole 503 answer, as sent to a connection over the caps
   std::atomic<std::size_t> refusing_{0};  // refused connections still lingering
+  std::atomic<std::size_t> in_flight_{0};
   // Last, so that it goes first: the connections it still holds give their
   // places back to the caps above.
   boost::asio::io_context io_;

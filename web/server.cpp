@@ -326,7 +326,9 @@ class Server::Handler {
   }
 
   void WaitForDrain() {
-    if (pool_.pending() == 0 || std::chrono::steady_clock::now() >= drain_deadline_) {
+    // Under way until its answer is written in full: a long download is not cut.
+    bool drained = pool_.pending() == 0 && listener_.in_flight() == 0;
+    if (drained || std::chrono::steady_clock::now() >= drain_deadline_) {
       listener_.Stop();
       return;
     }
