@@ -72,6 +72,8 @@ void HttpConnection::WaitForRequest() {
 }
 
 void HttpConnection::ReadHead() {
+  request_head_ = false;
+  request_version_ = 11;
   parser_.emplace();
   parser_->header_limit(static_cast<std::uint32_t>(context_.limits.max_header_bytes));
   parser_->body_limit(context_.limits.max_body_bytes);
@@ -129,6 +131,8 @@ void HttpConnection::Dispatch() {
   HttpRequest request = parser_->release();
   parser_.reset();
   request_keep_alive_ = request.keep_alive();
+  request_version_ = request.version();
+  request_head_ = request.method() == http::verb::head;
   context_.handler(IncomingRequest{std::move(request), address_, address_, false},
                    std::make_shared<ConnectionResponder>(shared_from_this()));
 }
@@ -156,7 +160,12 @@ void HttpConnection::Refuse(HttpStatus status) {
 void HttpConnection::Write(HttpResponse response, bool close_after) {
   response.version(11);
   response.keep_alive(!close_after);
+  // An HTTP/1.0 client keeps the connection only when told so.
+  if (!close_after && request_version_ < 11) response.set(http::field::connection, "keep-alive");
   response.prepare_payload();
+  // HEAD gets the length it would have, without the body: a body there would
+  // be read as the start of the next answer.
+  if (request_head_) response.body().clear();
   response_ = std::make_shared<HttpResponse>(std::move(response));
   stream_.expires_after(context_.limits.write_timeout);
   http::async_write(stream_, *response_, [self = shared_from_this(), close_after](beast::error_code ec, std::size_t) {
