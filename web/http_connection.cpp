@@ -16,6 +16,10 @@ namespace http = beast::http;
 using tcp = boost::asio::ip::tcp;
 
 constexpr std::size_t kFirstRead = 4096;
+// Room in the read buffer past a whole head: a body passes through it in
+// pieces of at most this size. Chunk extensions and trailers must fit in it
+// too, as the header limit does not cover them.
+constexpr std::size_t kBodyReadRoom = 64 * 1024;
 constexpr auto kLinger = std::chrono::seconds(2);
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -45,7 +49,11 @@ bool ExpectsContinue(const HttpRequest& head) {
 
 HttpConnection::HttpConnection(tcp::socket socket, std::unique_ptr<ConnectionCaps::Slot> slot, std::string address,
                                Context context)
-    : stream_(std::move(socket)), slot_(std::move(slot)), address_(std::move(address)), context_(context) {}
+    : stream_(std::move(socket)),
+      slot_(std::move(slot)),
+      address_(std::move(address)),
+      context_(context),
+      buffer_(context.limits.max_header_bytes + kBodyReadRoom) {}
 
 HttpConnection::~HttpConnection() { Settle(); }
 
@@ -62,6 +70,8 @@ void HttpConnection::WaitForRequest() {
     ReadHead();
     return;
   }
+  // An idle connection keeps no buffer of its last request.
+  buffer_.shrink_to_fit();
   stream_.expires_after(context_.limits.idle_timeout);
   stream_.async_read_some(buffer_.prepare(kFirstRead),
                           [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
@@ -91,10 +101,8 @@ void HttpConnection::OnHead(beast::error_code ec) {
     return Close();
   }
   if (ec) return Refuse(HttpStatus::bad_request);
+  if (TooManyFields()) return Refuse(HttpStatus::request_header_fields_too_large);
   const HttpRequest& head = parser_->get();
-  if (static_cast<std::size_t>(std::distance(head.begin(), head.end())) > context_.limits.max_header_count) {
-    return Refuse(HttpStatus::request_header_fields_too_large);
-  }
   if (parser_->is_done()) return Dispatch();
   if (!ExpectsContinue(head)) return ReadBody();
   boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
@@ -119,7 +127,14 @@ void HttpConnection::OnBody(beast::error_code ec) {
     return Close();
   }
   if (ec) return Refuse(HttpStatus::bad_request);
+  // Trailers join the header fields.
+  if (TooManyFields()) return Refuse(HttpStatus::request_header_fields_too_large);
   Dispatch();
+}
+
+bool HttpConnection::TooManyFields() const {
+  const HttpRequest& head = parser_->get();
+  return static_cast<std::size_t>(std::distance(head.begin(), head.end())) > context_.limits.max_header_count;
 }
 
 void HttpConnection::Dispatch() {

@@ -171,8 +171,9 @@ TEST_F(TransportEdgeTest, ChunkExtensionsAndSmallTrailersAreTaken) {
   EXPECT_EQ(clicks_.load(), 1);
 }
 
-// Trailers and chunk extensions are read outside the header limit: without a
-// bound of their own, one request could fill the server's memory.
+// Trailers and chunk extensions are read outside the header limits: without a
+// bound of their own, one request could fill the server's memory, and
+// trailers join the header fields past their count.
 TEST_F(TransportEdgeTest, EndlessTrailersOrChunkExtensionsAreRefused) {
   Start(Small());
   Browser browser(port());
@@ -180,6 +181,8 @@ TEST_F(TransportEdgeTest, EndlessTrailersOrChunkExtensionsAreRefused) {
   std::string line = "X-Trailer: " + std::string(1000, 't') + "\r\n";
   std::string trailers;
   for (int i = 0; i < 1000; ++i) trailers += line;
+  std::string many_small;
+  for (int i = 0; i < 30; ++i) many_small += "X-T-" + std::to_string(i) + ": 1\r\n";
   std::string body = EventBody(browser, "never");
   char size[16];
   std::snprintf(size, sizeof size, "%zx", body.size());
@@ -188,6 +191,7 @@ TEST_F(TransportEdgeTest, EndlessTrailersOrChunkExtensionsAreRefused) {
     std::string chunks;
   };
   for (const Case& c : {Case{"trailers", std::string(size) + "\r\n" + body + "\r\n0\r\n" + trailers + "\r\n"},
+                        Case{"many small trailers", std::string(size) + "\r\n" + body + "\r\n0\r\n" + many_small + "\r\n"},
                         Case{"extension", std::string(size) + ";x=" + std::string(1000000, 'e') + "\r\n" + body +
                                               "\r\n0\r\n\r\n"}}) {
     SCOPED_TRACE(c.what);
