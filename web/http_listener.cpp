@@ -20,6 +20,7 @@ namespace beast = boost::beast;
 using tcp = boost::asio::ip::tcp;
 
 constexpr auto kRefusalLinger = std::chrono::seconds(2);
+constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 
 std::string SerializedAnswer(HttpResponse response) {
   response.version(11);
@@ -72,7 +73,8 @@ HttpListener::HttpListener(ListenerOptions options, RequestHandler handler, Erro
       caps_(options_.limits.max_connections, options_.limits.max_connections_per_address),
       busy_answer_(SerializedAnswer(error_page_(HttpStatus::service_unavailable))),
       io_(static_cast<int>(std::max<std::size_t>(1, options_.io_threads))),
-      acceptor_(io_) {}
+      acceptor_(io_),
+      accept_retry_(io_) {}
 
 HttpListener::~HttpListener() = default;
 
@@ -118,11 +120,17 @@ void HttpListener::Accept() {
     if (ec == boost::asio::error::operation_aborted || !acceptor_.is_open()) return;
     if (!ec) {
       OnAccept(std::move(socket));
-    } else {
-      // Out of descriptors and the like: the socket is lost, the listener goes on.
-      spdlog::warn("accepting a connection failed: {}", ec.message());
+      return Accept();
     }
-    Accept();
+    // Out of descriptors and the like: the connection stays in the backlog
+    // and the same error would come back at once, so the next try waits a
+    // moment instead of spinning a thread.
+    spdlog::warn("accepting a connection failed: {}", ec.message());
+    accept_retry_.expires_after(kAcceptRetry);
+    accept_retry_.async_wait([this](beast::error_code wait_ec) {
+      if (wait_ec || !acceptor_.is_open()) return;
+      Accept();
+    });
   });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include "web/connection_caps.h"
@@ -67,6 +68,8 @@ class HttpListener {
   // places back to the caps above.
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  // Spaces out the retries of a failing accept (out of descriptors).
+  boost::asio::steady_timer accept_retry_;
 };
 
 }  // namespace web

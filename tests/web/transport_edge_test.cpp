@@ -2,7 +2,12 @@
 // HEAD, HTTP/1.0, 100-continue, trailers and chunk extensions, clients that
 // never read, a stop during a long answer. Each case runs a server with small
 // limits on a loopback port.
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <gmock/gmock.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -236,6 +241,47 @@ TEST_F(TransportEdgeTest, StopLetsAnAnswerBeingWrittenFinish) {
   std::size_t length_at = answer.find("Content-Length: ");
   ASSERT_NE(length_at, std::string::npos);
   EXPECT_EQ(AfterFirstHead(answer).size(), std::stoul(answer.substr(length_at + 16)));
+}
+
+// Out of descriptors, accept fails at once for as long as the connection
+// waits in the backlog: the listener must not spin on it, and must take the
+// connection once descriptors are back.
+TEST_F(TransportEdgeTest, AcceptOutOfDescriptorsBacksOffAndRecovers) {
+  Start(Small());
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(100000);
+  std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("edge", sink));
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(client + 1);
+  ::setrlimit(RLIMIT_NOFILE, &tight);
+  std::vector<int> fillers;  // the free numbers below the limit
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(static_cast<std::uint16_t>(port()));
+  ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  int connected = ::connect(client, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+  std::this_thread::sleep_for(500ms);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  for (int fd : fillers) ::close(fd);
+  std::size_t failures = 0;
+  for (const std::string& line : sink->last_formatted()) failures += line.find("accepting a connection failed") != std::string::npos;
+  spdlog::set_default_logger(previous);
+  ASSERT_EQ(connected, 0);
+  EXPECT_GE(failures, 1u);
+  EXPECT_LT(failures, 100u);  // a spinning listener fails many thousand times
+  std::string request = "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  pollfd wait{client, POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 3000), 1);
+  char answer[16] = {};
+  EXPECT_GT(::recv(client, answer, sizeof answer - 1, 0), 0);
+  EXPECT_EQ(StatusOf(answer), 404);
+  ::close(client);
 }
 
 }  // namespace
