@@ -68,7 +68,9 @@ std::shared_ptr<Session> SessionList::Find(std::string_view id) {
   auto it = sessions_.find(id);
   if (it == sessions_.end()) return nullptr;
   auto now = Now();
-  if (Expired(*it->second, now)) {
+  // A session with a request still under way is not idle, however long that
+  // request takes.
+  if (Expired(*it->second, now) && it->second->queued.load() == 0) {
     EraseLocked(it, expired);
     return nullptr;
   }

@@ -26,10 +26,19 @@ bool WorkerPool::Reserve() {
 }
 
 std::function<void()> WorkerPool::Counted(std::function<void()> job) {
-  // The count is released when the job object goes, run or dropped, so a
-  // pool that is stopped with jobs waiting leaves no count behind.
-  std::shared_ptr<void> release(nullptr, [pending = &pending_](void*) { pending->fetch_sub(1); });
-  return [job = std::move(job), release] {
+  // A job's place is given back as soon as it has run, or when the job
+  // object goes unrun (a pool stopped with jobs waiting), never twice.
+  struct Place {
+    std::atomic<std::size_t>* pending;
+    std::atomic<bool> released{false};
+    void Release() {
+      if (!released.exchange(true)) pending->fetch_sub(1);
+    }
+    ~Place() { Release(); }
+  };
+  auto place = std::make_shared<Place>();
+  place->pending = &pending_;
+  return [job = std::move(job), place] {
     try {
       job();
     } catch (const std::exception& error) {
@@ -38,6 +47,7 @@ std::function<void()> WorkerPool::Counted(std::function<void()> job) {
     } catch (...) {
       spdlog::error("a worker job failed");
     }
+    place->Release();
   };
 }
 

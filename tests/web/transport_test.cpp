@@ -260,7 +260,15 @@ TEST_F(TransportTest, AFullWorkerPoolAnswers503AndRecovers) {
   EXPECT_EQ(busy->status, 503);
   release = true;
   first.join();
-  EXPECT_EQ(second.Open()->status, 200);
+  // The first job may still be finishing just after its answer went out: the
+  // pool has recovered once a request gets through, within a short bound.
+  int status = 0;
+  for (int i = 0; i < 100 && status != 200; ++i) {
+    auto again = second.Open();
+    status = again ? again->status : 0;
+    if (status != 200) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(TransportTest, StopLetsTheRequestUnderWayFinish) {
