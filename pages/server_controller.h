@@ -15,8 +15,8 @@ class Database;
 namespace pages {
 
 // The web server's options from the application's settings: port, address,
-// idle time-out, and the [web] section's limits and tuning keys. Throws
-// app::SettingsExit for an unknown or out-of-range [web] key.
+// idle time-out, and the [web] section's limits and tuning (already checked
+// when the settings were loaded; unset ones keep the server's defaults).
 web::ServerOptions ServerOptionsFrom(const app::Settings& settings);
 
 class ServerController {
