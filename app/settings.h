@@ -70,6 +70,8 @@ struct LocaleSettings {
   std::optional<std::string> time_separator;
   std::optional<std::string> short_date_format;
   std::optional<std::string> short_time_format;
+
+  bool operator==(const LocaleSettings&) const = default;
 };
 
 // The web layer's limits and tuning ([web]); unset fields keep the web
