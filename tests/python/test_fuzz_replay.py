@@ -15,6 +15,8 @@ def replay(*paths):
     return subprocess.run([REPLAY, *paths], capture_output=True, text=True, timeout=120)
 
 
+# A libFuzzer build (-DWR_FUZZ=ON) makes the fuzzers in place of the drivers.
+@unittest.skipIf(os.environ.get("WR_FUZZ") == "1", "a libFuzzer build has no replay drivers")
 class FuzzReplayTest(unittest.TestCase):
     def setUp(self):
         if not os.path.exists(REPLAY):
