@@ -3,55 +3,47 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
-#include <array>
 #include <charconv>
 #include <cstdlib>
-#include <limits>
-#include <set>
+#include <iomanip>
 #include <sstream>
 #include <toml++/toml.h>
 
-#include "db/database_error.h"
-#include "db/database_url.h"
+#include "app/app_info.h"
+#include "app/log_levels.h"
+#include "app/setting_table.h"
 
 namespace app {
 namespace {
 
 constexpr int kBadSettings = 2;
 
-constexpr const char* kFooter = R"(Settings come from, in rising priority: the built-in defaults, the settings
-file (--config FILE or WEEKLY_REPORT_CONFIG), the environment, the command line.
-
-Settings file (TOML), every key optional:
-  [server]    port, bind, session_timeout
-  [database]  url, password, pool_size, and the waits in seconds:
-              connect_timeout (5), read_timeout (10), write_timeout (10)
-              of MySQL, sqlite_busy_timeout (5) of SQLite, and
-              lease_timeout (5) for a free connection of the pool
-  [accounts]  initial_password, password_cost, hash_threads (0: one per core),
-              hash_queue, login_free_attempts, login_free_attempts_per_address,
-              login_first_delay,
-              login_max_delay, login_forget_after (seconds), login_max_tracked
-  [log]       level
-  [locale]    currency_string, currency_format, negative_currency_format,
-              currency_decimals, thousand_separator, decimal_separator,
-              date_separator, time_separator, short_date_format, short_time_format
-  [web]       settings of the web layer
-
-Environment:
-  WEEKLY_REPORT_CONFIG, WEEKLY_REPORT_PORT, WEEKLY_REPORT_BIND,
-  WEEKLY_REPORT_DB_URL, WEEKLY_REPORT_DB_PASSWORD, WEEKLY_REPORT_POOL_SIZE,
-  WEEKLY_REPORT_SESSION_TIMEOUT, WEEKLY_REPORT_INITIAL_PASSWORD,
-  WEEKLY_REPORT_PASSWORD_COST, WEEKLY_REPORT_LOG_LEVEL
-
-The database password and the initial password of self-registered accounts
-are secrets: they are read from the settings file or the environment only.
-Registration with an empty password box uses the initial password and fails
-when none is set.)";
-
-constexpr std::array<std::string_view, 7> kLogLevels = {"trace", "debug", "info", "warn", "error", "critical", "off"};
-
 [[noreturn]] void Bad(const std::string& message) { throw SettingsExit(kBadSettings, message); }
+
+std::string KeyOf(const SettingDescriptor& setting) {
+  return std::string(setting.section) + "." + std::string(setting.key);
+}
+
+// How messages name a setting.
+std::string Label(const SettingDescriptor& setting) {
+  std::string label = setting.label.empty() ? KeyOf(setting) : std::string(setting.label);
+  if (setting.traits & kSeconds) label += " (seconds)";
+  return label;
+}
+
+std::string KindName(SettingKind kind) {
+  switch (kind) {
+    case SettingKind::kInteger:
+      return "an integer";
+    case SettingKind::kText:
+      return "a text";
+    case SettingKind::kBoolean:
+      return "true or false";
+    case SettingKind::kTextList:
+      return "a list of texts";
+  }
+  return "";
+}
 
 std::optional<long long> ParseInteger(std::string_view text) {
   long long value = 0;
@@ -60,100 +52,103 @@ std::optional<long long> ParseInteger(std::string_view text) {
   return value;
 }
 
-long long InRange(long long value, long long low, long long high, const std::string& what) {
-  if (value < low || value > high) {
-    Bad(what + " must be from " + std::to_string(low) + " to " + std::to_string(high) + ", not " +
-        std::to_string(value));
+// A list given as one text: items between commas, blanks around them dropped.
+std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) comma = text.size();
+    std::string_view item = text.substr(start, comma - start);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+    start = comma + 1;
   }
-  return value;
+  return items;
+}
+
+// A value of the environment or the command line; `where` names its source.
+SettingValue FromText(const SettingDescriptor& setting, const std::string& text, const std::string& where) {
+  switch (setting.member.kind) {
+    case SettingKind::kInteger:
+      if (std::optional<long long> value = ParseInteger(text)) return *value;
+      break;
+    case SettingKind::kBoolean:
+      if (text == "true" || text == "false") return text == "true";
+      break;
+    case SettingKind::kText:
+      return text;
+    case SettingKind::kTextList:
+      return SplitList(text);
+  }
+  Bad(where + " must be " + KindName(setting.member.kind) + ", not \"" + text + "\"");
 }
 
 // ---- settings file ----
 
-const std::map<std::string, std::set<std::string>>& KnownFileKeys() {
-  static const std::map<std::string, std::set<std::string>> keys = {
-      {"server", {"port", "bind", "session_timeout"}},
-      {"database",
-       {"url", "password", "pool_size", "connect_timeout", "read_timeout", "write_timeout", "sqlite_busy_timeout",
-        "lease_timeout"}},
-      {"accounts",
-       {"initial_password", "password_cost", "hash_threads", "hash_queue", "login_free_attempts", "login_free_attempts_per_address",
-        "login_first_delay", "login_max_delay", "login_forget_after", "login_max_tracked"}},
-      {"log", {"level"}},
-      {"locale",
-       {"currency_string", "currency_format", "negative_currency_format", "currency_decimals", "thousand_separator",
-        "decimal_separator", "date_separator", "time_separator", "short_date_format", "short_time_format"}},
-  };
-  return keys;
-}
-
-class FileSettings {
+class SettingsFile {
  public:
-  FileSettings(const std::string& path, toml::table table) : path_(path), table_(std::move(table)) {}
+  SettingsFile(std::string path, toml::table table) : path_(std::move(path)), table_(std::move(table)) {}
 
+  // Every section and key must be one of the table's.
   void CheckKeys() const {
-    for (const auto& [section, node] : table_) {
-      std::string name(section.str());
-      if (name == "web") {
-        if (!node.is_table()) Bad(Where("web") + " must be a table");
-        continue;
-      }
-      auto known = KnownFileKeys().find(name);
-      if (known == KnownFileKeys().end()) Bad(Where(name) + ": unknown section");
-      if (!node.is_table()) Bad(Where(name) + " must be a table");
-      for (const auto& [key, value] : *node.as_table()) {
-        if (!known->second.count(std::string(key.str()))) Bad(Where(name + "." + std::string(key.str())) + ": unknown setting");
-      }
-    }
-  }
-
-  std::optional<std::string> Text(const std::string& section, const std::string& key) const {
-    toml::node_view<const toml::node> node = table_[section][key];
-    if (!node) return std::nullopt;
-    if (!node.is_string()) Bad(Where(section + "." + key) + " must be a text");
-    return node.value<std::string>();
-  }
-
-  std::optional<long long> Integer(const std::string& section, const std::string& key) const {
-    toml::node_view<const toml::node> node = table_[section][key];
-    if (!node) return std::nullopt;
-    if (!node.is_integer()) Bad(Where(section + "." + key) + " must be an integer");
-    return node.value<long long>();
-  }
-
-  std::map<std::string, std::string> Web() const {
-    std::map<std::string, std::string> web;
-    const toml::table* section = table_["web"].as_table();
-    if (!section) return web;
-    for (const auto& [key, node] : *section) {
-      std::string name(key.str());
-      if (const auto* s = node.as_string()) {
-        web[name] = s->get();
-      } else if (const auto* i = node.as_integer()) {
-        web[name] = std::to_string(i->get());
-      } else if (const auto* b = node.as_boolean()) {
-        web[name] = b->get() ? "true" : "false";
-      } else if (const auto* f = node.as_floating_point()) {
-        std::ostringstream text;
-        text << f->get();
-        web[name] = text.str();
-      } else {
-        Bad(Where("web." + name) + " must be a text, a number or a Boolean");
+    for (const auto& [section_name, node] : table_) {
+      std::string section(section_name.str());
+      bool known_section = false;
+      for (const SettingDescriptor& setting : SettingTable()) known_section = known_section || setting.section == section;
+      if (!known_section) Bad(Where(section) + ": unknown section");
+      if (!node.is_table()) Bad(Where(section) + " must be a table");
+      for (const auto& [key_name, value] : *node.as_table()) {
+        std::string key(key_name.str());
+        bool known = false;
+        for (const SettingDescriptor& setting : SettingTable()) {
+          known = known || (setting.section == section && setting.key == key);
+        }
+        if (!known) Bad(Where(section + "." + key) + ": unknown setting");
       }
     }
-    return web;
+  }
+
+  std::optional<SettingValue> Value(const SettingDescriptor& setting) const {
+    toml::node_view<const toml::node> node = table_[setting.section][setting.key];
+    if (!node) return std::nullopt;
+    switch (setting.member.kind) {
+      case SettingKind::kInteger:
+        if (node.is_integer()) return node.value<long long>().value();
+        break;
+      case SettingKind::kText:
+        if (node.is_string()) return node.value<std::string>().value();
+        break;
+      case SettingKind::kBoolean:
+        if (node.is_boolean()) return node.value<bool>().value();
+        break;
+      case SettingKind::kTextList:
+        if (const toml::array* array = node.as_array()) return List(*array, setting);
+        break;
+    }
+    Bad(Where(KeyOf(setting)) + " must be " + KindName(setting.member.kind));
   }
 
  private:
+  std::vector<std::string> List(const toml::array& array, const SettingDescriptor& setting) const {
+    std::vector<std::string> items;
+    for (const toml::node& item : array) {
+      if (!item.is_string()) Bad(Where(KeyOf(setting)) + " must be " + KindName(setting.member.kind));
+      items.push_back(item.value<std::string>().value());
+    }
+    return items;
+  }
+
   std::string Where(const std::string& key) const { return "settings file " + path_ + ": " + key; }
 
   std::string path_;
   toml::table table_;
 };
 
-FileSettings ReadSettingsFile(const std::string& path) {
+SettingsFile ReadSettingsFile(const std::string& path) {
   try {
-    return FileSettings(path, toml::parse_file(path));
+    return SettingsFile(path, toml::parse_file(path));
   } catch (const toml::parse_error& error) {
     std::ostringstream message;
     message << "settings file " << path << ": " << error.description();
@@ -162,139 +157,85 @@ FileSettings ReadSettingsFile(const std::string& path) {
   }
 }
 
-// ---- one layer of values (file, environment or command line) ----
+// ---- help ----
 
-struct Layer {
-  std::optional<long long> port;
-  std::optional<std::string> bind;
-  std::optional<long long> session_timeout;
-  std::optional<std::string> db_url;
-  std::optional<std::string> db_password;
-  std::optional<long long> pool_size;
-  std::optional<long long> connect_timeout;
-  std::optional<long long> read_timeout;
-  std::optional<long long> write_timeout;
-  std::optional<long long> sqlite_busy_timeout;
-  std::optional<long long> lease_timeout;
-  std::optional<std::string> initial_password;
-  std::optional<std::string> password_cost;
-  std::optional<std::string> log_level;
-};
-
-template <typename T>
-void Override(std::optional<T>& target, const std::optional<T>& value) {
-  if (value) target = value;
-}
-
-void Merge(Layer& into, const Layer& layer) {
-  Override(into.port, layer.port);
-  Override(into.bind, layer.bind);
-  Override(into.session_timeout, layer.session_timeout);
-  Override(into.db_url, layer.db_url);
-  Override(into.db_password, layer.db_password);
-  Override(into.pool_size, layer.pool_size);
-  Override(into.connect_timeout, layer.connect_timeout);
-  Override(into.read_timeout, layer.read_timeout);
-  Override(into.write_timeout, layer.write_timeout);
-  Override(into.sqlite_busy_timeout, layer.sqlite_busy_timeout);
-  Override(into.lease_timeout, layer.lease_timeout);
-  Override(into.initial_password, layer.initial_password);
-  Override(into.password_cost, layer.password_cost);
-  Override(into.log_level, layer.log_level);
-}
-
-Layer FromFile(const FileSettings& file) {
-  Layer layer;
-  layer.port = file.Integer("server", "port");
-  layer.bind = file.Text("server", "bind");
-  layer.session_timeout = file.Integer("server", "session_timeout");
-  layer.db_url = file.Text("database", "url");
-  layer.db_password = file.Text("database", "password");
-  layer.pool_size = file.Integer("database", "pool_size");
-  layer.connect_timeout = file.Integer("database", "connect_timeout");
-  layer.read_timeout = file.Integer("database", "read_timeout");
-  layer.write_timeout = file.Integer("database", "write_timeout");
-  layer.sqlite_busy_timeout = file.Integer("database", "sqlite_busy_timeout");
-  layer.lease_timeout = file.Integer("database", "lease_timeout");
-  layer.initial_password = file.Text("accounts", "initial_password");
-  layer.password_cost = file.Text("accounts", "password_cost");
-  layer.log_level = file.Text("log", "level");
-  return layer;
-}
-
-Layer FromEnvironment(const EnvironmentLookup& environment) {
-  auto integer = [&](const std::string& name) -> std::optional<long long> {
-    std::optional<std::string> text = environment(name);
-    if (!text) return std::nullopt;
-    std::optional<long long> value = ParseInteger(*text);
-    if (!value) Bad("environment variable " + name + " must be an integer, not \"" + *text + "\"");
-    return value;
-  };
-  Layer layer;
-  layer.port = integer("WEEKLY_REPORT_PORT");
-  layer.bind = environment("WEEKLY_REPORT_BIND");
-  layer.session_timeout = integer("WEEKLY_REPORT_SESSION_TIMEOUT");
-  layer.db_url = environment("WEEKLY_REPORT_DB_URL");
-  layer.db_password = environment("WEEKLY_REPORT_DB_PASSWORD");
-  layer.pool_size = integer("WEEKLY_REPORT_POOL_SIZE");
-  layer.initial_password = environment("WEEKLY_REPORT_INITIAL_PASSWORD");
-  layer.password_cost = environment("WEEKLY_REPORT_PASSWORD_COST");
-  layer.log_level = environment("WEEKLY_REPORT_LOG_LEVEL");
-  return layer;
-}
-
-void ReadLocale(const FileSettings& file, LocaleSettings& locale) {
-  auto small = [&](const char* key, long long high) -> std::optional<int> {
-    std::optional<long long> value = file.Integer("locale", key);
-    if (!value) return std::nullopt;
-    return static_cast<int>(InRange(*value, 0, high, std::string("locale.") + key));
-  };
-  locale.currency_string = file.Text("locale", "currency_string");
-  locale.currency_format = small("currency_format", 3);
-  locale.negative_currency_format = small("negative_currency_format", 15);
-  locale.currency_decimals = small("currency_decimals", 9);
-  locale.thousand_separator = file.Text("locale", "thousand_separator");
-  locale.decimal_separator = file.Text("locale", "decimal_separator");
-  locale.date_separator = file.Text("locale", "date_separator");
-  locale.time_separator = file.Text("locale", "time_separator");
-  locale.short_date_format = file.Text("locale", "short_date_format");
-  locale.short_time_format = file.Text("locale", "short_time_format");
-}
-
-// The waits are bounded both ways: 0 would mean "wait for ever" to the MySQL
-// driver (SQLite's 0 means "do not wait", which is allowed), and an hour is
-// far beyond any answer worth waiting for.
-void ApplyDatabaseWaits(const Layer& layer, DatabaseSettings& database) {
-  constexpr long long kHour = 3600;
-  auto seconds = [&](const std::optional<long long>& value, long long low, const char* key, int& target) {
-    if (value) target = static_cast<int>(InRange(*value, low, kHour, std::string("database.") + key + " (seconds)"));
-  };
-  seconds(layer.connect_timeout, 1, "connect_timeout", database.connect_timeout_seconds);
-  seconds(layer.read_timeout, 1, "read_timeout", database.read_timeout_seconds);
-  seconds(layer.write_timeout, 1, "write_timeout", database.write_timeout_seconds);
-  seconds(layer.sqlite_busy_timeout, 0, "sqlite_busy_timeout", database.sqlite_busy_timeout_seconds);
-  seconds(layer.lease_timeout, 1, "lease_timeout", database.lease_timeout_seconds);
-}
-
-// The hashing pool and the failed-login throttle: settings file only.
-void ReadAccountLimits(const FileSettings& file, AccountSettings& accounts) {
-  auto value = [&](const char* key, long long low, long long high) -> std::optional<long long> {
-    std::optional<long long> number = file.Integer("accounts", key);
-    if (!number) return std::nullopt;
-    return InRange(*number, low, high, std::string("accounts.") + key);
-  };
-  if (auto v = value("hash_threads", 0, 256)) accounts.hash_threads = static_cast<std::size_t>(*v);
-  if (auto v = value("hash_queue", 1, 10000)) accounts.hash_queue = static_cast<std::size_t>(*v);
-  if (auto v = value("login_free_attempts", 1, 1000)) accounts.login_free_attempts = static_cast<int>(*v);
-  if (auto v = value("login_free_attempts_per_address", 1, 100000)) {
-    accounts.login_free_attempts_per_address = static_cast<int>(*v);
+std::string Footer() {
+  std::ostringstream text;
+  text << "Settings come from, in rising priority: the built-in defaults, the settings\n"
+          "file (--config FILE or WEEKLY_REPORT_CONFIG), the environment, the command line.\n"
+          "Options may stand before or after the subcommand.\n\n"
+          "Settings file (TOML), every key optional, and the environment variable of each:";
+  std::string_view section;
+  for (const SettingDescriptor& setting : SettingTable()) {
+    if (setting.section != section) {
+      section = setting.section;
+      text << "\n  [" << section << "]";
+    }
+    text << "\n    " << std::left << std::setw(36) << setting.key;
+    if (setting.traits & kAlias) {
+      text << "(" << setting.help << ")";
+    } else {
+      text << setting.environment;
+    }
   }
-  if (auto v = value("login_first_delay", 1, 3600)) accounts.login_first_delay_seconds = static_cast<int>(*v);
-  if (auto v = value("login_max_delay", 1, 7 * 24 * 3600)) accounts.login_max_delay_seconds = static_cast<int>(*v);
-  if (auto v = value("login_forget_after", 1, 30 * 24 * 3600)) {
-    accounts.login_forget_after_seconds = static_cast<int>(*v);
+  text << "\n\nThe database password and the initial password of self-registered accounts\n"
+          "are secrets: they are read from the settings file or the environment only.\n"
+          "Registration with an empty password box uses the initial password and fails\n"
+          "when none is set.";
+  return text.str();
+}
+
+std::string TypeName(SettingKind kind) {
+  switch (kind) {
+    case SettingKind::kInteger:
+      return "INT";
+    case SettingKind::kText:
+      return "TEXT";
+    case SettingKind::kBoolean:
+      return "true|false";
+    case SettingKind::kTextList:
+      return "A,B,...";
   }
-  if (auto v = value("login_max_tracked", 1, 10000000)) accounts.login_max_tracked = static_cast<std::size_t>(*v);
+  return "";
+}
+
+// ---- one value per setting, layer over layer ----
+
+using Values = std::vector<std::optional<SettingValue>>;
+
+void ReadEnvironment(const EnvironmentLookup& environment, Values& values) {
+  std::span<const SettingDescriptor> table = SettingTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i].environment.empty()) continue;
+    const std::string name(table[i].environment);
+    if (std::optional<std::string> text = environment(name)) {
+      values[i] = FromText(table[i], *text, "environment variable " + name);
+    }
+  }
+}
+
+void Store(const SettingDescriptor& setting, const SettingValue& value, Settings& settings) {
+  if (setting.member.kind == SettingKind::kInteger) {
+    const long long number = std::get<long long>(value);
+    if (number < setting.range.low || number > setting.range.high) {
+      Bad(Label(setting) + " must be from " + std::to_string(setting.range.low) + " to " +
+          std::to_string(setting.range.high) + ", not " + std::to_string(number));
+    }
+  }
+  try {
+    setting.member.store(settings, value);
+  } catch (const std::invalid_argument& error) {
+    Bad(error.what());
+  }
+}
+
+// Rules between settings, once every value is in.
+void CheckTogether(Settings& settings) {
+  // An empty initial password is the same as none.
+  if (settings.accounts.initial_password && settings.accounts.initial_password->empty()) {
+    settings.accounts.initial_password.reset();
+  }
+  const AccountSettings& accounts = settings.accounts;
   if (accounts.login_max_delay_seconds < accounts.login_first_delay_seconds) {
     Bad("accounts.login_max_delay must not be less than accounts.login_first_delay");
   }
@@ -303,47 +244,9 @@ void ReadAccountLimits(const FileSettings& file, AccountSettings& accounts) {
   }
 }
 
-void Apply(const Layer& layer, Settings& settings) {
-  if (layer.port) settings.server.port = static_cast<int>(InRange(*layer.port, 1, 65535, "the port"));
-  if (layer.bind) {
-    if (layer.bind->empty()) Bad("the bind address must not be empty");
-    settings.server.bind_address = *layer.bind;
-  }
-  if (layer.session_timeout) {
-    settings.server.session_timeout_seconds =
-        static_cast<int>(InRange(*layer.session_timeout, 1, 7 * 24 * 3600, "the session timeout (seconds)"));
-  }
-  if (layer.db_url) settings.database.url = *layer.db_url;
-  try {
-    db::ParseDatabaseUrl(settings.database.url);
-  } catch (const db::DatabaseError& error) {
-    Bad(error.what());
-  }
-  if (layer.db_password) settings.database.password = *layer.db_password;
-  if (layer.pool_size) {
-    settings.database.pool_size = static_cast<std::size_t>(InRange(*layer.pool_size, 1, 1000, "the pool size"));
-  }
-  ApplyDatabaseWaits(layer, settings.database);
-  // An empty initial password is the same as none.
-  if (layer.initial_password && !layer.initial_password->empty()) {
-    settings.accounts.initial_password = *layer.initial_password;
-  }
-  if (layer.password_cost) {
-    try {
-      settings.accounts.password_cost = ParsePasswordCost(*layer.password_cost);
-    } catch (const std::invalid_argument& error) {
-      Bad(error.what());
-    }
-  }
-  if (layer.log_level) {
-    bool known = false;
-    for (std::string_view level : kLogLevels) known = known || *layer.log_level == level;
-    if (!known) Bad("unknown log level \"" + *layer.log_level + "\" (trace, debug, info, warn, error, critical, off)");
-    settings.log.level = *layer.log_level;
-  }
+std::string Mask(const std::optional<std::string>& secret) {
+  return secret && !secret->empty() ? "(set)" : "(none)";
 }
-
-std::string Mask(const std::string& secret) { return secret.empty() ? "(none)" : "(set)"; }
 
 }  // namespace
 
@@ -361,31 +264,24 @@ Settings LoadSettings(int argc, char** argv) {
 }
 
 Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLookup& environment) {
+  std::span<const SettingDescriptor> table = SettingTable();
   CLI::App cli{"weekly-report: the team's weekly task report server", "weekly-report"};
-  cli.footer(kFooter);
+  cli.footer(Footer());
+  cli.set_version_flag("--version", std::string(AppBanner()), "Print the version and stop");
   std::string config;
-  long long port = 0;
-  std::string bind;
-  std::string db_url;
-  long long pool_size = 0;
-  long long session_timeout = 0;
-  std::string password_cost;
-  std::string log_level;
   CLI::Option* config_option = cli.add_option("--config", config, "Settings file (TOML)")->type_name("FILE");
-  CLI::Option* port_option = cli.add_option("--port", port, "TCP port of the HTTP listener (default 86)");
-  CLI::Option* bind_option = cli.add_option("--bind", bind, "Address to listen on (default 0.0.0.0)");
-  CLI::Option* url_option = cli.add_option(
-      "--db-url", db_url, "Database: sqlite:PATH (default sqlite:weekly-report.sqlite), mysql://USER@HOST:PORT/DATABASE, or "
-      "mysql://USER@HOST1:PORT1,HOST2:PORT2,.../DATABASE for the nodes of a cluster, tried in order");
-  CLI::Option* pool_option = cli.add_option("--pool-size", pool_size, "Database connections shared by all sessions (default 8)");
-  CLI::Option* timeout_option =
-      cli.add_option("--session-timeout", session_timeout, "Seconds without a request after which a session ends (default 600)");
-  CLI::Option* cost_option = cli.add_option("--password-cost", password_cost,
-                                            "Work factor of new password hashes: min, interactive (default), moderate, sensitive");
-  CLI::Option* level_option =
-      cli.add_option("--log-level", log_level, "trace, debug, info (default), warn, error, critical, off");
-  cli.add_subcommand("serve", "Run the web server (what happens without a subcommand)");
+  std::vector<std::string> flag_texts(table.size());
+  std::vector<CLI::Option*> flag_options(table.size(), nullptr);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    // Secrets would show in the process list and the shell's history.
+    if (table[i].flag.empty() || (table[i].traits & kSecret)) continue;
+    flag_options[i] = cli.add_option(std::string(table[i].flag), flag_texts[i], std::string(table[i].help))
+                          ->type_name(TypeName(table[i].member.kind));
+  }
+  // Options of the program are taken after a subcommand too.
+  cli.add_subcommand("serve", "Run the web server (what happens without a subcommand)")->fallthrough();
   CLI::App* export_command = cli.add_subcommand("export", "Write the report table to an Excel 97-2003 workbook");
+  export_command->fallthrough();
   std::string export_out;
   export_command->add_option("--out", export_out, "The workbook to write (.xls)")->required()->type_name("FILE");
   cli.require_subcommand(0, 1);
@@ -399,39 +295,32 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
     throw SettingsExit(0, cli.help());
   } catch (const CLI::CallForAllHelp&) {
     throw SettingsExit(0, cli.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion&) {
+    throw SettingsExit(0, std::string(AppBanner()));
   } catch (const CLI::ParseError& error) {
     Bad(std::string(error.what()) + "\nRun with --help for the list of settings.");
   }
 
   Settings settings;
-  Layer merged;
-  std::optional<std::string> config_path;
-  if (config_option->count() > 0) {
-    config_path = config;
-  } else {
-    config_path = environment("WEEKLY_REPORT_CONFIG");
-  }
+  Values values(table.size());
+  std::optional<std::string> config_path =
+      config_option->count() > 0 ? std::optional<std::string>(config) : environment("WEEKLY_REPORT_CONFIG");
   if (config_path && !config_path->empty()) {
-    FileSettings file = ReadSettingsFile(*config_path);
+    SettingsFile file = ReadSettingsFile(*config_path);
     file.CheckKeys();
-    Merge(merged, FromFile(file));
-    ReadLocale(file, settings.locale);
-    ReadAccountLimits(file, settings.accounts);
-    settings.web = file.Web();
+    for (std::size_t i = 0; i < table.size(); ++i) values[i] = file.Value(table[i]);
     settings.config_file = *config_path;
   }
-  Merge(merged, FromEnvironment(environment));
-
-  Layer flags;
-  if (port_option->count() > 0) flags.port = port;
-  if (bind_option->count() > 0) flags.bind = bind;
-  if (url_option->count() > 0) flags.db_url = db_url;
-  if (pool_option->count() > 0) flags.pool_size = pool_size;
-  if (timeout_option->count() > 0) flags.session_timeout = session_timeout;
-  if (cost_option->count() > 0) flags.password_cost = password_cost;
-  if (level_option->count() > 0) flags.log_level = log_level;
-  Merge(merged, flags);
-  Apply(merged, settings);
+  ReadEnvironment(environment, values);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (flag_options[i] != nullptr && flag_options[i]->count() > 0) {
+      values[i] = FromText(table[i], flag_texts[i], std::string(table[i].flag));
+    }
+  }
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (values[i]) Store(table[i], *values[i], settings);
+  }
+  CheckTogether(settings);
 
   if (export_command->parsed()) {
     settings.command.name = "export";
@@ -442,39 +331,29 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
 
 std::string DescribeSettings(const Settings& settings) {
   std::ostringstream text;
-  text << "[server] bind=" << settings.server.bind_address << " port=" << settings.server.port
-       << " session_timeout=" << settings.server.session_timeout_seconds << "\n";
-  std::string url = settings.database.url;
-  try {
-    url = db::DescribeDatabaseUrl(db::ParseDatabaseUrl(settings.database.url));
-  } catch (const db::DatabaseError&) {
-    url = "(invalid)";
+  std::string_view section;
+  for (const SettingDescriptor& setting : SettingTable()) {
+    if (setting.traits & kAlias) continue;
+    if (setting.section != section) {
+      text << (section.empty() ? "" : "\n") << "[" << setting.section << "]";
+      section = setting.section;
+    }
+    std::optional<std::string> value = setting.member.show(settings);
+    text << " " << setting.key << "=";
+    if (setting.traits & kSecret) {
+      text << Mask(value);
+    } else {
+      text << value.value_or("(default)");
+    }
   }
-  text << "[database] url=" << url << " password=" << Mask(settings.database.password)
-       << " pool_size=" << settings.database.pool_size
-       << " connect_timeout=" << settings.database.connect_timeout_seconds
-       << " read_timeout=" << settings.database.read_timeout_seconds
-       << " write_timeout=" << settings.database.write_timeout_seconds
-       << " sqlite_busy_timeout=" << settings.database.sqlite_busy_timeout_seconds
-       << " lease_timeout=" << settings.database.lease_timeout_seconds << "\n";
-  text << "[accounts] initial_password=" << Mask(settings.accounts.initial_password.value_or(""))
-       << " password_cost=" << PasswordCostName(settings.accounts.password_cost)
-       << " hash_threads=" << settings.accounts.hash_threads << " hash_queue=" << settings.accounts.hash_queue
-       << " login_free_attempts=" << settings.accounts.login_free_attempts
-       << " login_free_attempts_per_address=" << settings.accounts.login_free_attempts_per_address
-       << " login_first_delay=" << settings.accounts.login_first_delay_seconds
-       << " login_max_delay=" << settings.accounts.login_max_delay_seconds
-       << " login_forget_after=" << settings.accounts.login_forget_after_seconds
-       << " login_max_tracked=" << settings.accounts.login_max_tracked << "\n";
-  text << "[log] level=" << settings.log.level << "\n";
-  text << "command=" << settings.command.name;
+  text << "\ncommand=" << settings.command.name;
   if (settings.command.name == "export") text << " out=" << settings.command.export_out;
   if (settings.config_file) text << "\nconfig=" << *settings.config_file;
   return text.str();
 }
 
 void ApplyLogLevel(const LogSettings& log) {
-  static constexpr std::array<spdlog::level::level_enum, 7> kLevels = {
+  static constexpr std::array<spdlog::level::level_enum, kLogLevels.size()> kLevels = {
       spdlog::level::trace, spdlog::level::debug,    spdlog::level::info, spdlog::level::warn,
       spdlog::level::err,   spdlog::level::critical, spdlog::level::off};
   for (std::size_t i = 0; i < kLogLevels.size(); ++i) {

@@ -6,7 +6,6 @@
 // environment only, never from the command line, and never logged.
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,6 +74,33 @@ struct LocaleSettings {
   std::optional<std::string> time_separator;
   std::optional<std::string> short_date_format;
   std::optional<std::string> short_time_format;
+
+  bool operator==(const LocaleSettings&) const = default;
+};
+
+// The web layer's limits and tuning ([web]); unset fields keep the web
+// server's own defaults.
+struct WebSettings {
+  std::optional<long long> io_threads;
+  std::optional<long long> workers;  // page handler threads ("threads" is the older name)
+  std::optional<long long> max_queued_requests;
+  std::optional<long long> session_queue;
+  std::optional<long long> backlog;
+  std::optional<int> head_timeout_seconds;
+  std::optional<int> body_timeout_seconds;
+  std::optional<int> idle_timeout_seconds;
+  std::optional<int> write_timeout_seconds;
+  std::optional<int> drain_timeout_seconds;
+  std::optional<long long> max_header_bytes;
+  std::optional<long long> max_header_count;
+  std::optional<long long> max_request_bytes;
+  std::optional<long long> max_connections;
+  std::optional<long long> max_connections_per_address;
+  std::optional<long long> keep_alive_max;
+  std::optional<long long> max_anonymous_sessions;
+  std::optional<long long> max_anonymous_sessions_per_address;
+  std::optional<bool> bench_routes;
+  std::optional<std::string> trusted_proxies;  // checked where the server's options are made
 };
 
 // What the program is asked to do: serve (the default) or a subcommand.
@@ -89,15 +115,13 @@ struct Settings {
   AccountSettings accounts;
   LogSettings log;
   LocaleSettings locale;
+  WebSettings web;
   CommandSettings command;
   std::optional<std::string> config_file;  // the file the settings were read from
-  // Every scalar of the settings file's [web] section as text ("key" ->
-  // "value"), for web-layer settings that have no field of their own yet.
-  std::map<std::string, std::string> web;
 };
 
-// Raised by LoadSettings when the program should stop at once: --help
-// (exit code 0, what() is the help text for stdout) or a bad setting (exit
+// Raised by LoadSettings when the program should stop at once: --help or
+// --version (exit code 0, what() is the text for stdout) or a bad setting (exit
 // code 2, what() is the message for stderr).
 class SettingsExit : public std::runtime_error {
  public:
@@ -113,13 +137,9 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 EnvironmentLookup ProcessEnvironment();
 
 // Parses the command line (argv[0] is the program), the settings file it
-// names and the environment. Throws SettingsExit.
-//
-// Environment variables: WEEKLY_REPORT_CONFIG, WEEKLY_REPORT_PORT,
-// WEEKLY_REPORT_BIND, WEEKLY_REPORT_DB_URL, WEEKLY_REPORT_DB_PASSWORD,
-// WEEKLY_REPORT_POOL_SIZE, WEEKLY_REPORT_SESSION_TIMEOUT,
-// WEEKLY_REPORT_INITIAL_PASSWORD, WEEKLY_REPORT_PASSWORD_COST,
-// WEEKLY_REPORT_LOG_LEVEL.
+// names and the environment. Options may stand before or after the
+// subcommand. Every setting, with its key, environment variable and flag, is
+// a line of the settings table (setting_table.h). Throws SettingsExit.
 Settings LoadSettings(int argc, char** argv);
 Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLookup& environment);
 

@@ -15,8 +15,9 @@ class Database;
 namespace pages {
 
 // The web server's options from the application's settings: port, address,
-// idle time-out, and the [web] section's limits, tuning keys and trusted proxies. Throws
-// app::SettingsExit for an unknown or out-of-range [web] key.
+// idle time-out, and the [web] section's limits, tuning and trusted proxies
+// (checked when the settings were loaded, but for the proxy list, whose bad
+// entries throw app::SettingsExit here; unset ones keep the server's defaults).
 web::ServerOptions ServerOptionsFrom(const app::Settings& settings);
 
 class ServerController {
@@ -28,11 +29,11 @@ class ServerController {
   web::Server& server() { return *server_; }
 
  private:
+  // The health check of GET /healthz: a trivial query through the pool.
+  bool DatabaseAnswers() const;
   // Creates the session's AppSession; that runs no query (the report
   // store opens when the report page first needs it).
   void ServerControllerNewSession(web::WebApplication& session);
-  // The health check of GET /healthz: a trivial query through the pool.
-  bool DatabaseAnswers() const;
 
   const db::Database& database_;
   app::AccountOptions accounts_;

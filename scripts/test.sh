@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, starts a private
 # MariaDB for the database tests, builds the project twice (release, and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs ctest in both.
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs ctest in both, then
+# runs the threaded tests once more under ThreadSanitizer.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -28,3 +29,15 @@ cmake --build build-asan -j"$JOBS"
 # C++ tests run again under the sanitizers.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$JOBS" -LE "e2e|readers|deploy|cluster")
+
+# ThreadSanitizer over the tests of code that runs on several threads: the
+# transport, the server and its session list; the hashing pool, the login
+# throttle and guard; the report store's fetch ahead; the cells' two-thread
+# passes, the export's cell queue and the export itself. Only the binaries
+# that hold them are built.
+TSAN_TARGETS=(test_web test_app test_xls_cells test_xls_export)
+TSAN_TESTS='^(TransportTest|ServerTest|ServerStartTest|SessionListTest|HashPool|PasswordHasher|LoginThrottleTest|FailureTable|CellsTest|CellStoreQueueTest|GridExcelExportTest)\.|^Backends/(ReportStoreTest|LoginGuardTest|AppSessionTest)\.'
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWR_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --output-on-failure -j"$JOBS" -R "$TSAN_TESTS")

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 namespace {
@@ -78,7 +79,7 @@ decimal_separator = ","
 currency_format = 3
 [web]
 threads = 16
-title = "周报"
+max_connections = 50
 )");
   app::Settings from_file = Load({"--config", file_.string()});
   EXPECT_EQ(from_file.server.port, 8001);
@@ -92,8 +93,9 @@ title = "周报"
   EXPECT_EQ(from_file.locale.decimal_separator, ",");
   EXPECT_EQ(from_file.locale.currency_format, 3);
   EXPECT_FALSE(from_file.locale.currency_string);
-  EXPECT_EQ(from_file.web.at("threads"), "16");
-  EXPECT_EQ(from_file.web.at("title"), "周报");
+  EXPECT_EQ(from_file.web.workers, 16) << "threads is the older name of workers";
+  EXPECT_EQ(from_file.web.max_connections, 50);
+  EXPECT_FALSE(from_file.web.io_threads);
   EXPECT_EQ(from_file.config_file, file_.string());
 
   Env env = {{"WEEKLY_REPORT_CONFIG", file_.string()},
@@ -173,6 +175,15 @@ TEST_F(SettingsTest, BadValuesStopWithAClearMessage) {
       {{"--config"}, {}, "[database]\nread_timeout = \"10\"\n", "database.read_timeout must be an integer"},
       {{"export"}, {}, "", "--out"},
       {{"frobnicate"}, {}, "", "frobnicate"},
+      // [web] is checked like every other section.
+      {{"--config"}, {}, "[web]\ntitle = \"x\"\n", "web.title: unknown setting"},
+      {{"--config"}, {}, "[web]\nworkers = 0\n", "web.workers must be from 1 to 1024, not 0"},
+      {{"--config"}, {}, "[web]\nhead_timeout = 86401\n", "web.head_timeout (seconds) must be from 1 to 86400"},
+      {{"--config"}, {}, "[web]\nbench_routes = 1\n", "web.bench_routes must be true or false"},
+      {{"--config"}, {}, "[web]\nworkers = \"8\"\n", "web.workers must be an integer"},
+      {{}, {{"WEEKLY_REPORT_WEB_BENCH_ROUTES", "yes"}}, "", "WEEKLY_REPORT_WEB_BENCH_ROUTES must be true or false"},
+      {{"--web-max-connections", "0"}, {}, "", "web.max_connections must be from 1"},
+      {{"--web-io-threads", "two"}, {}, "", "--web-io-threads must be an integer, not \"two\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

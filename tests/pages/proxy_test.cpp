@@ -83,12 +83,12 @@ TEST_F(TrustedProxyTest, HealthzAnswersWhileTheDatabaseDoes) {
 TEST(TrustedProxiesSettingTest, ComesFromTheWebSectionAndRefusesNonAddresses) {
   app::Settings settings;
   EXPECT_TRUE(ServerOptionsFrom(settings).trusted_proxies.empty());
-  settings.web["trusted_proxies"] = "127.0.0.1, ::1";
+  settings.web.trusted_proxies = "127.0.0.1, ::1";
   web::ServerOptions options = ServerOptionsFrom(settings);
   EXPECT_TRUE(options.trusted_proxies.Contains("127.0.0.1"));
   EXPECT_TRUE(options.trusted_proxies.Contains("::1"));
   EXPECT_FALSE(options.trusted_proxies.Contains("10.0.0.2"));
-  settings.web["trusted_proxies"] = "127.0.0.1, proxy.example";
+  settings.web.trusted_proxies = "127.0.0.1, proxy.example";
   try {
     ServerOptionsFrom(settings);
     ADD_FAILURE() << "a host name was taken as an address";

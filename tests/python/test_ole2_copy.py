@@ -12,7 +12,8 @@ import olefile
 import xlrd
 
 XLSTOOL = os.environ.get("XLSTOOL", "xlstool")
-CORPUS = os.environ.get("WR_CORPUS_DIR", "/work/shared/corpus")
+# The build tells where the corpus is (WR_CORPUS_DIR of tests/CMakeLists.txt).
+CORPUS = os.environ.get("WR_CORPUS_DIR", "")
 
 
 def streams(path):
@@ -24,6 +25,10 @@ def streams(path):
 
 
 class CopyCorpusTest(unittest.TestCase):
+    def setUp(self):
+        if not CORPUS or not os.path.isdir(CORPUS):
+            self.fail("WR_CORPUS_DIR names no folder (run through ctest, which sets it): %r" % CORPUS)
+
     def test_every_corpus_file(self):
         files = sorted(f for f in os.listdir(CORPUS) if f.endswith(".xls"))
         self.assertGreater(len(files), 10)

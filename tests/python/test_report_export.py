@@ -41,11 +41,11 @@ class ReportExportTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def export(self):
+    def export(self, *options):
         if os.path.exists(self.out):
             os.remove(self.out)
         subprocess.run([WEEKLY_REPORT, "--db-url", "sqlite:" + self.db, "--log-level", "warn", "export",
-                        "--out", self.out], check=True, env=self.env, timeout=120)
+                        "--out", self.out, *options], check=True, env=self.env, timeout=120)
         return xlrd.open_workbook(self.out, formatting_info=True)
 
     def insert_rows(self):
@@ -112,6 +112,36 @@ class ReportExportTest(unittest.TestCase):
         # Newest first; the pair that the cut would split is left out whole.
         self.assertEqual(sheet.cell_value(1, 3), "a" * 32766)
         self.assertEqual(sheet.cell_value(2, 3), "项" * 32767)
+
+    def test_locale_settings_change_the_exported_cells(self):
+        self.export()
+        with sqlite3.connect(self.db) as db:
+            db.execute("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, haos) VALUES ('2026-12-14 09:05:00', 'x', 'p', '€3')")
+        settings = os.path.join(self.dir, "settings.toml")
+
+        def cells(locale_section):
+            with open(settings, "w", encoding="utf-8") as handle:
+                handle.write("[locale]\n" + locale_section)
+            book = self.export("--config", settings)
+            sheet = book.sheet_by_index(0)
+            result = []
+            for col in (1, 7):
+                xf = book.xf_list[sheet.cell_xf_index(1, col)]
+                result.append((sheet.cell_type(1, col), sheet.cell_value(1, col),
+                               book.format_map[xf.format_key].format_str))
+            return result
+
+        date, hours = cells("")
+        self.assertEqual(date[0], xlrd.XL_CELL_DATE)
+        self.assertEqual(date[2], "yyyy/M/d H:mm")
+        self.assertEqual(hours[:2], (xlrd.XL_CELL_TEXT, "€3"))  # "¥" is the currency here
+
+        date, hours = cells('short_date_format = "d.M.yyyy"\ndate_separator = "."\ncurrency_string = "€"\n')
+        self.assertEqual(date[0], xlrd.XL_CELL_DATE)
+        self.assertAlmostEqual(date[1], ole_serial("2026-12-14 09:05:00"), places=6)
+        self.assertEqual(date[2], "d.M.yyyy H:mm")
+        self.assertEqual(hours[:2], (xlrd.XL_CELL_NUMBER, 3.0))
+        self.assertIn("€", hours[2])
 
     def check_with_sheetjs(self):
         script = ("const X=require('xlsx');const b=X.readFile(process.argv[1]);"

@@ -1,7 +1,9 @@
-// weekly-report: the team's weekly task report server.
+// weekly-report: the team's weekly task report server, and the place where
+// the layers meet (no layer includes anything from here).
 //
-// Reads the settings, opens the database pool, serves the login and report
-// pages until SIGINT or SIGTERM. A start-up failure is logged as "Error: "
+// Reads the settings, hands the [locale] overrides to the workbook engine,
+// opens the database pool, serves the login and report pages until SIGINT or
+// SIGTERM. A start-up failure is logged as "Error: "
 // with its message and ends the process with a non-zero code.
 #include <pthread.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app/account_setup.h"
@@ -24,6 +27,7 @@
 #include "pages/report_columns.h"
 #include "pages/report_export.h"
 #include "pages/server_controller.h"
+#include "xls/model/locale_settings.h"
 
 namespace {
 
@@ -38,6 +42,29 @@ db::DatabaseOptions DatabaseOptionsFrom(const app::Settings& settings) {
   options.sqlite_busy_timeout = std::chrono::seconds(settings.database.sqlite_busy_timeout_seconds);
   options.lease_timeout = std::chrono::seconds(settings.database.lease_timeout_seconds);
   return options;
+}
+
+template <typename T>
+void Override(const std::optional<T>& value, T& target) {
+  if (value) target = *value;
+}
+
+// The settings' [locale] overrides over the process's own locale, for every
+// export; without any, the engine keeps reading the locale itself.
+void ApplyLocaleOverrides(const app::LocaleSettings& overrides) {
+  if (overrides == app::LocaleSettings{}) return;
+  xls::model::LocaleSettings locale = xls::model::GetLocaleSettings();
+  Override(overrides.currency_string, locale.currency_string);
+  Override(overrides.currency_format, locale.currency_format);
+  Override(overrides.negative_currency_format, locale.negative_currency_format);
+  Override(overrides.currency_decimals, locale.currency_decimals);
+  Override(overrides.thousand_separator, locale.thousand_separator);
+  Override(overrides.decimal_separator, locale.decimal_separator);
+  Override(overrides.date_separator, locale.date_separator);
+  Override(overrides.time_separator, locale.time_separator);
+  Override(overrides.short_date_format, locale.short_date_format);
+  Override(overrides.short_time_format, locale.short_time_format);
+  xls::model::SetLocaleSettingsOverride(locale);
 }
 
 // `export --out FILE`: the report table as the report page exports it.
@@ -112,6 +139,7 @@ int main(int argc, char** argv) {
   try {
     spdlog::info("{} starting", app::AppBanner());
     spdlog::info("settings:\n{}", app::DescribeSettings(settings));
+    ApplyLocaleOverrides(settings.locale);
     if (settings.command.name == "export") return RunExport(settings);
     return Serve(settings, stop_signals);
   } catch (const std::exception& error) {
