@@ -34,15 +34,19 @@ void PasswordHasher::VerifyDummy(std::string_view password, PasswordCost cost) {
 const std::string& PasswordHasher::Dummy(PasswordCost cost) {
   const auto index = static_cast<std::size_t>(cost);
   if (index >= kCosts) throw std::invalid_argument("unknown password cost");
-  // A failed attempt (a busy pool) leaves the flag unset: the next call tries again.
-  std::call_once(dummy_once_[index], [&] {
+  // A failed attempt (a busy pool) leaves the dummy unmade: the next call
+  // tries again. A mutex, not std::call_once: a once-function that throws
+  // hangs the next call under ThreadSanitizer and on some platforms.
+  std::lock_guard<std::mutex> lock(dummy_mutex_);
+  if (dummies_[index].empty()) {
     if (sodium_init() < 0) throw std::runtime_error("Cannot initialise the password hashing library");
     std::array<unsigned char, 32> random{};
     randombytes_buf(random.data(), random.size());
     std::array<char, 2 * 32 + 1> hex{};
     sodium_bin2hex(hex.data(), hex.size(), random.data(), random.size());
     dummies_[index] = Hash(std::string_view(hex.data(), 2 * 32), cost);
-  });
+  }
+  // Once made, a dummy never changes.
   return dummies_[index];
 }
 

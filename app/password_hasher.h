@@ -43,7 +43,7 @@ class PasswordHasher {
 
   std::unique_ptr<HashPool> pool_;
   static constexpr std::size_t kCosts = 4;
-  std::array<std::once_flag, kCosts> dummy_once_;
+  std::mutex dummy_mutex_;  // held while a dummy is made
   std::array<std::string, kCosts> dummies_;
   std::atomic<std::uint64_t> dummy_verifications_{0};
 };

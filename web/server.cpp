@@ -358,8 +358,12 @@ Server::Server(ServerOptions options, PageFactory main_page, NewSessionHook on_n
 
 Server::~Server() {
   Stop();
-  std::unique_lock lock(state_mutex_);
-  stopped_.wait(lock, [this] { return !running_; });
+  {
+    std::unique_lock lock(state_mutex_);
+    stopped_.wait(lock, [this] { return !running_; });
+  }
+  // Before the handler's worker pool: a session's strand must not outlive it.
+  sessions_.Clear();
 }
 
 int Server::Bind() {

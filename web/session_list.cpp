@@ -28,6 +28,17 @@ SessionList::SessionList(std::chrono::milliseconds timeout, SteadyClock clock)
 
 SessionList::~SessionList() = default;
 
+void SessionList::Clear() {
+  Map removed;
+  {
+    std::lock_guard lock(mutex_);
+    removed.swap(sessions_);
+    anonymous_.clear();
+    anonymous_by_address_.clear();
+  }
+  // The sessions' objects are destroyed here, outside the lock.
+}
+
 std::string SessionList::NewSecret() {
   unsigned char bytes[kSecretBytes];
   randombytes_buf(bytes, sizeof bytes);

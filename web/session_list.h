@@ -77,6 +77,9 @@ class SessionList {
   // The session's visitor has signed in: it no longer counts as anonymous.
   void MarkSignedIn(Session& session);
   void Remove(Session& session);
+  // Removes every session (the server, before its worker pool goes: each
+  // session holds a strand of that pool).
+  void Clear();
   // Removes timed-out sessions that are not serving a request; returns how
   // many were removed.
   std::size_t Sweep();
