@@ -41,6 +41,7 @@ const std::map<std::string, Sample>& Samples() {
       {"accounts.hash_threads", {"3", "3", "3"}},
       {"accounts.hash_queue", {"4", "4", "4"}},
       {"accounts.login_free_attempts", {"2", "2", "2"}},
+      {"accounts.login_free_attempts_per_address", {"40", "40", "40"}},
       {"accounts.login_first_delay", {"2", "2", "2"}},
       {"accounts.login_max_delay", {"60", "60", "60"}},
       {"accounts.login_forget_after", {"1000", "1000", "1000"}},
@@ -76,6 +77,7 @@ const std::map<std::string, Sample>& Samples() {
       {"web.max_anonymous_sessions", {"70", "70", "70"}},
       {"web.max_anonymous_sessions_per_address", {"7", "7", "7"}},
       {"web.bench_routes", {"true", "true", "true"}},
+      {"web.trusted_proxies", {"\"127.0.0.1,::1\"", "127.0.0.1,::1", "127.0.0.1,::1"}},
   };
   return samples;
 }
