@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class BlankRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x0201;
+  static constexpr uint16_t kId = kIdBlank;
   static constexpr uint16_t kBodySize = 6;
 
   // From file data; a body under 6 bytes fails with "Record with ID 0x%x is invalid".

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class ExternNameRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0023;
+  static constexpr uint16_t kId = kIdExternName;
   using BaseRecord::BaseRecord;
 
  protected:

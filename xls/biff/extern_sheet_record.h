@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class ExternSheetRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0017;
+  static constexpr uint16_t kId = kIdExternSheet;
   using BaseRecord::BaseRecord;
 
  protected:

@@ -19,12 +19,13 @@
 
 #include "xls/biff/records.h"
 #include "xls/model/cell_font.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class FontRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0031;
+  static constexpr uint16_t kId = kIdFont;
 
   FontRecord(uint16_t id, RecordBody data);
 

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class FormatRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x041E;
+  static constexpr uint16_t kId = kIdFormat;
 
   FormatRecord(uint16_t id, RecordBody data);
   FormatRecord(const FormatRecord& other);

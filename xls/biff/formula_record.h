@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class FormulaRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x0006;
+  static constexpr uint16_t kId = kIdFormula;
   static constexpr uint16_t kMinBodySize = 20;
 
   // From file data; a body under 20 bytes fails with "Record with ID 0x%x is invalid".

@@ -13,7 +13,7 @@ HLinkRecord::HLinkRecord(const HLinkRecord& other)
 
 void HLinkRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) {
   if (follower == nullptr || follower->Id() != kIdHLinkTooltip || screen_tip_ != nullptr) {
-    throw XlsError(std::string(messages::kFileInvalid));
+    ThrowFileInvalid();
   }
   screen_tip_ = std::move(follower);
 }

@@ -60,7 +60,7 @@ LabelSSTRecord::~LabelSSTRecord() {
 void LabelSSTRecord::AttachToSST(model::SST* sst) {
   const uint32_t index = GetU32At(6);
   if (sst == nullptr || index >= static_cast<uint32_t>(sst->Count())) {
-    throw XlsError(std::string(messages::kFileInvalid));
+    ThrowFileInvalid();
   }
   const int64_t entry = sst->EntryAt(static_cast<int32_t>(index));
   sst->AddRef(entry);

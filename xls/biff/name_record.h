@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class NameRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0018;
+  static constexpr uint16_t kId = kIdName;
   using BaseRecord::BaseRecord;
 
  protected:

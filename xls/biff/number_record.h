@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class NumberRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x0203;
+  static constexpr uint16_t kId = kIdNumber;
   static constexpr uint16_t kBodySize = 14;
 
   // From file data; a body under 14 bytes fails with "Record with ID 0x%x is invalid".

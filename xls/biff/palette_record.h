@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class PaletteRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0092;
+  static constexpr uint16_t kId = kIdPalette;
 
   PaletteRecord(uint16_t id, RecordBody data);
 

@@ -20,15 +20,6 @@ namespace {
 constexpr size_t kMaxBodySize = std::numeric_limits<uint16_t>::max();
 
 [[noreturn]] void ThrowReadingRecord() { throw XlsError(std::string(messages::kErrorReadingRecord)); }
-[[noreturn]] void ThrowFileInvalid() { throw XlsError(std::string(messages::kFileInvalid)); }
-
-std::string InvalidRecordMessage(uint16_t id) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
-  std::string text(messages::kInvalidRecordId);
-  text.replace(text.find("%x"), 2, hex);
-  return text;
-}
 
 }  // namespace
 
@@ -164,7 +155,7 @@ std::unique_ptr<BaseRecord> SubListRecord::DoCopyTo() const { return std::make_u
 // ---------------------------------------------------------- BaseRowColRecord
 
 BaseRowColRecord::BaseRowColRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
-  if (DataSize() < 4) throw XlsError(InvalidRecordMessage(id));
+  if (DataSize() < 4) ThrowInvalidRecord(id);
 }
 
 void BaseRowColRecord::ArrangeInsertRowsAndCols(int32_t insert_row_pos, int32_t insert_row_count,

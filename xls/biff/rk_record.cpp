@@ -5,12 +5,11 @@
 
 #include "xls/biff/cell_record_checks.h"
 #include "xls/biff/cell_value_text.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 namespace {
-
-constexpr uint16_t kMulRKId = 0x00BD;
 
 uint64_t Bits(double value) {
   uint64_t bits;
@@ -87,7 +86,7 @@ bool RKRecord::CanJoinNext(const CellRecord* next_record, int32_t max_col) const
 }
 
 void RKRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) {
-  workbook.Write16(kMulRKId);
+  workbook.Write16(kIdMulRk);
   workbook.Write16(static_cast<uint16_t>(joined_record_size - 4));
   workbook.Write16(Row());
   workbook.Write16(Column());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
@@ -23,7 +24,7 @@ double DecodeRK(uint32_t rk);
 
 class RKRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x027E;
+  static constexpr uint16_t kId = kIdRk;
   static constexpr uint16_t kBodySize = 10;
 
   // From file data; a body under 10 bytes fails with "Record with ID 0x%x is invalid".

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class RowRecord : public BaseRowColRecord {
  public:
-  static constexpr uint16_t kId = 0x0208;
+  static constexpr uint16_t kId = kIdRow;
   static constexpr uint16_t kBodySize = 16;
   static constexpr uint16_t kStandardOptions = 0x0100;
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class StyleRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0293;
+  static constexpr uint16_t kId = kIdStyle;
   using BaseRecord::BaseRecord;
 
  protected:

@@ -13,12 +13,13 @@
 #include "xls/biff/extern_name_record.h"
 #include "xls/biff/record_list.h"
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class SupBookRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x01AE;
+  static constexpr uint16_t kId = kIdSupBook;
 
   SupBookRecord(uint16_t id, RecordBody data);
   SupBookRecord(const SupBookRecord& other);

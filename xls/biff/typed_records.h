@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
@@ -34,7 +35,7 @@ class BOFRecord : public BaseRecord {
 class EOFRecord : public BaseRecord {
  public:
   using BaseRecord::BaseRecord;
-  EOFRecord() : BaseRecord(0x000A, {}) {}
+  EOFRecord() : BaseRecord(kIdEof, {}) {}
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;

@@ -20,6 +20,7 @@
 
 #include "xls/biff/records.h"
 #include "xls/model/cell_format.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::model {
 class FontRecordList;
@@ -30,7 +31,7 @@ namespace xls::biff {
 
 class XFRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x00E0;
+  static constexpr uint16_t kId = kIdXf;
   static constexpr uint16_t kBodySize = 20;
 
   XFRecord(uint16_t id, RecordBody data);

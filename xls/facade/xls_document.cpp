@@ -29,16 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxRow = XlsDocument::kMaxRow;
-constexpr int kMaxCol = XlsDocument::kMaxCol;
 constexpr int kPaletteEntries = 56;
 
 void CheckRow(int row) {
-  if (row < 1 || row > kMaxRow) throw XlsError(messages::Format(messages::kInvalidRow, row - 1LL));
+  if (row < 1 || row > kRowCount) throw XlsError(messages::Format(messages::kInvalidRow, row - 1LL));
 }
 
 void CheckCol(int col) {
-  if (col < 1 || col > kMaxCol) throw XlsError(messages::Format(messages::kInvalidColumn, col - 1LL));
+  if (col < 1 || col > kColCount) throw XlsError(messages::Format(messages::kInvalidColumn, col - 1LL));
 }
 
 std::string SheetRangeMessage(int number, int low, int high) {

@@ -22,6 +22,7 @@
 #include "xls/export/cell_text_target.h"
 #include "xls/facade/document_adapter.h"
 #include "xls/facade/workbook.h"
+#include "xls/common/limits.h"
 
 namespace xls::model {
 class WorkSheet;
@@ -34,8 +35,8 @@ class XlsAdapter;
 class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget {
  public:
   // The last row and column of a sheet, 1-based.
-  static constexpr int kMaxRow = 65536;
-  static constexpr int kMaxCol = 256;
+  static constexpr int kMaxRow = kRowCount;
+  static constexpr int kMaxCol = kColCount;
 
   // `adapter` (not owned, may be null) decides save formats and the template
   // store; without one only the .xls format is written.

@@ -18,13 +18,12 @@
 #include "xls/model/col_info_list.h"
 #include "xls/model/row_record_list.h"
 #include "xls/model/sst.h"
+#include "xls/common/limits.h"
 
 namespace xls::model {
 
 namespace {
 
-constexpr int kMaxRow = 65535;
-constexpr int kMaxCol = 255;
 // Days between the 1900 and the 1904 date systems.
 constexpr double kDays1904 = 1462.0;
 // Fewer rows than this are sized or freed on one thread: a helper would cost

@@ -7,14 +7,14 @@
 #include "xls/biff/row_record.h"
 #include "xls/common/run_alongside.h"
 #include "xls/model/cell_record_list.h"
+#include "xls/common/limits.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::model {
 
 namespace {
-constexpr uint16_t kDimensionsId = 0x0200;
 constexpr int kDimensionsSize = 18;
 constexpr int kBlockRows = 32;
-constexpr int kMaxCol = 255;
 // Fewer rows than this are written on one thread: a helper thread would cost
 // more than it saves.
 constexpr int kParallelSaveRows = 2048;
@@ -39,7 +39,7 @@ void Cells::AddRow(std::unique_ptr<biff::RowRecord> record) { row_list_.AddRecor
 void Cells::AddCell(std::unique_ptr<biff::CellRecord> record, int row) {
   // A sheet has 256 columns; a cell beyond them could be neither written
   // inside the used range nor counted, so the file is refused.
-  if (record->Column() > kMaxCol) biff::ThrowInvalidRecord(record->Id());
+  if (record->Column() > kMaxCol) ThrowInvalidRecord(record->Id());
   cell_list_.AddCell(std::move(record), row);
 }
 
@@ -97,7 +97,7 @@ biff::CellRange Cells::CalcUsedRange() const {
 
 void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
   const biff::CellRange range = CalcUsedRange();
-  data_stream.Write16(kDimensionsId);
+  data_stream.Write16(biff::kIdDimensions);
   data_stream.Write16(kDimensionsSize - 4);
   data_stream.Write32(static_cast<uint32_t>(range.top));
   data_stream.Write32(static_cast<uint32_t>(range.bottom + 1));

@@ -28,7 +28,7 @@ void References::AddSupBook(std::unique_ptr<biff::SupBookRecord> record) {
 }
 
 void References::AddExternName(std::unique_ptr<biff::ExternNameRecord> record) {
-  if (sup_books_.Count() == 0) throw XlsError(std::string(messages::kFileInvalid));
+  if (sup_books_.Count() == 0) ThrowFileInvalid();
   biff::SupBookRecord* sup_book = SupBook(sup_books_.Count() - 1);
   const int64_t size = record->TotalSize();
   sup_book->AddExternName(std::move(record));

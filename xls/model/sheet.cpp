@@ -124,7 +124,7 @@ void Sheet::LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& r
     std::unique_ptr<biff::BaseRecord> record = biff::ReadRecord(data_stream, record_header);
     const uint16_t id = record->Id();
     TrackRecord(record.get());
-    if (id == biff::kIdBof) throw XlsError(std::string(messages::kFileInvalid));
+    if (id == biff::kIdBof) ThrowFileInvalid();
     if (auto* label = dynamic_cast<biff::LabelSSTRecord*>(record.get())) {
       // Keeps the string alive in the table and its index current on save.
       label->AttachToSST(&sst);

@@ -13,6 +13,7 @@
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::model {
 
@@ -24,9 +25,6 @@ constexpr size_t kStreamPosOfs = 4;
 constexpr size_t kRecordOfs = 8;
 constexpr size_t kIndexOfs = 12;
 
-constexpr uint16_t kIdSst = 0x00FC;
-constexpr uint16_t kIdContinue = 0x003C;
-constexpr uint16_t kIdExtSst = 0x00FF;
 
 // 4 header bytes plus the largest body this system writes.
 constexpr int kRecordBufferSize = 8228;
@@ -85,7 +83,7 @@ class SST::Writer {
   }
 
   void Begin(uint32_t total, uint32_t unique) {
-    PutU16(buffer_.data(), kIdSst);
+    PutU16(buffer_.data(), biff::kIdSst);
     PutU32(buffer_.data() + 4, total);
     PutU32(buffer_.data() + 8, unique);
     used_ = 12;
@@ -187,7 +185,7 @@ class SST::Writer {
     if (out_ != nullptr) out_->WriteRaw(buffer_.data(), static_cast<size_t>(used_));
     written_ += used_;
     record_start_ += used_;
-    PutU16(buffer_.data(), kIdContinue);
+    PutU16(buffer_.data(), biff::kIdContinue);
     buffer_[4] = 0;
     buffer_[5] = 0;
     used_ = 4;
@@ -447,7 +445,7 @@ Buckets ExtSSTBuckets(int32_t strings) {
 void SST::WriteExtSST(ole2::ByteWriter& data_stream) const {
   EnsureSorted();
   const Buckets b = ExtSSTBuckets(Count());
-  data_stream.Write16(kIdExtSst);
+  data_stream.Write16(biff::kIdExtSst);
   data_stream.Write16(static_cast<uint16_t>(2 + 8 * b.count));
   data_stream.Write16(static_cast<uint16_t>(b.per_bucket));
   for (int32_t i = 0; i < b.count; ++i) {

@@ -18,18 +18,15 @@
 #include "xls/common/xls_error.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/workbook_globals.h"
+#include "xls/common/limits.h"
 
 namespace xls::model {
 
 namespace {
 
-constexpr int kMaxRow = 65535;
-constexpr int kMaxCol = 255;
 // A DEFCOLWIDTH character count in the 1/256-character unit of column widths.
 constexpr int kCharWidth = 293;
 constexpr int kDefaultDefColWidth = 10 * kCharWidth;
-
-[[noreturn]] void FileInvalid() { throw XlsError(std::string(messages::kFileInvalid)); }
 
 void CheckRow(int row) {
   if (row < 0 || row > kMaxRow) throw XlsError(messages::Format(messages::kInvalidRow, row));
@@ -135,7 +132,7 @@ void WorkSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader
     if (auto* label = dynamic_cast<biff::LabelSSTRecord*>(record.get())) label->AttachToSST(&sst);
 
     if (id == biff::kIdBof) {
-      if (!in_drawing) FileInvalid();
+      if (!in_drawing) ThrowFileInvalid();
       LoadEmbeddedSubstream(data_stream, record_header, std::move(record));
       continue;
     }
@@ -171,17 +168,17 @@ void WorkSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader
     } else if (id == biff::kIdHLink) {
       InsertSorted(*hlinks_, std::move(record), HLinkKey);
     } else if (id == biff::kIdShrFmla) {
-      if (last_formula == nullptr) FileInvalid();
+      if (last_formula == nullptr) ThrowFileInvalid();
       last_formula->AttachSharedFormula(std::move(record));
     } else if (id == biff::kIdHorizontalPageBreaks) {
       h_page_breaks_->Add(std::move(record));
     } else if (id == biff::kIdVerticalPageBreaks) {
       v_page_breaks_->Add(std::move(record));
     } else if (id == biff::kIdString) {
-      if (last_formula == nullptr) FileInvalid();
+      if (last_formula == nullptr) ThrowFileInvalid();
       last_formula->AttachStringRecord(std::move(record));
     } else if (id == biff::kIdArray || id == biff::kIdTable) {
-      if (last_formula == nullptr) FileInvalid();
+      if (last_formula == nullptr) ThrowFileInvalid();
       last_formula->AttachFollower(std::move(record));
     } else if (id == biff::kIdEof) {
       eof_ = std::move(record);

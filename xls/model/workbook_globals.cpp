@@ -29,7 +29,7 @@ constexpr int kUsedColorCount = 57;
 template <typename T>
 std::unique_ptr<T> As(std::unique_ptr<biff::BaseRecord> record) {
   T* typed = dynamic_cast<T*>(record.get());
-  if (typed == nullptr) throw XlsError(std::string(messages::kFileInvalid));
+  if (typed == nullptr) ThrowFileInvalid();
   record.release();
   return std::unique_ptr<T>(typed);
 }
@@ -103,7 +103,7 @@ void WorkbookGlobals::LoadRecord(std::unique_ptr<biff::BaseRecord> record) {
       if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) code_name_ = code_name->Name();
       break;
     case biff::kIdBof:
-      throw XlsError(std::string(messages::kFileInvalid));
+      ThrowFileInvalid();
     default:
       break;
   }
