@@ -218,13 +218,8 @@ std::unique_ptr<BaseRecord> DefRowHeightRecord::DoCopyTo() const {
 // ---------------------------------------------------------------- DIMENSIONS
 
 Dimensions DimensionsRecord::Dim() const {
-  Dimensions dim;
-  dim.first_row = GetU32At(0);
-  dim.last_row_plus1 = GetU32At(4);
-  dim.first_col = GetU16At(8);
-  dim.last_col_plus1 = GetU16At(10);
-  dim.reserved = GetU16At(12);
-  return dim;
+  if (!HasExtent()) ThrowFileInvalid();
+  return Dimensions::Read(Data().data());
 }
 
 std::unique_ptr<BaseRecord> DimensionsRecord::DoCopyTo() const { return std::make_unique<DimensionsRecord>(*this); }

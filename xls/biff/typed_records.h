@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xls/biff/dimensions.h"
 #include "xls/biff/records.h"
 #include "xls/biff/record_ids.h"
 
@@ -345,21 +346,14 @@ class DefRowHeightRecord : public BaseRecord {
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
 };
 
-// The sheet extent of a DIMENSIONS record.
-struct Dimensions {
-  uint32_t first_row = 0;
-  uint32_t last_row_plus1 = 0;
-  uint16_t first_col = 0;
-  uint16_t last_col_plus1 = 0;
-  uint16_t reserved = 0;
-};
-
-// DIMENSIONS (0x0200): first row u32, last row + 1 u32, first column u16,
-// last column + 1 u16, reserved u16.
+// DIMENSIONS (0x0200), laid out by Dimensions.
 class DimensionsRecord : public BaseRecord {
  public:
   using BaseRecord::BaseRecord;
+  // A body too short for the extent fails with "Error reading Excel records. File invalid".
   Dimensions Dim() const;
+  // Whether the body is long enough for Dim().
+  bool HasExtent() const { return DataSize() >= static_cast<int>(Dimensions::kBodySize); }
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;

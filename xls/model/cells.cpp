@@ -3,17 +3,16 @@
 #include <algorithm>
 
 #include "xls/biff/cell_record_checks.h"
+#include "xls/biff/dimensions.h"
 #include "xls/biff/multiple_value_record.h"
 #include "xls/biff/row_record.h"
 #include "xls/common/run_alongside.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/common/limits.h"
-#include "xls/biff/record_ids.h"
 
 namespace xls::model {
 
 namespace {
-constexpr int kDimensionsSize = 18;
 constexpr int kBlockRows = 32;
 // Fewer rows than this are written on one thread: a helper thread would cost
 // more than it saves.
@@ -97,13 +96,7 @@ biff::CellRange Cells::CalcUsedRange() const {
 
 void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
   const biff::CellRange range = CalcUsedRange();
-  data_stream.Write16(biff::kIdDimensions);
-  data_stream.Write16(kDimensionsSize - 4);
-  data_stream.Write32(static_cast<uint32_t>(range.top));
-  data_stream.Write32(static_cast<uint32_t>(range.bottom + 1));
-  data_stream.Write16(static_cast<uint16_t>(range.left));
-  data_stream.Write16(static_cast<uint16_t>(range.right + 1));
-  data_stream.Write16(0);
+  biff::Dimensions::OfRange(range).Write(data_stream);
   if (range.bottom < range.top) return;
 
   // Row blocks are written independently of each other: a large sheet's
@@ -136,7 +129,7 @@ void Cells::SaveBlocks(ole2::ByteWriter& data_stream, const biff::CellRange& ran
 }
 
 int64_t Cells::FixTotalSize(bool needs_recalc) const {
-  return row_list_.TotalSize() + kDimensionsSize + cell_list_.FixTotalSize(needs_recalc);
+  return row_list_.TotalSize() + biff::Dimensions::kRecordSize + cell_list_.FixTotalSize(needs_recalc);
 }
 
 }  // namespace xls::model

@@ -132,9 +132,8 @@ void Sheet::LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& r
     if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) continue;
     if (id == biff::kIdDimensions) {
       if (auto* dimensions = dynamic_cast<biff::DimensionsRecord*>(record.get());
-          dimensions != nullptr && dimensions->DataSize() >= 14) {
-        const biff::Dimensions dim = dimensions->Dim();
-        original_dimensions_ = {dim.first_row, dim.last_row_plus1, dim.first_col, dim.last_col_plus1, dim.reserved};
+          dimensions != nullptr && dimensions->HasExtent()) {
+        original_dimensions_ = dimensions->Dim();
       }
       continue;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "xls/biff/dimensions.h"
 #include "xls/model/base_section.h"
 
 namespace xls::biff {
@@ -32,15 +33,6 @@ namespace xls::model {
 class WorkbookGlobals;
 class WorkSheet;
 
-// The five values of a sheet's DIMENSIONS record as loaded.
-struct OriginalDimensions {
-  uint32_t first_row = 0;
-  uint32_t last_row = 0;
-  uint16_t first_col = 0;
-  uint16_t last_col = 0;
-  uint16_t extra = 0;
-};
-
 class Sheet : public BaseSection {
  public:
   explicit Sheet(WorkbookGlobals* workbook_globals);
@@ -63,7 +55,8 @@ class Sheet : public BaseSection {
   // The CODENAME record's name (empty without one), as UTF-8.
   std::string CodeName() const;
 
-  const OriginalDimensions& original_dimensions() const { return original_dimensions_; }
+  // The sheet's DIMENSIONS as loaded.
+  const biff::Dimensions& original_dimensions() const { return original_dimensions_; }
   WorkbookGlobals* workbook_globals() const { return workbook_globals_; }
   biff::Window2Record* window2() const { return window2_; }
 
@@ -103,7 +96,7 @@ class Sheet : public BaseSection {
   // The list into which new margin records go (a worksheet's first list).
   biff::BaseRecordList* print_records_ = nullptr;
   std::unique_ptr<biff::CodeNameRecord> code_name_;
-  OriginalDimensions original_dimensions_;
+  biff::Dimensions original_dimensions_;
 };
 
 }  // namespace xls::model
