@@ -14,10 +14,10 @@ namespace {
 class NullTarget : public xls::exporter::CellTextTarget {
  public:
   void SetCellValue(int, int, const xls::Variant&) override {}
-  void SetCellValueX(int, int, const xls::model::CellValue&) override {}
+  void SetCellValueX(int, int, const xls::CellValue&) override {}
   int GetCellFormat(int, int) override { return -1; }
-  xls::model::CellFormat GetFormatList(int) override { return {}; }
-  int AddFormat(const xls::model::CellFormat&) override { return 15; }
+  xls::CellFormat GetFormatList(int) override { return {}; }
+  int AddFormat(const xls::CellFormat&) override { return 15; }
 };
 
 xls::model::LocaleSettings Locale(uint8_t pick) {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)xls::exporter::ParseDateTime(text, locale);
   (void)xls::exporter::ReadLocaleNumber(text, locale.decimal_separator);
   NullTarget target;
-  xls::exporter::SetCellString(target, 1, 1, text, xls::model::CellFormat{}, "", "", locale);
+  xls::exporter::SetCellString(target, 1, 1, text, xls::CellFormat{}, "", "", locale);
   xls::exporter::SetCellString(target, 1, 1, text, "", "AMPM", locale);
   return 0;
 }

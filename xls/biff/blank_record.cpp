@@ -20,7 +20,7 @@ bool BlankRecord::CanJoinNext(const CellRecord* next_record, int32_t max_col) co
          next_record->Column() == Column() + 1 && next_record->Column() <= max_col;
 }
 
-void BlankRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) {
+void BlankRecord::SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size) {
   workbook.Write16(kIdMulBlank);
   workbook.Write16(static_cast<uint16_t>(joined_record_size - 4));
   workbook.Write16(Row());
@@ -28,9 +28,9 @@ void BlankRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record
   workbook.Write16(XF());
 }
 
-void BlankRecord::SaveMidMul(ole2::ByteWriter& workbook) { workbook.Write16(XF()); }
+void BlankRecord::SaveMidMul(ByteWriter& workbook) { workbook.Write16(XF()); }
 
-void BlankRecord::SaveLastMul(ole2::ByteWriter& workbook) {
+void BlankRecord::SaveLastMul(ByteWriter& workbook) {
   workbook.Write16(XF());
   workbook.Write16(Column());
 }

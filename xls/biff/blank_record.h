@@ -22,9 +22,9 @@ class BlankRecord : public CellRecord {
   static std::unique_ptr<BlankRecord> CreateFromData(int row, int col, int xf);
 
   bool CanJoinNext(const CellRecord* next_record, int32_t max_col) const override;
-  void SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) override;
-  void SaveMidMul(ole2::ByteWriter& workbook) override;
-  void SaveLastMul(ole2::ByteWriter& workbook) override;
+  void SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size) override;
+  void SaveMidMul(ByteWriter& workbook) override;
+  void SaveLastMul(ByteWriter& workbook) override;
   int64_t TotalSizeFirst() const override { return 10; }
   int64_t TotalSizeMid() const override { return 2; }
   int64_t TotalSizeLast() const override { return 4; }

@@ -25,7 +25,7 @@ Dimensions Dimensions::Read(const uint8_t* body) {
   return dim;
 }
 
-void Dimensions::Write(ole2::ByteWriter& out) const {
+void Dimensions::Write(ByteWriter& out) const {
   out.Write16(kIdDimensions);
   out.Write16(static_cast<uint16_t>(kBodySize));
   out.Write32(first_row);

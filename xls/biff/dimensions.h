@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 
@@ -29,7 +29,7 @@ struct Dimensions {
   // Reads a body of at least kBodySize bytes.
   static Dimensions Read(const uint8_t* body);
   // Writes the whole record, header included.
-  void Write(ole2::ByteWriter& out) const;
+  void Write(ByteWriter& out) const;
 };
 
 }  // namespace xls::biff

@@ -42,7 +42,7 @@ class FormulaRecord : public CellRecord {
   int FollowerCount() const { return static_cast<int>(followers_.size()); }
   bool HasStringRecord() const { return string_record_ != nullptr; }
 
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
 
  protected:

@@ -18,7 +18,7 @@ void HLinkRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) {
   screen_tip_ = std::move(follower);
 }
 
-void HLinkRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void HLinkRecord::SaveToStream(ByteWriter& workbook) {
   BaseRecord::SaveToStream(workbook);
   if (screen_tip_) screen_tip_->SaveToStream(workbook);
 }

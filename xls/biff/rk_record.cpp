@@ -85,7 +85,7 @@ bool RKRecord::CanJoinNext(const CellRecord* next_record, int32_t max_col) const
          next_record->Column() == Column() + 1 && next_record->Column() <= max_col;
 }
 
-void RKRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) {
+void RKRecord::SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size) {
   workbook.Write16(kIdMulRk);
   workbook.Write16(static_cast<uint16_t>(joined_record_size - 4));
   workbook.Write16(Row());
@@ -94,12 +94,12 @@ void RKRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_si
   workbook.Write32(RK());
 }
 
-void RKRecord::SaveMidMul(ole2::ByteWriter& workbook) {
+void RKRecord::SaveMidMul(ByteWriter& workbook) {
   workbook.Write16(XF());
   workbook.Write32(RK());
 }
 
-void RKRecord::SaveLastMul(ole2::ByteWriter& workbook) {
+void RKRecord::SaveLastMul(ByteWriter& workbook) {
   workbook.Write16(XF());
   workbook.Write32(RK());
   workbook.Write16(Column());

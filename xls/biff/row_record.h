@@ -54,7 +54,7 @@ class RowRecord : public BaseRowColRecord {
 
   // Writes the record with its span clamped to [min_col, max_col + 1]; the
   // stored span is not changed.
-  void SaveRangeToStream(ole2::ByteWriter& data_stream, int min_col, int max_col) const;
+  void SaveRangeToStream(ByteWriter& data_stream, int min_col, int max_col) const;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;

@@ -34,7 +34,7 @@ class SupBookRecord : public BaseRecord {
   const BaseRecordList& ExternNames() const { return extern_names_; }
 
   // Writes the SUPBOOK and then its EXTERNNAME records.
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
 
  protected:

@@ -50,7 +50,7 @@ class TemplateRecord : public BaseRecord {
   // 4 when the workbook is a template, else 0.
   static int64_t GetSize(bool has_template) { return has_template ? 4 : 0; }
   // Writes id 0x0060 with an empty body.
-  static void SaveNewRecord(ole2::ByteWriter& workbook);
+  static void SaveNewRecord(ByteWriter& workbook);
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -66,7 +66,7 @@ class Window1Record : public BaseRecord {
   void SetActiveSheet(uint16_t value);
   uint16_t FirstSheetVisible() const { return GetU16At(12); }
   void SetFirstSheetVisible(uint16_t value) { SetU16At(12, value); }
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -329,7 +329,7 @@ class DefColWidthRecord : public BaseRecord {
   using BaseRecord::BaseRecord;
   uint16_t Width() const { return GetU16At(0); }
   void SetWidth(uint16_t value) { SetU16At(0, value); }
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -418,7 +418,7 @@ class StringRecord : public BaseRecord {
   using BaseRecord::BaseRecord;
   // UTF-8 text (the string may continue in CONTINUE records).
   std::string Value() const;
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
   int64_t TotalSizeNoHeaders() const override;
 

@@ -24,19 +24,19 @@ CellStoreQueue::~CellStoreQueue() {
 }
 
 void CellStoreQueue::SetCellValue(int row, int col, const Variant& value) {
-  Push(Store::Kind::kValue, row, col, model::CellValue{value, -1, false});
+  Push(Store::Kind::kValue, row, col, CellValue{value, -1, false});
 }
 
-void CellStoreQueue::SetCellValueX(int row, int col, const model::CellValue& value) {
-  Push(Store::Kind::kValue, row, col, model::CellValue(value));
+void CellStoreQueue::SetCellValueX(int row, int col, const CellValue& value) {
+  Push(Store::Kind::kValue, row, col, CellValue(value));
 }
 
-void CellStoreQueue::TakeCellValueX(int row, int col, model::CellValue&& value) {
+void CellStoreQueue::TakeCellValueX(int row, int col, CellValue&& value) {
   Push(Store::Kind::kValue, row, col, std::move(value));
 }
 
 void CellStoreQueue::SetCellFormat(int row, int col, int xf) {
-  Push(Store::Kind::kFormat, row, col, model::CellValue{Variant(), xf, false});
+  Push(Store::Kind::kFormat, row, col, CellValue{Variant(), xf, false});
 }
 
 int CellStoreQueue::GetCellFormat(int row, int col) {
@@ -44,9 +44,9 @@ int CellStoreQueue::GetCellFormat(int row, int col) {
   return document_.GetCellFormat(row, col);
 }
 
-model::CellFormat CellStoreQueue::GetFormatList(int index) { return document_.GetFormatList(index); }
+CellFormat CellStoreQueue::GetFormatList(int index) { return document_.GetFormatList(index); }
 
-int CellStoreQueue::AddFormat(const model::CellFormat& format) { return document_.AddFormat(format); }
+int CellStoreQueue::AddFormat(const CellFormat& format) { return document_.AddFormat(format); }
 
 void CellStoreQueue::Finish() {
   if (!finished_) {
@@ -63,7 +63,7 @@ void CellStoreQueue::Finish() {
   RethrowStoreError();
 }
 
-void CellStoreQueue::Push(Store::Kind kind, int row, int col, model::CellValue&& value) {
+void CellStoreQueue::Push(Store::Kind kind, int row, int col, CellValue&& value) {
   if (finished_) {
     // The worker has ended: store in place.
     Store store{kind, row, col, std::move(value)};

@@ -43,14 +43,14 @@ class CellStoreQueue final : public CellTextTarget {
 
   // Queued.
   void SetCellValue(int row, int col, const Variant& value) override;
-  void SetCellValueX(int row, int col, const model::CellValue& value) override;
-  void TakeCellValueX(int row, int col, model::CellValue&& value) override;
+  void SetCellValueX(int row, int col, const CellValue& value) override;
+  void TakeCellValueX(int row, int col, CellValue&& value) override;
   void SetCellFormat(int row, int col, int xf);
   // Waits until every queued store is done, then reads the cell.
   int GetCellFormat(int row, int col) override;
   // On the calling thread, straight to the document.
-  model::CellFormat GetFormatList(int index) override;
-  int AddFormat(const model::CellFormat& format) override;
+  CellFormat GetFormatList(int index) override;
+  int AddFormat(const CellFormat& format) override;
 
   // Stores what is queued, ends the worker and rethrows the first store
   // error, if any. Later calls rethrow the same error or do nothing.
@@ -62,10 +62,10 @@ class CellStoreQueue final : public CellTextTarget {
     Kind kind;
     int row;
     int col;
-    model::CellValue value;  // kFormat: only value.xf
+    CellValue value;  // kFormat: only value.xf
   };
 
-  void Push(Store::Kind kind, int row, int col, model::CellValue&& value);
+  void Push(Store::Kind kind, int row, int col, CellValue&& value);
   // Gives the filled batch to the worker, waiting while it still holds the
   // previous one.
   void HandOver();

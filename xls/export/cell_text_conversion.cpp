@@ -15,7 +15,6 @@
 namespace xls::exporter {
 namespace {
 
-using model::CellFormat;
 using model::LocaleSettings;
 
 // Blanks and control characters (everything up to U+0020) at both ends go.
@@ -128,7 +127,7 @@ struct GivenFormat {
 };
 
 void StoreWithXF(CellTextTarget& target, int row, int col, Variant&& value, int xf) {
-  target.TakeCellValueX(row, col, model::CellValue{std::move(value), xf, false});
+  target.TakeCellValueX(row, col, CellValue{std::move(value), xf, false});
 }
 
 // Stores `value` with the given format as it is, or with the cell's present
@@ -309,12 +308,12 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view
   return reading;
 }
 
-void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
                    std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
   Convert(target, row, col, text, nullptr, {&fm, nullptr}, date_format, time_format, locale);
 }
 
-void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const model::CellFormat& fm,
+void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const CellFormat& fm,
                    FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const LocaleSettings& locale) {
   Convert(target, row, col, text, &text, {&fm, &memo}, date_format, time_format, locale);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "xls/export/cell_text_target.h"
-#include "xls/model/cell_format.h"
+#include "xls/common/cell_format.h"
 #include "xls/model/locale_settings.h"
 
 namespace xls::exporter {
@@ -20,7 +20,7 @@ namespace xls::exporter {
 // and `time_format` are the number formats of date and time cells; empty
 // means the locale's short date / short time format. Raises nothing of its
 // own; errors of the target's cell storage pass through.
-void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const model::CellFormat& fm,
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
                    std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 
@@ -38,7 +38,7 @@ struct FormatXfMemo {
 // The same with a memo. The caller starts it empty and empties it
 // (FormatXfMemo{}) whenever `fm` changes. `text` is taken: a plain text
 // cell keeps it without a copy.
-void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const model::CellFormat& fm,
+void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const CellFormat& fm,
                    FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 

@@ -4,8 +4,8 @@
 // Rows and columns are 1-based, as at the facade.
 
 #include "xls/common/variant.h"
-#include "xls/model/cell_format.h"
-#include "xls/model/cell_value.h"
+#include "xls/common/cell_format.h"
+#include "xls/common/cell_value.h"
 
 namespace xls::exporter {
 
@@ -16,16 +16,16 @@ class CellTextTarget {
   // Stores `value`, keeping the cell's present format (XF -1).
   virtual void SetCellValue(int row, int col, const Variant& value) = 0;
   // Stores `value.value` with the explicit XF `value.xf`.
-  virtual void SetCellValueX(int row, int col, const model::CellValue& value) = 0;
+  virtual void SetCellValueX(int row, int col, const CellValue& value) = 0;
   // The same for a value the caller is done with; a target that keeps the
   // value for later takes it instead of copying it.
-  virtual void TakeCellValueX(int row, int col, model::CellValue&& value) { SetCellValueX(row, col, value); }
+  virtual void TakeCellValueX(int row, int col, CellValue&& value) { SetCellValueX(row, col, value); }
   // The cell's XF; -1 when there is no cell.
   virtual int GetCellFormat(int row, int col) = 0;
   // The format description of XF `index`; an index outside the XF list gives XF 0's.
-  virtual model::CellFormat GetFormatList(int index) = 0;
+  virtual CellFormat GetFormatList(int index) = 0;
   // The XF index of an XF equal to `format`, appended when there is none.
-  virtual int AddFormat(const model::CellFormat& format) = 0;
+  virtual int AddFormat(const CellFormat& format) = 0;
 };
 
 }  // namespace xls::exporter

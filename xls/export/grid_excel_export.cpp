@@ -10,12 +10,11 @@
 #include "xls/export/cell_store_queue.h"
 #include "xls/export/cell_text_conversion.h"
 #include "xls/facade/xls_document.h"
-#include "xls/model/cell_value.h"
+#include "xls/common/cell_value.h"
 
 namespace xls::exporter {
 namespace {
 
-using model::CellFormat;
 
 // The standard desktop colours (0x00RRGGBB) of the system colour numbers 0-30.
 constexpr uint32_t kSystemColors[] = {
@@ -77,11 +76,11 @@ int EffectiveXF(facade::XlsDocument& document, int row, int col, bool may_have_c
     if (column_xf == kNotRead) column_xf = document.GetColumnFormat(col);
     xf = column_xf;
   }
-  if (xf < 0) xf = model::kDefaultXF;
+  if (xf < 0) xf = kDefaultXF;
   return xf;
 }
 
-void SetFontStyle(CellFormat& format, model::FontStyle style, bool on) {
+void SetFontStyle(CellFormat& format, FontStyle style, bool on) {
   if (on) {
     format.Font.Style.Include(style);
   } else {
@@ -97,15 +96,15 @@ void ApplyColumnFontAndAlignment(const GridColumnInfo& column, CellFormat& forma
   } else if (!column.Font.FontName.empty()) {
     format.Font.Name = column.Font.FontName;
   }
-  SetFontStyle(format, model::FontStyle::Bold, column.Font.Bold);
-  SetFontStyle(format, model::FontStyle::Italic, column.Font.Italic);
-  SetFontStyle(format, model::FontStyle::StrikeOut, column.Font.StrikeOut);
-  format.Font.Underline = column.Font.Underline ? model::Underline::Single : model::Underline::None;
+  SetFontStyle(format, FontStyle::Bold, column.Font.Bold);
+  SetFontStyle(format, FontStyle::Italic, column.Font.Italic);
+  SetFontStyle(format, FontStyle::StrikeOut, column.Font.StrikeOut);
+  format.Font.Underline = column.Font.Underline ? Underline::Single : Underline::None;
   switch (column.Alignment) {
-    case GridAlignment::kLeftJustify: format.HAlignment = model::HAlign::Left; break;
-    case GridAlignment::kRightJustify: format.HAlignment = model::HAlign::Right; break;
-    case GridAlignment::kCenter: format.HAlignment = model::HAlign::Center; break;
-    default: format.HAlignment = model::HAlign::General; break;
+    case GridAlignment::kLeftJustify: format.HAlignment = HAlign::Left; break;
+    case GridAlignment::kRightJustify: format.HAlignment = HAlign::Right; break;
+    case GridAlignment::kCenter: format.HAlignment = HAlign::Center; break;
+    default: format.HAlignment = HAlign::General; break;
   }
 }
 
@@ -372,7 +371,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
         if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
 
         if (as_text) {
-          target.TakeCellValueX(xls_row, k, model::CellValue{Variant::Text(std::move(text)), -1, false});
+          target.TakeCellValueX(xls_row, k, CellValue{Variant::Text(std::move(text)), -1, false});
           if (options_.ExportCellProperties) set_cell_format(xls_row, k, document.AddFormat(*format));
         } else {
           if (!options_.ExportCellProperties) format = &formats.plain;

@@ -56,7 +56,7 @@ Workbook::~Workbook() {
   sheets_.clear();
 }
 
-void Workbook::LoadFromStream(ole2::ByteReader& data_stream) {
+void Workbook::LoadFromStream(ByteReader& data_stream) {
   sheets_.clear();
   globals_->Clear();
   biff::RecordHeader header = biff::ReadRecordHeader(data_stream);
@@ -79,7 +79,7 @@ void Workbook::LoadFromStream(ole2::ByteReader& data_stream) {
   globals_->sst().Sort();
 }
 
-void Workbook::SaveToStream(ole2::ByteWriter& data_stream, bool needs_recalc) {
+void Workbook::SaveToStream(ByteWriter& data_stream, bool needs_recalc) {
   for (auto& sheet : sheets_) sheet->FixRows();
 
   // Every sheet's position is known before a byte is written: the globals do
@@ -152,13 +152,13 @@ std::unique_ptr<model::Sheet> Workbook::CopySheet(int index) {
   // Text cells write their string-table index, so the table is numbered first.
   model::Sheet& source = *sheets_[static_cast<size_t>(index)];
   globals_->sst().FixRefs();
-  ole2::MemoryWriter numbering;
+  MemoryWriter numbering;
   globals_->sst().SaveToStream(numbering);
   source.FixRows();
-  ole2::MemoryWriter bytes;
+  MemoryWriter bytes;
   source.SaveToStream(bytes);
 
-  ole2::MemoryReader reader(bytes.bytes());
+  MemoryReader reader(bytes.bytes());
   biff::RecordHeader header = biff::ReadRecordHeader(reader);
   std::unique_ptr<biff::BaseRecord> bof = biff::ReadRecord(reader, header);
   if (bof->Id() != biff::kIdBof) ThrowFileInvalid();

@@ -130,7 +130,7 @@ class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget 
   int AddFormat(const CellFormat& format) override;
   int FormatListCount() override;
   int FontListCount() override;
-  int DefaultFormatId() const override { return model::kDefaultXF; }
+  int DefaultFormatId() const override { return kDefaultXF; }
   uint32_t GetColorPalette(int index) override;
   void SetColorPalette(int index, uint32_t color) override;
   // 57 flags: entry i is true when some XF uses palette index i.

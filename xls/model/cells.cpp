@@ -94,7 +94,7 @@ biff::CellRange Cells::CalcUsedRange() const {
   return range;
 }
 
-void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
+void Cells::SaveToStream(ByteWriter& data_stream) const {
   const biff::CellRange range = CalcUsedRange();
   biff::Dimensions::OfRange(range).Write(data_stream);
   if (range.bottom < range.top) return;
@@ -108,13 +108,13 @@ void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
     return;
   }
   const int split = range.top + (rows / 2 / kBlockRows) * kBlockRows;
-  ole2::MemoryWriter second_half;
+  MemoryWriter second_half;
   RunAlongside([&] { SaveBlocks(second_half, range, split, range.bottom); },
                [&] { SaveBlocks(data_stream, range, range.top, split - 1); });
   data_stream.WriteRaw(second_half.bytes().data(), second_half.bytes().size());
 }
 
-void Cells::SaveBlocks(ole2::ByteWriter& data_stream, const biff::CellRange& range, int first_row,
+void Cells::SaveBlocks(ByteWriter& data_stream, const biff::CellRange& range, int first_row,
                        int last_row) const {
   for (int block = first_row; block <= last_row; block += kBlockRows) {
     const int last = std::min(block + kBlockRows - 1, last_row);

@@ -72,7 +72,7 @@ void ColInfoList::WalkRuns(Emit emit) const {
   }
 }
 
-void ColInfoList::SaveToStream(ole2::ByteWriter& data_stream) const {
+void ColInfoList::SaveToStream(ByteWriter& data_stream) const {
   WalkRuns([&data_stream](const ColInfo& first, const ColInfo& last) {
     data_stream.Write16(biff::kIdColInfo);
     data_stream.Write16(12);

@@ -1,4 +1,5 @@
 #include "xls/model/sheet.h"
+#include "xls/model/sst.h"
 
 #include "xls/biff/kept_records.h"
 #include "xls/biff/label_records.h"
@@ -116,7 +117,7 @@ void Sheet::TrackRecord(biff::BaseRecord* record) {
   }
 }
 
-void Sheet::LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void Sheet::LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_header,
                             std::unique_ptr<biff::BaseRecord> first, SST& sst, biff::BaseRecordList& records) {
   Clear();
   records.Clear();
@@ -153,7 +154,7 @@ void Sheet::LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& r
   bof_ = std::move(first);
 }
 
-void Sheet::SaveKeptRecords(ole2::ByteWriter& data_stream, const biff::BaseRecordList& records) const {
+void Sheet::SaveKeptRecords(ByteWriter& data_stream, const biff::BaseRecordList& records) const {
   CheckLoaded();
   bof_->SaveToStream(data_stream);
   records.SaveToStream(data_stream);

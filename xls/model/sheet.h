@@ -66,10 +66,10 @@ class Sheet : public BaseSection {
   void ResetReferences();
   // Shared by the chart sheet and the other kept sheet kinds: every record up
   // to EOF goes to `records` in order, except the dropped kinds and DIMENSIONS.
-  void LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+  void LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_header,
                        std::unique_ptr<biff::BaseRecord> first, SST& sst, biff::BaseRecordList& records);
   // BOF, `records`, CODENAME, EOF.
-  void SaveKeptRecords(ole2::ByteWriter& data_stream, const biff::BaseRecordList& records) const;
+  void SaveKeptRecords(ByteWriter& data_stream, const biff::BaseRecordList& records) const;
   int64_t KeptRecordsSize(const biff::BaseRecordList& records) const;
   // Throws "A section of the workbook is not loaded" without BOF or EOF.
   void CheckLoaded() const;

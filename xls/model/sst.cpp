@@ -78,7 +78,7 @@ bool StringLess(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 class SST::Writer {
  public:
   // `sst` receives the positions and indices (writing mode only).
-  Writer(ole2::ByteWriter* out, SST* sst) : out_(out), sst_(sst) {
+  Writer(ByteWriter* out, SST* sst) : out_(out), sst_(sst) {
     record_start_ = out_ != nullptr ? out_->Position() : 0;
   }
 
@@ -191,7 +191,7 @@ class SST::Writer {
     used_ = 4;
   }
 
-  ole2::ByteWriter* out_;
+  ByteWriter* out_;
   SST* sst_;
   std::array<uint8_t, kRecordBufferSize> buffer_{};
   int used_ = 0;
@@ -417,7 +417,7 @@ void SST::Run(Writer& writer) const {
   for (int64_t entry : list_) writer.WriteString(pool_.data() + entry, entry);
 }
 
-void SST::SaveToStream(ole2::ByteWriter& data_stream) {
+void SST::SaveToStream(ByteWriter& data_stream) {
   EnsureSorted();
   for (size_t i = 0; i < list_.size(); ++i) PutU32(pool_.data() + list_[i] + kIndexOfs, static_cast<uint32_t>(i));
   Writer writer(&data_stream, this);
@@ -442,7 +442,7 @@ Buckets ExtSSTBuckets(int32_t strings) {
 
 }  // namespace
 
-void SST::WriteExtSST(ole2::ByteWriter& data_stream) const {
+void SST::WriteExtSST(ByteWriter& data_stream) const {
   EnsureSorted();
   const Buckets b = ExtSSTBuckets(Count());
   data_stream.Write16(biff::kIdExtSst);

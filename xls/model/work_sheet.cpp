@@ -95,7 +95,7 @@ void WorkSheet::Clear() {
   guts_recalc_needed_ = false;
 }
 
-void WorkSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                                std::unique_ptr<biff::BaseRecord> first, SST& sst) {
   Clear();
   biff::BaseRecordList* target = misc_records1_.get();
@@ -193,7 +193,7 @@ void WorkSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader
   bof_ = std::move(first);
 }
 
-void WorkSheet::LoadEmbeddedSubstream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void WorkSheet::LoadEmbeddedSubstream(ByteReader& data_stream, biff::RecordHeader& record_header,
                                       std::unique_ptr<biff::BaseRecord> bof) {
   // An embedded chart: its whole substream, nested ones included, stays with
   // the drawing object before it and is written back unchanged. At the end
@@ -210,7 +210,7 @@ void WorkSheet::LoadEmbeddedSubstream(ole2::ByteReader& data_stream, biff::Recor
 
 void WorkSheet::FixRows() { cells_->FixRows(); }
 
-void WorkSheet::SaveToStream(ole2::ByteWriter& data_stream) {
+void WorkSheet::SaveToStream(ByteWriter& data_stream) {
   CheckLoaded();
   bof_->SaveToStream(data_stream);
   if (guts_ != nullptr && guts_recalc_needed_) {
@@ -241,7 +241,7 @@ int64_t WorkSheet::FixTotalSize(bool needs_recalc) const {
 
 int64_t WorkSheet::TotalRangeSize(int, const biff::CellRange&) const { return FixTotalSize(false); }
 
-void WorkSheet::SaveRangeToStream(ole2::ByteWriter& data_stream, int, const biff::CellRange&) {
+void WorkSheet::SaveRangeToStream(ByteWriter& data_stream, int, const biff::CellRange&) {
   // Writing only a rectangle is not offered; the whole sheet is written.
   SaveToStream(data_stream);
 }

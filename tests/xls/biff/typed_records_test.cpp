@@ -253,7 +253,7 @@ TEST(PageHeaderFooterRecord, TextRoundTripsAndEmptyBodyIsEmpty) {
 TEST(TemplateRecord, SizeAndNewRecord) {
   EXPECT_EQ(TemplateRecord::GetSize(true), 4);
   EXPECT_EQ(TemplateRecord::GetSize(false), 0);
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   TemplateRecord::SaveNewRecord(writer);
   EXPECT_EQ(writer.bytes(), (Bytes{0x60, 0x00, 0x00, 0x00}));
 }
@@ -271,7 +271,7 @@ TEST(TypedViews, ShortBodiesFailCleanly) {
 
 TEST(Dimensions, WritesTheRecordItReads) {
   const Bytes body{40, 0, 0, 0, 41, 0, 0, 0, 2, 0, 6, 0, 7, 0};
-  ole2::MemoryWriter out;
+  MemoryWriter out;
   Dimensions::Read(body.data()).Write(out);
   EXPECT_EQ(out.bytes(), RecordBytes(kIdDimensions, body));
   EXPECT_EQ(static_cast<int>(out.bytes().size()), Dimensions::kRecordSize);

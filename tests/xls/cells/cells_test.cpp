@@ -25,7 +25,7 @@
 #include "xls/model/cells.h"
 #include "xls/model/col_info_list.h"
 #include "xls/model/sst.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {
@@ -67,11 +67,11 @@ class CellsTest : public ::testing::Test {
   // checks that the size computed beforehand equals the bytes written.
   std::vector<uint8_t> Save() {
     sst_.FixRefs();
-    ole2::MemoryWriter sst_bytes;
+    MemoryWriter sst_bytes;
     sst_.SaveToStream(sst_bytes);
     cells_.FixRows();
     const int64_t size = cells_.FixTotalSize(true);
-    ole2::MemoryWriter writer;
+    MemoryWriter writer;
     cells_.SaveToStream(writer);
     EXPECT_EQ(size, writer.Position());
     EXPECT_EQ(cells_.TotalSize(), writer.Position());

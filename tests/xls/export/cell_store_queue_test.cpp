@@ -9,7 +9,7 @@
 
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
-#include "xls/model/cell_value.h"
+#include "xls/common/cell_value.h"
 
 namespace xls::exporter {
 namespace {
@@ -30,15 +30,15 @@ std::string TooLongText() { return std::string(70000, 'a'); }
 TEST_F(CellStoreQueueTest, StoresLandInTheOrderGivenAcrossBatches) {
   constexpr int kRows = 3000;  // several batches of three columns
   const int bold = document_.AddFormat([] {
-    model::CellFormat format;
-    format.Font.Style.Include(model::FontStyle::Bold);
+    CellFormat format;
+    format.Font.Style.Include(FontStyle::Bold);
     return format;
   }());
   {
     CellStoreQueue queue(document_);
     for (int row = 1; row <= kRows; ++row) {
-      queue.SetCellValueX(row, 1, model::CellValue{Variant::Number(row), -1, false});
-      queue.TakeCellValueX(row, 2, model::CellValue{Variant::Text(std::to_string(row)), bold, false});
+      queue.SetCellValueX(row, 1, CellValue{Variant::Number(row), -1, false});
+      queue.TakeCellValueX(row, 2, CellValue{Variant::Text(std::to_string(row)), bold, false});
       queue.SetCellValue(row, 3, Variant::Text("first"));
       // A later store of the same position wins, as with direct stores.
       queue.SetCellValue(row, 3, Variant::Boolean(row % 2 == 0));
@@ -61,8 +61,8 @@ TEST_F(CellStoreQueueTest, AStoreAfterFinishGoesStraightToTheDocument) {
   CellStoreQueue queue(document_);
   queue.SetCellValue(1, 1, Variant::Number(1));
   queue.Finish();
-  const int xf = document_.AddFormat(model::CellFormat{});
-  queue.SetCellValueX(2, 1, model::CellValue{Variant::Text("late"), xf, false});
+  const int xf = document_.AddFormat(CellFormat{});
+  queue.SetCellValueX(2, 1, CellValue{Variant::Text("late"), xf, false});
   EXPECT_EQ(document_.GetCellValue(2, 1), Variant::Text("late"));
   EXPECT_EQ(queue.GetCellFormat(2, 1), xf);
   EXPECT_EQ(document_.GetCellValue(1, 1), Variant::Number(1));
@@ -70,8 +70,8 @@ TEST_F(CellStoreQueueTest, AStoreAfterFinishGoesStraightToTheDocument) {
 
 TEST_F(CellStoreQueueTest, GetCellFormatSeesEveryStoreQueuedBeforeIt) {
   CellStoreQueue queue(document_);
-  const int xf = document_.AddFormat(model::CellFormat{});
-  for (int row = 1; row <= 5000; ++row) queue.SetCellValueX(row, 1, model::CellValue{Variant::Number(1), xf, false});
+  const int xf = document_.AddFormat(CellFormat{});
+  for (int row = 1; row <= 5000; ++row) queue.SetCellValueX(row, 1, CellValue{Variant::Number(1), xf, false});
   EXPECT_EQ(queue.GetCellFormat(5000, 1), xf);
   EXPECT_EQ(queue.GetCellFormat(5001, 1), -1);
   queue.Finish();

@@ -11,7 +11,6 @@
 namespace xls::exporter {
 namespace {
 
-using model::CellFormat;
 using model::LocaleSettings;
 using testing::FakeCellTextTarget;
 
@@ -31,7 +30,7 @@ LocaleSettings Dollar() {
 CellFormat GivenFormat() {
   CellFormat f;
   f.Format = "0.0";  // a marker: "the format stays" means this text stays
-  f.HAlignment = model::HAlign::Left;
+  f.HAlignment = HAlign::Left;
   return f;
 }
 
@@ -198,7 +197,7 @@ TEST(CellTextConversionTest, WithoutAFormatNumbersTakeTheCellsFormatAndTextsKeep
   present.Format = "0.000";
   present.WrapText = true;
   target.formats().push_back(present);  // XF 16
-  model::CellValue existing;
+  CellValue existing;
   existing.value = Variant::Text("old");
   existing.xf = 16;
   target.SetCellValueX(2, 2, existing);
@@ -278,7 +277,7 @@ TEST(CellTextConversionTest, DottedNumbersThatParseAsATimeStayText) {
 // A target whose format lookup fails: the number path gives up quietly.
 class FailingFormatsTarget : public FakeCellTextTarget {
  public:
-  model::CellFormat GetFormatList(int) override { throw XlsError("format list broken"); }
+  CellFormat GetFormatList(int) override { throw XlsError("format list broken"); }
 };
 
 TEST(CellTextConversionTest, AFailureWhileBuildingTheNumberFormatFallsBackToText) {
@@ -291,7 +290,7 @@ TEST(CellTextConversionTest, AFailureWhileBuildingTheNumberFormatFallsBackToText
 // A target whose cell storage refuses the position: that error reaches the caller.
 class RefusingTarget : public FakeCellTextTarget {
  public:
-  void SetCellValueX(int, int, const model::CellValue&) override { throw XlsError("Invalid Row (65536)"); }
+  void SetCellValueX(int, int, const CellValue&) override { throw XlsError("Invalid Row (65536)"); }
 };
 
 TEST(CellTextConversionTest, CellStorageErrorsPassThrough) {

@@ -23,21 +23,21 @@ class FakeCellTextTarget : public CellTextTarget {
 
   void SetCellValue(int row, int col, const Variant& value) override {
     auto it = cells_.find({row, col});
-    const int xf = it == cells_.end() ? model::kDefaultXF : it->second.xf;
+    const int xf = it == cells_.end() ? kDefaultXF : it->second.xf;
     cells_[{row, col}] = Cell{value, xf, true};
   }
-  void SetCellValueX(int row, int col, const model::CellValue& value) override {
+  void SetCellValueX(int row, int col, const CellValue& value) override {
     cells_[{row, col}] = Cell{value.value, value.xf, false};
   }
   int GetCellFormat(int row, int col) override {
     auto it = cells_.find({row, col});
     return it == cells_.end() ? -1 : it->second.xf;
   }
-  model::CellFormat GetFormatList(int index) override {
+  CellFormat GetFormatList(int index) override {
     if (index < 0 || index >= static_cast<int>(formats_.size())) index = 0;
     return formats_[index];
   }
-  int AddFormat(const model::CellFormat& format) override {
+  int AddFormat(const CellFormat& format) override {
     for (size_t i = 0; i < formats_.size(); ++i) {
       if (formats_[i] == format) return static_cast<int>(i);
     }
@@ -49,12 +49,12 @@ class FakeCellTextTarget : public CellTextTarget {
     auto it = cells_.find({row, col});
     return it == cells_.end() ? nullptr : &it->second;
   }
-  const model::CellFormat& Format(int xf) const { return formats_.at(xf); }
-  std::vector<model::CellFormat>& formats() { return formats_; }
+  const CellFormat& Format(int xf) const { return formats_.at(xf); }
+  std::vector<CellFormat>& formats() { return formats_; }
 
  private:
   std::map<std::pair<int, int>, Cell> cells_;
-  std::vector<model::CellFormat> formats_;
+  std::vector<CellFormat> formats_;
 };
 
 }  // namespace xls::exporter::testing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "xls/model/locale_settings.h"
-#include "xls/model/palette.h"
+#include "xls/biff/default_palette.h"
 #include "xls/common/xls_error.h"
 
 namespace xls::model {
@@ -43,12 +43,12 @@ TEST(BuiltInFormatsTest, DateIdsFollowTheLocaleCopy) {
 }
 
 TEST(PaletteTest, DefaultColours) {
-  EXPECT_EQ(DefaultPaletteColor(0), 0x000000u);
-  EXPECT_EQ(DefaultPaletteColor(1), 0xFFFFFFu);
-  EXPECT_EQ(DefaultPaletteColor(2), 0x0000FFu);  // red in the low byte
-  EXPECT_EQ(DefaultPaletteColor(55), 0x333333u);
+  EXPECT_EQ(biff::DefaultPaletteColor(0), 0x000000u);
+  EXPECT_EQ(biff::DefaultPaletteColor(1), 0xFFFFFFu);
+  EXPECT_EQ(biff::DefaultPaletteColor(2), 0x0000FFu);  // red in the low byte
+  EXPECT_EQ(biff::DefaultPaletteColor(55), 0x333333u);
   try {
-    DefaultPaletteColor(56);
+    biff::DefaultPaletteColor(56);
     FAIL();
   } catch (const XlsError& e) {
     EXPECT_STREQ(e.what(), "The index \"56\" of the property \"Palette index\" is not in the range 0-55");

@@ -11,9 +11,10 @@
 #include "xls/common/xls_error.h"
 #include "xls/model/font_record_list.h"
 #include "xls/model/format_record_list.h"
-#include "xls/model/palette.h"
+#include "xls/biff/default_palette.h"
+#include "xls/model/xf_format.h"
 #include "xls/model/xf_record_list.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {
@@ -27,7 +28,7 @@ void AddFourFonts(FontRecordList& fonts) {
 }
 
 int64_t WrittenSize(biff::BaseRecord& record) {
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   record.SaveToStream(writer);
   return static_cast<int64_t>(writer.bytes().size());
 }
@@ -179,9 +180,9 @@ TEST(XFRecordTest, FormatRoundTripAndColourLimits) {
   AddFourFonts(fonts);
   FormatRecordList formats;
   CellFormat fmt = SampleFormat();
-  auto xf = biff::XFRecord::CreateFromFormat(fmt, fonts, formats);
-  fmt.Font = fonts.Font(xf->GetActualFontIndex(fonts))->ToCellFont();
-  EXPECT_EQ(xf->ToCellFormat(fonts, formats), fmt);
+  auto xf = BuildXF(fmt, fonts, formats);
+  fmt.Font = fonts.Font(xf->GetActualFontIndex(fonts.Count()))->ToCellFont();
+  EXPECT_EQ(ReadXF(*xf, fonts, formats), fmt);
 
   struct Case {
     int32_t number, stored, read_back;
@@ -189,9 +190,9 @@ TEST(XFRecordTest, FormatRoundTripAndColourLimits) {
   for (const Case& c : cases) {
     CellFormat f;
     f.Borders.Left = {BorderStyle::Thin, c.number};
-    auto record = biff::XFRecord::CreateFromFormat(f, fonts, formats);
+    auto record = BuildXF(f, fonts, formats);
     EXPECT_EQ(GetU16(&record->Data()[12]) & 0x7F, c.stored) << c.number;
-    EXPECT_EQ(record->ToCellFormat(fonts, formats).Borders.Left.ColorIndex, c.read_back) << c.number;
+    EXPECT_EQ(ReadXF(*record, fonts, formats).Borders.Left.ColorIndex, c.read_back) << c.number;
   }
 }
 
@@ -201,7 +202,7 @@ TEST(XFRecordListTest, SameFormatSameXfParentIgnored) {
   FormatRecordList formats;
   XFRecordList xfs;
   auto add = [&](const CellFormat& f) {
-    auto xf = biff::XFRecord::CreateFromFormat(f, fonts, formats);
+    auto xf = BuildXF(f, fonts, formats);
     int index = -1;
     if (xfs.FindFormat(*xf, index)) return index;
     return xfs.Add(std::move(xf));
@@ -227,7 +228,7 @@ TEST(XFRecordListTest, UsedColours) {
   f.Borders.Top = {BorderStyle::Thin, 20};
   f.Borders.Bottom = {BorderStyle::None, 21};  // no style: not shown
   f.FillPattern = {2, 30, 31};                  // solid: the background is not shown
-  xfs.Add(biff::XFRecord::CreateFromFormat(f, fonts, formats));
+  xfs.Add(BuildXF(f, fonts, formats));
   const std::vector<bool> used = xfs.GetUsedColors(57, fonts);
   std::vector<int> marked;
   for (int i = 0; i < 57; ++i) {

@@ -14,7 +14,7 @@
 #include "xls/common/little_endian.h"
 #include "xls/model/sst.h"
 #include "xls/model/workbook_globals.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 #include "xls/ole2/compound_file.h"
 
 namespace xls::test {
@@ -62,7 +62,7 @@ inline std::vector<uint8_t> WorkbookStream(const std::vector<uint8_t>& file_byte
 
 // Loads the globals section at the start of `stream`.
 inline void LoadGlobals(const std::vector<uint8_t>& stream, model::WorkbookGlobals& globals) {
-  ole2::MemoryReader reader(stream);
+  MemoryReader reader(stream);
   biff::RecordHeader header = biff::ReadRecordHeader(reader);
   std::unique_ptr<biff::BaseRecord> bof = biff::ReadRecord(reader, header);
   model::SST unused;
@@ -70,7 +70,7 @@ inline void LoadGlobals(const std::vector<uint8_t>& stream, model::WorkbookGloba
 }
 
 inline std::vector<uint8_t> SaveGlobals(model::WorkbookGlobals& globals) {
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   globals.SaveToStream(writer);
   return writer.Take();
 }

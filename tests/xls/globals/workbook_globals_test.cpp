@@ -8,7 +8,7 @@
 
 #include "tests/xls/globals/record_stream.h"
 #include "xls/common/xls_error.h"
-#include "xls/model/palette.h"
+#include "xls/biff/default_palette.h"
 #include "xls/ole2/empty_workbook.h"
 
 namespace xls::model {
@@ -141,11 +141,11 @@ TEST(WorkbookGlobalsTest, SetFormatListReplacesInPlace) {
 TEST(WorkbookGlobalsTest, PaletteGoesBetweenTheLastTwoStyles) {
   WorkbookGlobals globals;
   test::LoadGlobals(TemplateStream(), globals);
-  EXPECT_EQ(globals.GetColorPalette(10), DefaultPaletteColor(10));
+  EXPECT_EQ(globals.GetColorPalette(10), biff::DefaultPaletteColor(10));
   EXPECT_THROW(globals.SetColorPalette(56, 0), XlsError);  // changes nothing
   globals.SetColorPalette(10, 0x123456);
   EXPECT_EQ(globals.GetColorPalette(10), 0x123456u);
-  EXPECT_EQ(globals.GetColorPalette(11), DefaultPaletteColor(11));
+  EXPECT_EQ(globals.GetColorPalette(11), biff::DefaultPaletteColor(11));
 
   const std::vector<RawRecord> saved = SaveAndSplit(globals);
   const std::vector<uint16_t> ids = Ids(saved);
@@ -156,7 +156,7 @@ TEST(WorkbookGlobalsTest, PaletteGoesBetweenTheLastTwoStyles) {
   const RawRecord& record = saved[static_cast<size_t>(palette - ids.begin())];
   ASSERT_EQ(record.body.size(), 226u);
   for (int i = 0; i < 56; ++i) {
-    EXPECT_EQ(GetU32(&record.body[2 + 4 * i]), i == 10 ? 0x123456u : DefaultPaletteColor(i)) << i;
+    EXPECT_EQ(GetU32(&record.body[2 + 4 * i]), i == 10 ? 0x123456u : biff::DefaultPaletteColor(i)) << i;
   }
 }
 

@@ -43,7 +43,7 @@ Bytes WorkbookStream(const std::filesystem::path& path) {
 // Reads every record of a workbook stream: sections end with EOF; the stream
 // ends at the made-up end header or at zero padding after the last EOF.
 std::vector<std::unique_ptr<biff::BaseRecord>> ReadStream(const Bytes& stream) {
-  ole2::MemoryReader reader(stream);
+  MemoryReader reader(stream);
   std::vector<std::unique_ptr<biff::BaseRecord>> records;
   biff::RecordHeader header = biff::ReadRecordHeader(reader);
   while (true) {
@@ -88,7 +88,7 @@ TEST(CorpusRecords, StreamIsWrittenBackAsLoadedButForDroppedRecords) {
     SCOPED_TRACE(path.filename().string());
     const Bytes stream = WorkbookStream(path);
     auto records = ReadStream(stream);
-    ole2::MemoryWriter writer;
+    MemoryWriter writer;
     for (auto& record : records) record->SaveToStream(writer);
     const Bytes& actual = writer.bytes();
 
@@ -148,11 +148,11 @@ TEST(CorpusSST, SharedStringsAreWrittenAndReadBackIdentically) {
       }
       sst.Sort();
       const int64_t expected_size = sst.TotalSize();
-      ole2::MemoryWriter writer;
+      MemoryWriter writer;
       sst.SaveToStream(writer);
       ASSERT_EQ(expected_size, static_cast<int64_t>(writer.bytes().size()));
 
-      ole2::MemoryReader reader(writer.bytes());
+      MemoryReader reader(writer.bytes());
       biff::RecordHeader header = biff::ReadRecordHeader(reader);
       auto written = biff::ReadRecord(reader, header);
       EXPECT_EQ(header.id, biff::kIdExtSst);

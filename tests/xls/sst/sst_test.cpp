@@ -48,7 +48,7 @@ std::vector<RawRecord> SplitRecords(const Bytes& bytes) {
 // Saves the table, checking TotalSize against the bytes written.
 Bytes SaveChecked(SST& sst) {
   const int64_t expected = sst.TotalSize();
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   sst.SaveToStream(writer);
   EXPECT_EQ(expected, static_cast<int64_t>(writer.bytes().size()));
   return writer.Take();
@@ -56,7 +56,7 @@ Bytes SaveChecked(SST& sst) {
 
 // Reads the SST record (with its CONTINUE chain) at the start of `bytes` into a fresh table.
 std::unique_ptr<SST> ReadBack(const Bytes& bytes) {
-  ole2::MemoryReader reader(bytes);
+  MemoryReader reader(bytes);
   biff::RecordHeader header = biff::ReadRecordHeader(reader);
   auto record = biff::ReadRecord(reader, header);
   EXPECT_EQ(header.id, biff::kIdExtSst);

@@ -18,7 +18,7 @@
 #include "xls/model/chart_sheet.h"
 #include "xls/model/unsupported_sheet.h"
 #include "xls/model/work_sheet.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {
@@ -49,7 +49,7 @@ std::unique_ptr<Sheet> NewSheet(uint16_t bof_type, SST& sst) {
 Bytes SaveChecked(Sheet& sheet, const std::string& where) {
   sheet.FixRows();
   const int64_t size = sheet.FixTotalSize(false);
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   sheet.SaveToStream(writer);
   EXPECT_EQ(size, writer.Position()) << where;
   return writer.Take();
@@ -82,7 +82,7 @@ TEST(CorpusSheetsTest, EverySheetRoundTrips) {
     ASSERT_FALSE(sheets.empty());
     // Number the strings as a workbook save does before its sheets.
     sst.FixRefs();
-    ole2::MemoryWriter sst_bytes;
+    MemoryWriter sst_bytes;
     sst.SaveToStream(sst_bytes);
 
     for (size_t i = 0; i < sheets.size(); ++i) {

@@ -11,7 +11,7 @@
 #include "tests/xls/worksheet/sheet_stream_util.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/work_sheet.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {
@@ -28,7 +28,7 @@ void LoadAndSave(const Bytes& bytes) {
   }
   sheet.FixRows();
   const int64_t size = sheet.FixTotalSize(false);
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   try {
     sheet.SaveToStream(writer);
   } catch (const XlsError&) {

@@ -11,7 +11,7 @@
 #include "xls/model/chart_sheet.h"
 #include "xls/model/unsupported_sheet.h"
 #include "xls/model/work_sheet.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 #include "xls/ole2/compound_file.h"
 
 namespace xls::model::testing {
@@ -61,7 +61,7 @@ Bytes ReadFile(const std::string& path) {
 
 std::vector<LoadedSheet> LoadSheets(const Bytes& stream, SST& sst) {
   std::vector<LoadedSheet> sheets;
-  ole2::MemoryReader reader(stream);
+  MemoryReader reader(stream);
   biff::RecordHeader header = biff::ReadRecordHeader(reader);
   while (header.id != 0 && reader.Position() < reader.Length()) {
     const int64_t start = reader.Position() - 4;
@@ -94,7 +94,7 @@ std::vector<LoadedSheet> LoadSheets(const Bytes& stream, SST& sst) {
 }
 
 void LoadSheet(const Bytes& bytes, Sheet& sheet, SST& sst) {
-  ole2::MemoryReader reader(bytes);
+  MemoryReader reader(bytes);
   biff::RecordHeader header = biff::ReadRecordHeader(reader);
   std::unique_ptr<biff::BaseRecord> first = biff::ReadRecord(reader, header);
   sheet.LoadFromStream(reader, header, std::move(first), sst);

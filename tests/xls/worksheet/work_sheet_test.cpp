@@ -11,7 +11,7 @@
 #include "xls/common/little_endian.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/work_sheet.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 #include "xls/ole2/empty_workbook.h"
 
 namespace xls::model {
@@ -30,7 +30,7 @@ const char kBof[] = "0006 1000 BB0D CC07 00000000 06000000";
 Bytes Save(Sheet& sheet) {
   sheet.FixRows();
   const int64_t size = sheet.FixTotalSize(true);
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   sheet.SaveToStream(writer);
   EXPECT_EQ(size, writer.Position());
   EXPECT_EQ(sheet.TotalSize(), writer.Position());
@@ -320,7 +320,7 @@ TEST(WorkSheetLoadTest, ErrorsWhileLoading) {
 TEST(WorkSheetLoadTest, SavingWithoutEofIsRefused) {
   SST sst;
   WorkSheet sheet(nullptr, sst);
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   try {
     sheet.SaveToStream(writer);
     FAIL();

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace xls::model {
+namespace xls::biff {
 
 inline constexpr int kPaletteSize = 56;
 
@@ -17,4 +17,4 @@ uint32_t DefaultPaletteColor(int index);
 // The whole default palette, entry 0 (black) to 55 (0x333333).
 const std::array<uint32_t, kPaletteSize>& DefaultPalette();
 
-}  // namespace xls::model
+}  // namespace xls::biff

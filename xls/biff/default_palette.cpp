@@ -1,9 +1,9 @@
-#include "xls/model/palette.h"
+#include "xls/biff/default_palette.h"
 
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 
-namespace xls::model {
+namespace xls::biff {
 namespace {
 
 // RRGGBB as written in colour tables, for readability.
@@ -35,4 +35,4 @@ uint32_t DefaultPaletteColor(int index) {
   return kDefaultPalette[index];
 }
 
-}  // namespace xls::model
+}  // namespace xls::biff

@@ -1,4 +1,4 @@
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 #include <cstring>
 #include <string>
@@ -6,7 +6,7 @@
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 
-namespace xls::ole2 {
+namespace xls {
 
 void MemoryReader::ReadMem(void* buffer, int32_t count) {
   if (count < 0) throw XlsError(std::string(messages::kFileInvalid));
@@ -23,4 +23,4 @@ void MemoryWriter::WriteRaw(const void* buffer, size_t count) {
   bytes_.insert(bytes_.end(), p, p + count);
 }
 
-}  // namespace xls::ole2
+}  // namespace xls

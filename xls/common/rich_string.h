@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace xls::model {
+namespace xls {
 
 // A formatting run: from character `first_char` (UTF-16 index) on, font `font_index`.
 struct RTFRun {
@@ -21,4 +21,4 @@ struct RichString {
   RTFRunList rtf_runs;
 };
 
-}  // namespace xls::model
+}  // namespace xls

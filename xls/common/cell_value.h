@@ -6,7 +6,7 @@
 
 #include "xls/common/variant.h"
 
-namespace xls::model {
+namespace xls {
 
 // The XF of a cell that has no format of its own.
 inline constexpr int32_t kDefaultXF = 15;
@@ -20,4 +20,4 @@ struct CellValue {
   bool is_formula = false;
 };
 
-}  // namespace xls::model
+}  // namespace xls

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace xls::ole2 {
+namespace xls {
 
 // Sequential reads from one stream.
 class ByteReader {
@@ -69,4 +69,4 @@ class MemoryWriter final : public ByteWriter {
   std::vector<uint8_t> bytes_;
 };
 
-}  // namespace xls::ole2
+}  // namespace xls

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace xls::model {
+namespace xls {
 
 // The font style flags; stored in a FontStyleSet as bits 0 to 4 in this order.
 enum class FontStyle : uint8_t { Bold, Italic, StrikeOut, Superscript, Subscript };
@@ -41,11 +41,11 @@ struct CellFont {
   int32_t Size20 = 200;      // height in twentieths of a point; low 16 bits stored
   int32_t ColorIndex = kAutomaticFontColor;  // colour number; (low 16 bits) + 7 stored
   FontStyleSet Style;
-  xls::model::Underline Underline = Underline::None;
+  xls::Underline Underline = Underline::None;
   uint8_t Family = 0;
   uint8_t CharSet = 0;
 
   bool operator==(const CellFont&) const = default;
 };
 
-}  // namespace xls::model
+}  // namespace xls

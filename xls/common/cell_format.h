@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "xls/model/cell_font.h"
+#include "xls/common/cell_font.h"
 
-namespace xls::model {
+namespace xls {
 
 // Stored by ordinal (0 to 13).
 enum class BorderStyle : uint8_t {
@@ -58,4 +58,4 @@ struct CellFormat {
   bool operator==(const CellFormat&) const = default;
 };
 
-}  // namespace xls::model
+}  // namespace xls
