@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "xls/export/cell_text_conversion.h"
+#include "xls/text/cell_text_conversion.h"
 #include "xls/export/grid_excel_export.h"
 
 namespace {
@@ -55,7 +55,7 @@ void BM_GridExport(benchmark::State& state) {
 }
 BENCHMARK(BM_GridExport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-class NullTarget : public xls::exporter::CellTextTarget {
+class NullTarget : public xls::text::CellTextTarget {
  public:
   void SetCellValue(int, int, const xls::Variant&) override {}
   void SetCellValueX(int, int, const xls::CellValue&) override {}
@@ -69,7 +69,7 @@ void BM_CellTextConversion(benchmark::State& state) {
   NullTarget target;
   const xls::CellFormat format;
   for (auto _ : state) {
-    for (const std::string& text : texts) xls::exporter::SetCellString(target, 1, 1, text, format, "", "");
+    for (const std::string& text : texts) xls::text::SetCellString(target, 1, 1, text, format, "", "");
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
 }

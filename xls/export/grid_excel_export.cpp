@@ -7,8 +7,7 @@
 
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/export/cell_store_queue.h"
-#include "xls/export/cell_text_conversion.h"
+#include "xls/facade/cell_writer.h"
 #include "xls/facade/xls_document.h"
 #include "xls/common/cell_value.h"
 
@@ -115,8 +114,8 @@ struct ColumnFormats {
   int xf = -1;                   // the XF the formats below are built for
   CellFormat plain;              // the XF's format as it is
   CellFormat styled;             // with the column's lock, colours, font and alignment
-  FormatXfMemo plain_xf;         // XFs of `plain` and of `styled`, once a cell needs them
-  FormatXfMemo styled_xf;
+  facade::FormatXfMemo plain_xf;         // XFs of `plain` and of `styled`, once a cell needs them
+  facade::FormatXfMemo styled_xf;
 };
 
 // Closes and frees the facade on every path; errors while closing are ignored.
@@ -326,16 +325,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
 
   // Cells are stored on a second thread unless the rows written hold cells
   // already, whose formats the loop reads as it goes.
-  std::optional<CellStoreQueue> queue;
-  if (last_row_with_cells <= header_rows) queue.emplace(document);
-  CellTextTarget& target = queue ? static_cast<CellTextTarget&>(*queue) : document;
-  auto set_cell_format = [&](int xls_row, int k, int xf) {
-    if (queue) {
-      queue->SetCellFormat(xls_row, k, xf);
-    } else {
-      document.SetCellFormat(xls_row, k, xf);
-    }
-  };
+  facade::CellWriter cells(document, last_row_with_cells <= header_rows);
 
   try {
     for (int i = 0; i < rows; ++i) {
@@ -371,23 +361,23 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
         if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
 
         if (as_text) {
-          target.TakeCellValueX(xls_row, k, CellValue{Variant::Text(std::move(text)), -1, false});
-          if (options_.ExportCellProperties) set_cell_format(xls_row, k, document.AddFormat(*format));
+          cells.TakeCellValueX(xls_row, k, CellValue{Variant::Text(std::move(text)), -1, false});
+          if (options_.ExportCellProperties) cells.SetCellFormat(xls_row, k, document.AddFormat(*format));
         } else {
           if (!options_.ExportCellProperties) format = &formats.plain;
           // A column's own format is looked up once, not for every cell; a
           // cell's changed copy is looked up on its own.
-          FormatXfMemo changed_xf;
-          FormatXfMemo& format_xf = format == &formats.plain    ? formats.plain_xf
+          facade::FormatXfMemo changed_xf;
+          facade::FormatXfMemo& format_xf = format == &formats.plain    ? formats.plain_xf
                                     : format == &formats.styled ? formats.styled_xf
                                                                 : changed_xf;
           if (OnDateTimeFormat) {
             std::string date_format = date_format_;
             std::string time_format = time_format_;
             OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
-            SetCellString(target, xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
+            cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
           } else {
-            SetCellString(target, xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
+            cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
           }
         }
         if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);
@@ -395,10 +385,10 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
     }
   } catch (...) {
     // A cell queued before this error may have failed first: its error wins.
-    if (queue) queue->Finish();
+    cells.Finish();
     throw;
   }
-  if (queue) queue->Finish();
+  cells.Finish();
 }
 
 }  // namespace xls::exporter

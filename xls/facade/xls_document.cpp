@@ -13,7 +13,7 @@
 
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/export/cell_text_conversion.h"
+#include "xls/text/cell_text_conversion.h"
 #include "xls/facade/xls_adapter.h"
 #include "xls/biff/records.h"
 #include "xls/model/cell_record_list.h"
@@ -345,12 +345,12 @@ Variant XlsDocument::GetCellValue(int row, int col) { return GetCellValueX(row, 
 
 void XlsDocument::SetCellString(int row, int col, std::string_view text, const CellFormat& fm,
                                 std::string_view date_format, std::string_view time_format) {
-  exporter::SetCellString(*this, row, col, text, fm, date_format, time_format);
+  text::SetCellString(*this, row, col, text, fm, date_format, time_format);
 }
 
 void XlsDocument::SetCellString(int row, int col, std::string_view text, std::string_view date_format,
                                 std::string_view time_format) {
-  exporter::SetCellString(*this, row, col, text, date_format, time_format);
+  text::SetCellString(*this, row, col, text, date_format, time_format);
 }
 
 int XlsDocument::GetCellFormat(int row, int col) {

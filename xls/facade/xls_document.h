@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/export/cell_text_target.h"
+#include "xls/text/cell_text_target.h"
 #include "xls/facade/document_adapter.h"
 #include "xls/facade/workbook.h"
 #include "xls/common/limits.h"
@@ -32,7 +32,7 @@ namespace xls::facade {
 
 class XlsAdapter;
 
-class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget {
+class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
  public:
   // The last row and column of a sheet, 1-based.
   static constexpr int kMaxRow = kRowCount;

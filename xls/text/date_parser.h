@@ -21,7 +21,7 @@
 
 #include "xls/model/locale_settings.h"
 
-namespace xls::exporter {
+namespace xls::text {
 
 // The OLE date serial of `text`, or none when it is not a date-time text.
 std::optional<double> ParseDateTime(std::string_view text, const model::LocaleSettings& locale);
@@ -29,4 +29,4 @@ std::optional<double> ParseDateTime(std::string_view text, const model::LocaleSe
 // The OLE day serial of a calendar date (proleptic Gregorian); no checks.
 double OleDateSerial(int year, int month, int day);
 
-}  // namespace xls::exporter
+}  // namespace xls::text

@@ -7,10 +7,10 @@
 
 #include "xls/model/locale_settings.h"
 
-namespace xls::exporter {
+namespace xls::text {
 
 // `with_decimals`: the amount was written with a decimal part, so the format
 // shows the locale's number of currency decimals.
 std::string CurrencyFormat(const model::LocaleSettings& locale, bool with_decimals);
 
-}  // namespace xls::exporter
+}  // namespace xls::text

@@ -1,10 +1,10 @@
-#include "xls/export/number_reading.h"
+#include "xls/text/number_reading.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace xls::exporter {
+namespace xls::text {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -61,4 +61,4 @@ std::optional<double> ReadLocaleNumber(std::string_view text, std::string_view d
   return negative ? -value : value;
 }
 
-}  // namespace xls::exporter
+}  // namespace xls::text

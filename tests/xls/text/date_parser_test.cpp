@@ -1,10 +1,10 @@
-#include "xls/export/date_parser.h"
+#include "xls/text/date_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace xls::exporter {
+namespace xls::text {
 namespace {
 
 using model::LocaleSettings;
@@ -155,4 +155,4 @@ TEST(DateParserTest, SerialCountsDaysFromThirtiethDecember1899) {
 }
 
 }  // namespace
-}  // namespace xls::exporter
+}  // namespace xls::text

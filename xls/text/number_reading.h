@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-namespace xls::exporter {
+namespace xls::text {
 
 std::optional<double> ReadLocaleNumber(std::string_view text, std::string_view decimal_separator);
 
-}  // namespace xls::exporter
+}  // namespace xls::text

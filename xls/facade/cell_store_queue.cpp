@@ -1,10 +1,10 @@
-#include "xls/export/cell_store_queue.h"
+#include "xls/facade/cell_store_queue.h"
 
 #include <utility>
 
 #include "xls/facade/xls_document.h"
 
-namespace xls::exporter {
+namespace xls::facade {
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr size_t kBatchSize = 1024;
 
 }  // namespace
 
-CellStoreQueue::CellStoreQueue(facade::XlsDocument& document) : document_(document) {
+CellStoreQueue::CellStoreQueue(XlsDocument& document) : document_(document) {
   filling_.reserve(kBatchSize);
   worker_ = std::thread([this] { Run(); });
 }
@@ -164,4 +164,4 @@ void CellStoreQueue::Carry(Store& store) {
   }
 }
 
-}  // namespace xls::exporter
+}  // namespace xls::facade

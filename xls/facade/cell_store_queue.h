@@ -25,17 +25,15 @@
 #include <thread>
 #include <vector>
 
-#include "xls/export/cell_text_target.h"
+#include "xls/text/cell_text_target.h"
 
 namespace xls::facade {
+
 class XlsDocument;
-}
 
-namespace xls::exporter {
-
-class CellStoreQueue final : public CellTextTarget {
+class CellStoreQueue final : public text::CellTextTarget {
  public:
-  explicit CellStoreQueue(facade::XlsDocument& document);
+  explicit CellStoreQueue(XlsDocument& document);
   // Drops what is not stored yet (the export failed) and ends the worker.
   ~CellStoreQueue() override;
   CellStoreQueue(const CellStoreQueue&) = delete;
@@ -76,7 +74,7 @@ class CellStoreQueue final : public CellTextTarget {
   void Run();
   void Carry(Store& store);
 
-  facade::XlsDocument& document_;
+  XlsDocument& document_;
   std::vector<Store> filling_;  // calling thread only
   std::vector<Store> working_;  // worker only
 
@@ -93,4 +91,4 @@ class CellStoreQueue final : public CellTextTarget {
   std::thread worker_;
 };
 
-}  // namespace xls::exporter
+}  // namespace xls::facade

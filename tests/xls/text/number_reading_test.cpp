@@ -1,10 +1,10 @@
-#include "xls/export/number_reading.h"
+#include "xls/text/number_reading.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace xls::exporter {
+namespace xls::text {
 namespace {
 
 TEST(NumberReadingTest, ReadsWholeDecimalNumbersUnderTheDecimalSeparator) {
@@ -35,4 +35,4 @@ TEST(NumberReadingTest, ReadsWholeDecimalNumbersUnderTheDecimalSeparator) {
 }
 
 }  // namespace
-}  // namespace xls::exporter
+}  // namespace xls::text

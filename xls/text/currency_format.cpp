@@ -1,6 +1,6 @@
-#include "xls/export/currency_format.h"
+#include "xls/text/currency_format.h"
 
-namespace xls::exporter {
+namespace xls::text {
 
 std::string CurrencyFormat(const model::LocaleSettings& locale, bool with_decimals) {
   std::string num = "###,###";
@@ -39,4 +39,4 @@ std::string CurrencyFormat(const model::LocaleSettings& locale, bool with_decima
   return format;
 }
 
-}  // namespace xls::exporter
+}  // namespace xls::text

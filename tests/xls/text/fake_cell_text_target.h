@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "xls/export/cell_text_target.h"
+#include "xls/text/cell_text_target.h"
 
-namespace xls::exporter::testing {
+namespace xls::text::testing {
 
 class FakeCellTextTarget : public CellTextTarget {
  public:
@@ -57,4 +57,4 @@ class FakeCellTextTarget : public CellTextTarget {
   std::vector<CellFormat> formats_;
 };
 
-}  // namespace xls::exporter::testing
+}  // namespace xls::text::testing

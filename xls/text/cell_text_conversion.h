@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "xls/export/cell_text_target.h"
+#include "xls/text/cell_text_target.h"
 #include "xls/common/cell_format.h"
 #include "xls/model/locale_settings.h"
 
-namespace xls::exporter {
+namespace xls::text {
 
 // Stores `text` at (row, col) as the value it reads as, with format `fm`
 // (its number format replaced where the reading needs one). `date_format`
@@ -60,4 +60,4 @@ struct DateTimeReading {
 std::optional<DateTimeReading> ReadDateTime(std::string_view text, std::string_view date_format,
                                             std::string_view time_format, const model::LocaleSettings& locale);
 
-}  // namespace xls::exporter
+}  // namespace xls::text

@@ -7,7 +7,7 @@
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
 
-namespace xls::exporter {
+namespace xls::text {
 
 class CellTextTarget {
  public:
@@ -28,4 +28,4 @@ class CellTextTarget {
   virtual int AddFormat(const CellFormat& format) = 0;
 };
 
-}  // namespace xls::exporter
+}  // namespace xls::text

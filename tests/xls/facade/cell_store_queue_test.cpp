@@ -1,6 +1,6 @@
 // The export's second-thread cell stores: carried out in the order given,
 // across many batches, with the first store error reaching the caller.
-#include "xls/export/cell_store_queue.h"
+#include "xls/facade/cell_store_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "xls/facade/xls_document.h"
 #include "xls/common/cell_value.h"
 
-namespace xls::exporter {
+namespace xls::facade {
 namespace {
 
 class CellStoreQueueTest : public ::testing::Test {
@@ -110,4 +110,4 @@ TEST_F(CellStoreQueueTest, AQueueLeftWithoutFinishEndsItsWorkerAndKeepsTheDocume
 }
 
 }  // namespace
-}  // namespace xls::exporter
+}  // namespace xls::facade

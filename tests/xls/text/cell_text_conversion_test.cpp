@@ -1,4 +1,4 @@
-#include "xls/export/cell_text_conversion.h"
+#include "xls/text/cell_text_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "fake_cell_text_target.h"
 #include "xls/common/xls_error.h"
 
-namespace xls::exporter {
+namespace xls::text {
 namespace {
 
 using model::LocaleSettings;
@@ -316,4 +316,4 @@ TEST(CellTextConversionTest, ReadDateTimeNeedsADateOrTimeMark) {
 }
 
 }  // namespace
-}  // namespace xls::exporter
+}  // namespace xls::text

@@ -1,4 +1,4 @@
-#include "xls/export/date_parser.h"
+#include "xls/text/date_parser.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace xls::exporter {
+namespace xls::text {
 namespace {
 
 using model::DateOrder;
@@ -297,4 +297,4 @@ std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings&
   return days < 0 ? days - fraction : days + fraction;
 }
 
-}  // namespace xls::exporter
+}  // namespace xls::text

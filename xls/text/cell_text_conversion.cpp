@@ -1,4 +1,4 @@
-#include "xls/export/cell_text_conversion.h"
+#include "xls/text/cell_text_conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "xls/common/utf.h"
-#include "xls/export/currency_format.h"
-#include "xls/export/date_parser.h"
-#include "xls/export/number_reading.h"
+#include "xls/text/currency_format.h"
+#include "xls/text/date_parser.h"
+#include "xls/text/number_reading.h"
 
-namespace xls::exporter {
+namespace xls::text {
 namespace {
 
 using model::LocaleSettings;
@@ -324,4 +324,4 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string_view te
   Convert(target, row, col, text, nullptr, {nullptr, nullptr}, date_format, time_format, locale);
 }
 
-}  // namespace xls::exporter
+}  // namespace xls::text

@@ -1,8 +1,8 @@
-#include "xls/export/currency_format.h"
+#include "xls/text/currency_format.h"
 
 #include <gtest/gtest.h>
 
-namespace xls::exporter {
+namespace xls::text {
 namespace {
 
 model::LocaleSettings Euro(int positive, int negative) {
@@ -48,4 +48,4 @@ TEST(CurrencyFormatTest, DecimalsFollowTheLocale) {
 }
 
 }  // namespace
-}  // namespace xls::exporter
+}  // namespace xls::text
