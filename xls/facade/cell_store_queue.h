@@ -13,18 +13,13 @@
 // thread reads while the queue is open. A caller that must read cells waits
 // for the stores first (GetCellFormat does).
 //
-// Errors: a store that fails stops the worker; the calling thread gets the
-// error at its next hand-over or at Finish. Finish stores what is queued and
-// rethrows the first error, so after an error of its own the caller can call
-// Finish to learn whether an earlier cell failed first.
+// The batches, the fallback to the calling thread when no thread can be had
+// and the error rules are BatchWorker's.
 
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 
+#include "xls/common/batch_worker.h"
+#include "xls/common/cell_value.h"
 #include "xls/text/cell_text_target.h"
 
 namespace xls::facade {
@@ -62,33 +57,13 @@ class CellStoreQueue final : public text::CellTextTarget {
     int col;
     CellValue value;  // kFormat: only value.xf
   };
-
-  void Push(Store::Kind kind, int row, int col, CellValue&& value);
-  // Gives the filled batch to the worker, waiting while it still holds the
-  // previous one.
-  void HandOver();
-  // Waits until the worker has stored every batch handed over.
-  void WaitForStores();
-  void Stop(bool drop_pending);
-  void RethrowStoreError();
-  void Run();
-  void Carry(Store& store);
+  struct Carrier {
+    XlsDocument* document;
+    void operator()(Store& store) const;
+  };
 
   XlsDocument& document_;
-  std::vector<Store> filling_;  // calling thread only
-  std::vector<Store> working_;  // worker only
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Store> handed_;  // guarded by mutex_
-  bool handed_full_ = false;
-  bool storing_ = false;
-  bool stopping_ = false;
-  bool drop_pending_ = false;
-  std::exception_ptr error_;
-
-  bool finished_ = false;  // calling thread only
-  std::thread worker_;
+  BatchWorker<Store, Carrier> worker_;
 };
 
 }  // namespace xls::facade

@@ -12,7 +12,7 @@
 #include "xls/biff/rk_record.h"
 #include "xls/biff/row_record.h"
 #include "xls/common/messages.h"
-#include "xls/common/run_alongside.h"
+#include "xls/common/threading.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/col_info_list.h"

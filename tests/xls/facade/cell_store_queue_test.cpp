@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "xls/common/threading.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
 #include "xls/common/cell_value.h"
@@ -107,6 +110,81 @@ TEST_F(CellStoreQueueTest, AQueueLeftWithoutFinishEndsItsWorkerAndKeepsTheDocume
   document_.SetCellValue(1, 2, Variant::Text("after"));
   EXPECT_EQ(document_.GetCellValue(1, 2), Variant::Text("after"));
   EXPECT_LE(document_.MaxRow(), 10000);
+}
+
+// Switches helper threads off for one scope, as when none can be had.
+class NoHelperThreads {
+ public:
+  NoHelperThreads() { SetHelperThreadsAllowed(false); }
+  ~NoHelperThreads() { SetHelperThreadsAllowed(true); }
+};
+
+enum class StoreWay { kDirect, kQueueOnHelper, kQueueWithoutHelper };
+
+// A sheet of numbers, texts (some repeated), Booleans, dates, blanks with a
+// format, explicit formats and overwritten cells over several batches,
+// stored one way, saved, as bytes.
+std::string WorkbookBytes(StoreWay way) {
+  XlsDocument document;
+  document.Connect();
+  document.NewFile(1);
+  CellFormat bold;
+  bold.Font.Style.Include(FontStyle::Bold);
+  const int bold_xf = document.AddFormat(bold);
+  CellFormat dated;
+  dated.Format = "yyyy-mm-dd";
+  const int date_xf = document.AddFormat(dated);
+  auto fill = [&](text::CellTextTarget& target, auto&& set_format) {
+    for (int row = 1; row <= 2500; ++row) {
+      target.SetCellValue(row, 1, Variant::Number(row * 1.5));
+      target.TakeCellValueX(row, 2, CellValue{Variant::Text("项目 " + std::to_string(row % 97)), bold_xf, false});
+      target.SetCellValueX(row, 3, CellValue{Variant::DateTime(40000 + row), date_xf, false});
+      target.SetCellValue(row, 4, Variant::Boolean(row % 3 == 0));
+      if (row % 5 == 0) target.SetCellValue(row, 4, Variant::Text("later wins"));
+      if (row % 7 == 0) set_format(row, 6, bold_xf);
+    }
+  };
+  switch (way) {
+    case StoreWay::kDirect:
+      fill(document, [&](int row, int col, int xf) { document.SetCellFormat(row, col, xf); });
+      break;
+    case StoreWay::kQueueOnHelper:
+    case StoreWay::kQueueWithoutHelper: {
+      std::optional<NoHelperThreads> no_helpers;
+      if (way == StoreWay::kQueueWithoutHelper) no_helpers.emplace();
+      CellStoreQueue queue(document);
+      fill(queue, [&](int row, int col, int xf) { queue.SetCellFormat(row, col, xf); });
+      queue.Finish();
+      break;
+    }
+  }
+  std::stringstream out;
+  document.SaveToStream(out);
+  return out.str();
+}
+
+TEST(CellStoreQueueBytes, StoresThroughTheQueueGiveTheBytesOfDirectStores) {
+  const std::string direct = WorkbookBytes(StoreWay::kDirect);
+  ASSERT_GT(direct.size(), 50000u);
+  const struct {
+    StoreWay way;
+    const char* name;
+  } cases[] = {{StoreWay::kQueueOnHelper, "queue on a helper thread"},
+               {StoreWay::kQueueWithoutHelper, "queue without a helper thread"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(WorkbookBytes(c.way) == direct);
+  }
+}
+
+TEST_F(CellStoreQueueTest, WithoutAHelperThreadEveryStoreIsMadeInPlace) {
+  NoHelperThreads no_helpers;
+  CellStoreQueue queue(document_);
+  queue.SetCellValue(1, 1, Variant::Number(7));
+  // Seen at once, without a hand-over.
+  EXPECT_EQ(document_.GetCellValue(1, 1), Variant::Number(7));
+  EXPECT_THROW(queue.SetCellValue(2, 1, Variant::Text(TooLongText())), XlsError);
+  queue.Finish();
 }
 
 }  // namespace
