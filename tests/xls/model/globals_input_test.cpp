@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/xls/globals/record_stream.h"
+#include "tests/xls/model/record_stream.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/workbook_globals.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/xls/globals/record_stream.h"
+#include "tests/xls/model/record_stream.h"
 #include "xls/common/xls_error.h"
 #include "xls/biff/default_palette.h"
 #include "xls/ole2/empty_workbook.h"

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/xls/worksheet/sheet_stream_util.h"
+#include "tests/xls/model/sheet_stream_util.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/row_record.h"
 #include "xls/biff/typed_records.h"

@@ -1,4 +1,4 @@
-#include "tests/xls/worksheet/sheet_stream_util.h"
+#include "tests/xls/model/sheet_stream_util.h"
 
 #include <fstream>
 #include <iterator>

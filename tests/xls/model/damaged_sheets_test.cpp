@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "tests/xls/worksheet/sheet_stream_util.h"
+#include "tests/xls/model/sheet_stream_util.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/work_sheet.h"
 #include "xls/common/byte_stream.h"

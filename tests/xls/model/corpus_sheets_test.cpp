@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "tests/xls/worksheet/sheet_stream_util.h"
+#include "tests/xls/model/sheet_stream_util.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/typed_records.h"
 #include "xls/model/cell_record_list.h"
