@@ -121,15 +121,28 @@ void Sheet::LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_
                             std::unique_ptr<biff::BaseRecord> first, SST& sst, biff::BaseRecordList& records) {
   Clear();
   records.Clear();
+  SectionRoutes routes;
+  routes.otherwise = [&records](std::unique_ptr<biff::BaseRecord> record) { records.Add(std::move(record)); };
+  ReadSection(data_stream, record_header, sst, routes);
+  bof_ = std::move(first);
+}
+
+void Sheet::ReadSection(ByteReader& data_stream, biff::RecordHeader& record_header, SST& sst,
+                        const SectionRoutes& routes) {
   for (;;) {
     std::unique_ptr<biff::BaseRecord> record = biff::ReadRecord(data_stream, record_header);
     const uint16_t id = record->Id();
     TrackRecord(record.get());
-    if (id == biff::kIdBof) ThrowFileInvalid();
     if (auto* label = dynamic_cast<biff::LabelSSTRecord*>(record.get())) {
       // Keeps the string alive in the table and its index current on save.
       label->AttachToSST(&sst);
     }
+    if (id == biff::kIdBof) {
+      if (!routes.on_bof) ThrowFileInvalid();
+      routes.on_bof(std::move(record));
+      continue;
+    }
+    if (routes.claim && routes.claim(record)) continue;
     if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) continue;
     if (id == biff::kIdDimensions) {
       if (auto* dimensions = dynamic_cast<biff::DimensionsRecord*>(record.get());
@@ -140,7 +153,7 @@ void Sheet::LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_
     }
     if (id == biff::kIdEof) {
       eof_ = std::move(record);
-      break;
+      return;
     }
     if (id == biff::kIdCodeName) {
       if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) {
@@ -149,9 +162,12 @@ void Sheet::LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_
         continue;
       }
     }
-    records.Add(std::move(record));
+    if (const auto route = routes.by_id.find(id); route != routes.by_id.end()) {
+      route->second(std::move(record));
+    } else {
+      routes.otherwise(std::move(record));
+    }
   }
-  bof_ = std::move(first);
 }
 
 void Sheet::SaveKeptRecords(ByteWriter& data_stream, const biff::BaseRecordList& records) const {

@@ -9,6 +9,7 @@
 
 #include "xls/biff/dimensions.h"
 #include "xls/model/base_section.h"
+#include "xls/model/section_routes.h"
 
 namespace xls::biff {
 class BaseRecord;
@@ -64,6 +65,14 @@ class Sheet : public BaseSection {
   // Remembers `record` in its reference field when it is one of the tracked kinds.
   void TrackRecord(biff::BaseRecord* record);
   void ResetReferences();
+  // The one reader of a sheet's records, up to EOF. For each record, in this
+  // order: the sheet tracks it; a LABELSST is bound to `sst`; BOF goes to
+  // routes.on_bof (else the file is refused); routes.claim may take it; the
+  // dropped kinds (INDEX, DBCELL, ...) are dropped; DIMENSIONS becomes
+  // original_dimensions(); EOF ends the section; CODENAME is kept by the
+  // sheet; the rest follows routes.by_id, else routes.otherwise.
+  void ReadSection(ByteReader& data_stream, biff::RecordHeader& record_header, SST& sst,
+                   const SectionRoutes& routes);
   // Shared by the chart sheet and the other kept sheet kinds: every record up
   // to EOF goes to `records` in order, except the dropped kinds and DIMENSIONS.
   void LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_header,

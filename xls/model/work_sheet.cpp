@@ -106,52 +106,10 @@ void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& reco
   // embedded chart's BOF right after its OBJ is read as part of it.
   bool in_drawing = false;
 
-  for (;;) {
-    std::unique_ptr<biff::BaseRecord> record = biff::ReadRecord(data_stream, record_header);
-    const uint16_t id = record->Id();
-    if (id == biff::kIdWindow2) target = misc_records2_.get();
-    TrackRecord(record.get());
-
-    if (id == biff::kIdFormula) last_formula = dynamic_cast<biff::FormulaRecord*>(record.get());
-    if (id == biff::kIdDefColWidth) {
-      if (auto* r = dynamic_cast<biff::DefColWidthRecord*>(record.get())) {
-        const int width = r->Width();
-        if (!(standard_width_applied && width == 8)) {
-          last_def_col_width = width;
-          def_col_width_ = kCharWidth * width;
-        }
-      }
-    } else if (id == biff::kIdStandardWidth) {
-      if (auto* r = dynamic_cast<biff::StandardWidthRecord*>(record.get()); r != nullptr && last_def_col_width == 8) {
-        standard_width_applied = true;
-        def_col_width_ = r->Width();
-      }
-    } else if (id == biff::kIdDefaultRowHeight) {
-      if (auto* r = dynamic_cast<biff::DefRowHeightRecord*>(record.get())) def_row_height_ = r->Height();
-    }
-    if (auto* label = dynamic_cast<biff::LabelSSTRecord*>(record.get())) label->AttachToSST(&sst);
-
-    if (id == biff::kIdBof) {
-      if (!in_drawing) ThrowFileInvalid();
-      LoadEmbeddedSubstream(data_stream, record_header, std::move(record));
-      continue;
-    }
-    in_drawing = IsDrawingRecord(id);
-
-    if (in_drawing) {
-      drawing_->Add(std::move(record));
-    } else if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) {
-      // Dropped (INDEX, DBCELL and the like).
-    } else if (id == biff::kIdDimensions) {
-      if (auto* dimensions = dynamic_cast<biff::DimensionsRecord*>(record.get());
-          dimensions != nullptr && dimensions->HasExtent()) {
-        original_dimensions_ = dimensions->Dim();
-      }
-    } else if (id == biff::kIdNote) {
-      InsertSorted(*notes_, std::move(record), [](const biff::BaseRecord& r) {
-        return r.DataSize() >= 2 ? GetU16(r.Data().data()) : 0;
-      });
-    } else if (auto* col_info = dynamic_cast<biff::ColInfoRecord*>(record.get())) {
+  SectionRoutes routes;
+  auto to_target = [&target](std::unique_ptr<biff::BaseRecord> record) { target->Add(std::move(record)); };
+  routes.otherwise = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* col_info = dynamic_cast<biff::ColInfoRecord*>(record.get())) {
       columns_.AddRecord(*col_info);
     } else if (auto* row = dynamic_cast<biff::RowRecord*>(record.get())) {
       record.release();
@@ -162,33 +120,83 @@ void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& reco
       cells_->AddCell(std::unique_ptr<biff::CellRecord>(cell), cell_row);
     } else if (auto* multiple = dynamic_cast<biff::MultipleValueRecord*>(record.get())) {
       cells_->AddMultipleCells(*multiple);
-    } else if (id == biff::kIdCondFmt || id == biff::kIdCf || id == biff::kIdMergeCells) {
-      ranges_->Add(std::move(record));
-    } else if (id == biff::kIdHLink) {
-      InsertSorted(*hlinks_, std::move(record), HLinkKey);
-    } else if (id == biff::kIdShrFmla) {
-      if (last_formula == nullptr) ThrowFileInvalid();
-      last_formula->AttachSharedFormula(std::move(record));
-    } else if (id == biff::kIdHorizontalPageBreaks) {
-      h_page_breaks_->Add(std::move(record));
-    } else if (id == biff::kIdVerticalPageBreaks) {
-      v_page_breaks_->Add(std::move(record));
-    } else if (id == biff::kIdString) {
-      if (last_formula == nullptr) ThrowFileInvalid();
-      last_formula->AttachStringRecord(std::move(record));
-    } else if (id == biff::kIdArray || id == biff::kIdTable) {
+    } else {
+      to_target(std::move(record));
+    }
+  };
+  routes.on_bof = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (!in_drawing) ThrowFileInvalid();
+    LoadEmbeddedSubstream(data_stream, record_header, std::move(record));
+  };
+  routes.claim = [&](std::unique_ptr<biff::BaseRecord>& record) {
+    in_drawing = IsDrawingRecord(record->Id());
+    if (in_drawing) drawing_->Add(std::move(record));
+    return in_drawing;
+  };
+  // Records after WINDOW2 go to the second list.
+  routes.by_id[biff::kIdWindow2] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    target = misc_records2_.get();
+    to_target(std::move(record));
+  };
+  // Followers attach to the last FORMULA; a follower without one refuses the file.
+  routes.by_id[biff::kIdFormula] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    last_formula = dynamic_cast<biff::FormulaRecord*>(record.get());
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdShrFmla] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (last_formula == nullptr) ThrowFileInvalid();
+    last_formula->AttachSharedFormula(std::move(record));
+  };
+  routes.by_id[biff::kIdString] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (last_formula == nullptr) ThrowFileInvalid();
+    last_formula->AttachStringRecord(std::move(record));
+  };
+  for (const uint16_t id : {biff::kIdArray, biff::kIdTable}) {
+    routes.by_id[id] = [&](std::unique_ptr<biff::BaseRecord> record) {
       if (last_formula == nullptr) ThrowFileInvalid();
       last_formula->AttachFollower(std::move(record));
-    } else if (id == biff::kIdEof) {
-      eof_ = std::move(record);
-      break;
-    } else if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) {
-      record.release();
-      code_name_.reset(code_name);
-    } else {
-      target->Add(std::move(record));
-    }
+    };
   }
+  // The default sizes are read from their records, which stay in the list.
+  routes.by_id[biff::kIdDefColWidth] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* r = dynamic_cast<biff::DefColWidthRecord*>(record.get())) {
+      const int width = r->Width();
+      if (!(standard_width_applied && width == 8)) {
+        last_def_col_width = width;
+        def_col_width_ = kCharWidth * width;
+      }
+    }
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdStandardWidth] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* r = dynamic_cast<biff::StandardWidthRecord*>(record.get()); r != nullptr && last_def_col_width == 8) {
+      standard_width_applied = true;
+      def_col_width_ = r->Width();
+    }
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdDefaultRowHeight] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* r = dynamic_cast<biff::DefRowHeightRecord*>(record.get())) def_row_height_ = r->Height();
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdNote] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    InsertSorted(*notes_, std::move(record), [](const biff::BaseRecord& r) {
+      return r.DataSize() >= 2 ? GetU16(r.Data().data()) : 0;
+    });
+  };
+  for (const uint16_t id : {biff::kIdCondFmt, biff::kIdCf, biff::kIdMergeCells}) {
+    routes.by_id[id] = [&](std::unique_ptr<biff::BaseRecord> record) { ranges_->Add(std::move(record)); };
+  }
+  routes.by_id[biff::kIdHLink] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    InsertSorted(*hlinks_, std::move(record), HLinkKey);
+  };
+  routes.by_id[biff::kIdHorizontalPageBreaks] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    h_page_breaks_->Add(std::move(record));
+  };
+  routes.by_id[biff::kIdVerticalPageBreaks] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    v_page_breaks_->Add(std::move(record));
+  };
+  ReadSection(data_stream, record_header, sst, routes);
   cells_->FixRows();
   bof_ = std::move(first);
 }
