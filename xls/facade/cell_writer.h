@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
@@ -25,12 +26,21 @@ class CellWriter {
   CellWriter(const CellWriter&) = delete;
   CellWriter& operator=(const CellWriter&) = delete;
 
-  // Cell coordinates are 1-based, as in XlsDocument.
-  void TakeCellValueX(int row, int col, CellValue&& value);
-  void SetCellFormat(int row, int col, int xf);
+  // Cell coordinates are 1-based, as in XlsDocument. Defined here, as they
+  // are called once per cell of an export.
+  void TakeCellValueX(int row, int col, CellValue&& value) { target_.TakeCellValueX(row, col, std::move(value)); }
+  void SetCellFormat(int row, int col, int xf) {
+    if (queue_) {
+      queue_->SetCellFormat(row, col, xf);
+    } else {
+      document_.SetCellFormat(row, col, xf);
+    }
+  }
   // Stores `text` as the number, Boolean, date-time or text it reads as.
   void SetCellString(int row, int col, std::string&& text, const CellFormat& format, FormatXfMemo& memo,
-                     std::string_view date_format, std::string_view time_format);
+                     std::string_view date_format, std::string_view time_format) {
+    text::SetCellString(target_, row, col, std::move(text), format, memo, date_format, time_format);
+  }
   // Stores what is queued and rethrows the first store error, if any.
   void Finish();
 
