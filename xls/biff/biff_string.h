@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "xls/biff/records.h"
-#include "xls/common/rich_string.h"
 #include "xls/common/byte_stream.h"
+#include "xls/common/rich_string.h"
 
 namespace xls::biff {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/biff/records.h"
 #include "xls/biff/record_ids.h"
+#include "xls/biff/records.h"
 
 namespace xls::biff {
 

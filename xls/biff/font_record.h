@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 #include "xls/common/cell_font.h"
-#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "xls/biff/records.h"
 #include "xls/biff/record_ids.h"
+#include "xls/biff/records.h"
 
 namespace xls::biff {
 

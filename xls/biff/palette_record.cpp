@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "xls/biff/default_palette.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/biff/default_palette.h"
 
 namespace xls::biff {
 

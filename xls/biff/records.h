@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "xls/biff/record_body.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/variant.h"
-#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "xls/biff/records.h"
 #include "xls/biff/record_ids.h"
+#include "xls/biff/records.h"
 
 namespace xls::biff {
 

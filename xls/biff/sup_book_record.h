@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "xls/biff/extern_name_record.h"
+#include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
 #include "xls/biff/records.h"
-#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 

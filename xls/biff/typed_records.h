@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "xls/biff/dimensions.h"
-#include "xls/biff/records.h"
 #include "xls/biff/record_ids.h"
+#include "xls/biff/records.h"
 
 namespace xls::biff {
 

@@ -1,7 +1,7 @@
 #include "xls/biff/xf_record.h"
 
-#include "xls/common/little_endian.h"
 #include "xls/biff/font_record.h"
+#include "xls/common/little_endian.h"
 
 namespace xls::biff {
 namespace {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 #include "xls/common/cell_format.h"
-#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 

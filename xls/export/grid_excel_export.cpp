@@ -5,11 +5,11 @@
 #include <optional>
 #include <system_error>
 
+#include "xls/common/cell_value.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/cell_writer.h"
 #include "xls/facade/xls_document.h"
-#include "xls/common/cell_value.h"
 
 namespace xls::exporter {
 namespace {

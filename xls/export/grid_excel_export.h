@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "xls/export/web_grid.h"
 #include "xls/common/cell_format.h"
+#include "xls/export/web_grid.h"
 
 namespace xls::facade {
 class XlsDocument;

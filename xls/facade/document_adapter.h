@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/common/variant.h"
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
+#include "xls/common/variant.h"
 
 namespace xls::facade {
 

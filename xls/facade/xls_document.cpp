@@ -11,17 +11,17 @@
 #include <system_error>
 #include <utility>
 
+#include "xls/biff/records.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/text/cell_text_conversion.h"
 #include "xls/facade/xls_adapter.h"
-#include "xls/biff/records.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/sheet.h"
 #include "xls/model/work_sheet.h"
 #include "xls/model/workbook_globals.h"
 #include "xls/ole2/compound_file.h"
 #include "xls/ole2/empty_workbook.h"
+#include "xls/text/cell_text_conversion.h"
 
 namespace xls::facade {
 

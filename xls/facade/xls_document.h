@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/text/cell_text_target.h"
+#include "xls/common/limits.h"
 #include "xls/facade/document_adapter.h"
 #include "xls/facade/workbook.h"
-#include "xls/common/limits.h"
+#include "xls/text/cell_text_target.h"
 
 namespace xls::model {
 class WorkSheet;

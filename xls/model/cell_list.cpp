@@ -11,6 +11,7 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/rk_record.h"
 #include "xls/biff/row_record.h"
+#include "xls/common/limits.h"
 #include "xls/common/messages.h"
 #include "xls/common/threading.h"
 #include "xls/common/xls_error.h"
@@ -18,7 +19,6 @@
 #include "xls/model/col_info_list.h"
 #include "xls/model/row_record_list.h"
 #include "xls/model/sst.h"
-#include "xls/common/limits.h"
 
 namespace xls::model {
 

@@ -6,9 +6,9 @@
 #include "xls/biff/dimensions.h"
 #include "xls/biff/multiple_value_record.h"
 #include "xls/biff/row_record.h"
+#include "xls/common/limits.h"
 #include "xls/common/threading.h"
 #include "xls/model/cell_record_list.h"
-#include "xls/common/limits.h"
 
 namespace xls::model {
 

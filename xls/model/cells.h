@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "xls/biff/records.h"
+#include "xls/common/byte_stream.h"
 #include "xls/model/cell_list.h"
 #include "xls/model/row_record_list.h"
-#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 class RowRecord;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "xls/biff/col_info_record.h"
-#include "xls/common/limits.h"
 #include "xls/biff/record_ids.h"
+#include "xls/common/limits.h"
 
 namespace xls::model {
 

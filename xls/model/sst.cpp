@@ -9,11 +9,11 @@
 
 #include "xls/biff/biff_string.h"
 #include "xls/biff/label_records.h"
+#include "xls/biff/record_ids.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
-#include "xls/biff/record_ids.h"
 
 namespace xls::model {
 

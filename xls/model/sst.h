@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "xls/biff/string_table.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/rich_string.h"
 #include "xls/model/sst_index.h"
-#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 class SSTRecord;

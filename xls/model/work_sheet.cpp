@@ -13,12 +13,12 @@
 #include "xls/biff/record_list.h"
 #include "xls/biff/row_record.h"
 #include "xls/biff/typed_records.h"
+#include "xls/common/limits.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/workbook_globals.h"
-#include "xls/common/limits.h"
 
 namespace xls::model {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xls/biff/bound_sheet_record.h"
+#include "xls/biff/default_palette.h"
 #include "xls/biff/extern_name_record.h"
 #include "xls/biff/font_record.h"
 #include "xls/biff/format_record.h"
@@ -18,7 +19,6 @@
 #include "xls/common/xls_error.h"
 #include "xls/model/locale_settings.h"
 #include "xls/model/xf_format.h"
-#include "xls/biff/default_palette.h"
 
 namespace xls::model {
 namespace {

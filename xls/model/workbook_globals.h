@@ -14,9 +14,9 @@
 
 #include "xls/biff/palette_record.h"
 #include "xls/biff/record_list.h"
+#include "xls/common/cell_format.h"
 #include "xls/model/base_section.h"
 #include "xls/model/bound_sheet_list.h"
-#include "xls/common/cell_format.h"
 #include "xls/model/drawing_group.h"
 #include "xls/model/font_record_list.h"
 #include "xls/model/format_record_list.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "xls/text/cell_text_target.h"
 #include "xls/common/cell_format.h"
 #include "xls/model/locale_settings.h"
+#include "xls/text/cell_text_target.h"
 
 namespace xls::text {
 

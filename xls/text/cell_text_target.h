@@ -3,9 +3,9 @@
 // facade's cell and format operations on its active sheet, nothing more.
 // Rows and columns are 1-based, as at the facade.
 
-#include "xls/common/variant.h"
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
+#include "xls/common/variant.h"
 
 namespace xls::text {
 

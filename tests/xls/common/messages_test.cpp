@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "xls/common/little_endian.h"
 #include "xls/common/byte_stream.h"
+#include "xls/common/little_endian.h"
 
 namespace xls {
 namespace {

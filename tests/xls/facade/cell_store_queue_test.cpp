@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "xls/common/cell_value.h"
 #include "xls/common/threading.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
-#include "xls/common/cell_value.h"
 
 namespace xls::facade {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "xls/model/locale_settings.h"
 #include "xls/biff/default_palette.h"
 #include "xls/common/xls_error.h"
+#include "xls/model/locale_settings.h"
 
 namespace xls::model {
 namespace {

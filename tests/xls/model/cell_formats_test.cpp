@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/default_palette.h"
 #include "xls/biff/font_record.h"
 #include "xls/biff/format_record.h"
 #include "xls/biff/palette_record.h"
 #include "xls/biff/xf_record.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/font_record_list.h"
 #include "xls/model/format_record_list.h"
-#include "xls/biff/default_palette.h"
 #include "xls/model/xf_format.h"
 #include "xls/model/xf_record_list.h"
-#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {

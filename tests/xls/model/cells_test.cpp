@@ -19,13 +19,13 @@
 #include "xls/biff/record_factory.h"
 #include "xls/biff/rk_record.h"
 #include "xls/biff/row_record.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/cells.h"
 #include "xls/model/col_info_list.h"
 #include "xls/model/sst.h"
-#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {

@@ -14,11 +14,11 @@
 #include "tests/xls/model/sheet_stream_util.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/typed_records.h"
+#include "xls/common/byte_stream.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/chart_sheet.h"
 #include "xls/model/unsupported_sheet.h"
 #include "xls/model/work_sheet.h"
-#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {

@@ -14,8 +14,8 @@
 #include "xls/biff/label_records.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
-#include "xls/ole2/compound_file.h"
 #include "xls/model/sst.h"
+#include "xls/ole2/compound_file.h"
 
 namespace xls::model {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "tests/xls/model/sheet_stream_util.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/work_sheet.h"
-#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 namespace {

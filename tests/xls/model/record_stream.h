@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "xls/biff/records.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/model/sst.h"
 #include "xls/model/workbook_globals.h"
-#include "xls/common/byte_stream.h"
 #include "xls/ole2/compound_file.h"
 
 namespace xls::test {

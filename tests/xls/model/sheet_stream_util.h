@@ -10,8 +10,8 @@
 
 #include "tests/xls/hex_bytes.h"
 #include "xls/biff/records.h"
-#include "xls/model/sst.h"
 #include "xls/model/sheet.h"
+#include "xls/model/sst.h"
 
 namespace xls::model::testing {
 

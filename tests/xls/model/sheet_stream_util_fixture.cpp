@@ -7,11 +7,11 @@
 #include "xls/biff/label_records.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/typed_records.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/model/chart_sheet.h"
 #include "xls/model/unsupported_sheet.h"
 #include "xls/model/work_sheet.h"
-#include "xls/common/byte_stream.h"
 #include "xls/ole2/compound_file.h"
 
 namespace xls::model::testing {

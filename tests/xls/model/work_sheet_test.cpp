@@ -8,10 +8,10 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/row_record.h"
 #include "xls/biff/typed_records.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/work_sheet.h"
-#include "xls/common/byte_stream.h"
 #include "xls/ole2/empty_workbook.h"
 
 namespace xls::model {

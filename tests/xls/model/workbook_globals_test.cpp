@@ -7,8 +7,8 @@
 #include <set>
 
 #include "tests/xls/model/record_stream.h"
-#include "xls/common/xls_error.h"
 #include "xls/biff/default_palette.h"
+#include "xls/common/xls_error.h"
 #include "xls/ole2/empty_workbook.h"
 
 namespace xls::model {
