@@ -10,7 +10,7 @@
 #include "xls/model/cells.h"
 #include "xls/model/col_info_list.h"
 #include "xls/model/sst.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kCols = 9;
 
 void Fill(xls::model::Cells& cells) {
   xls::model::CellList& list = cells.cell_list();
-  xls::model::CellValue value;
+  xls::CellValue value;
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
       switch (col) {
@@ -55,11 +55,11 @@ void BM_SetAndWriteCells(benchmark::State& state) {
     xls::model::Cells cells(sst, columns);
     Fill(cells);
     sst.FixRefs();
-    xls::ole2::MemoryWriter strings;
+    xls::MemoryWriter strings;
     sst.SaveToStream(strings);
     cells.FixRows();
     const int64_t size = cells.FixTotalSize(true);
-    xls::ole2::MemoryWriter writer;
+    xls::MemoryWriter writer;
     cells.SaveToStream(writer);
     if (writer.Position() != size) state.SkipWithError("size and bytes differ");
     bytes = writer.Position();

@@ -27,7 +27,7 @@ void BM_FacadeFillAndSave(benchmark::State& state) {
     xls::facade::XlsDocument document;
     document.Connect();
     document.NewFile(1);
-    xls::model::CellFormat format = document.GetFormatList(15);
+    xls::CellFormat format = document.GetFormatList(15);
     format.Format = "yyyy-mm-dd hh:mm:ss";
     const int date_xf = document.AddFormat(format);
     format.Format = "";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "xls/export/cell_text_conversion.h"
+#include "xls/text/cell_text_conversion.h"
 #include "xls/export/grid_excel_export.h"
 
 namespace {
@@ -55,21 +55,21 @@ void BM_GridExport(benchmark::State& state) {
 }
 BENCHMARK(BM_GridExport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-class NullTarget : public xls::exporter::CellTextTarget {
+class NullTarget : public xls::text::CellTextTarget {
  public:
   void SetCellValue(int, int, const xls::Variant&) override {}
-  void SetCellValueX(int, int, const xls::model::CellValue&) override {}
+  void SetCellValueX(int, int, const xls::CellValue&) override {}
   int GetCellFormat(int, int) override { return -1; }
-  xls::model::CellFormat GetFormatList(int) override { return {}; }
-  int AddFormat(const xls::model::CellFormat&) override { return 15; }
+  xls::CellFormat GetFormatList(int) override { return {}; }
+  int AddFormat(const xls::CellFormat&) override { return 15; }
 };
 
 void BM_CellTextConversion(benchmark::State& state) {
   const std::vector<std::string> texts = {"12", "1,234,567.5", "50%", "2024-01-05 10:30:00", "TRUE", "张三 项目"};
   NullTarget target;
-  const xls::model::CellFormat format;
+  const xls::CellFormat format;
   for (auto _ : state) {
-    for (const std::string& text : texts) xls::exporter::SetCellString(target, 1, 1, text, format, "", "");
+    for (const std::string& text : texts) xls::text::SetCellString(target, 1, 1, text, format, "", "");
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "xls/model/sst.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void BM_SSTAddAndWrite(benchmark::State& state) {
     xls::model::SST sst;
     for (const std::string& s : strings) sst.AddString(s);
     sst.FixRefs();
-    xls::ole2::MemoryWriter writer;
+    xls::MemoryWriter writer;
     const int64_t size = sst.TotalSize();
     sst.SaveToStream(writer);
     benchmark::DoNotOptimize(size);

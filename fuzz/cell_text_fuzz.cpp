@@ -5,19 +5,19 @@
 #include <string>
 #include <string_view>
 
-#include "xls/export/cell_text_conversion.h"
-#include "xls/export/date_parser.h"
-#include "xls/export/number_reading.h"
+#include "xls/text/cell_text_conversion.h"
+#include "xls/text/date_parser.h"
+#include "xls/text/number_reading.h"
 
 namespace {
 
-class NullTarget : public xls::exporter::CellTextTarget {
+class NullTarget : public xls::text::CellTextTarget {
  public:
   void SetCellValue(int, int, const xls::Variant&) override {}
-  void SetCellValueX(int, int, const xls::model::CellValue&) override {}
+  void SetCellValueX(int, int, const xls::CellValue&) override {}
   int GetCellFormat(int, int) override { return -1; }
-  xls::model::CellFormat GetFormatList(int) override { return {}; }
-  int AddFormat(const xls::model::CellFormat&) override { return 15; }
+  xls::CellFormat GetFormatList(int) override { return {}; }
+  int AddFormat(const xls::CellFormat&) override { return 15; }
 };
 
 xls::model::LocaleSettings Locale(uint8_t pick) {
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const xls::model::LocaleSettings locale = Locale(data[0]);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  (void)xls::exporter::ParseDateTime(text, locale);
-  (void)xls::exporter::ReadLocaleNumber(text, locale.decimal_separator);
+  (void)xls::text::ParseDateTime(text, locale);
+  (void)xls::text::ReadLocaleNumber(text, locale.decimal_separator);
   NullTarget target;
-  xls::exporter::SetCellString(target, 1, 1, text, xls::model::CellFormat{}, "", "", locale);
-  xls::exporter::SetCellString(target, 1, 1, text, "", "AMPM", locale);
+  xls::text::SetCellString(target, 1, 1, text, xls::CellFormat{}, "", "", locale);
+  xls::text::SetCellString(target, 1, 1, text, "", "AMPM", locale);
   return 0;
 }

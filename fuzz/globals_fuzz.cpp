@@ -13,12 +13,12 @@
 #include "xls/common/xls_error.h"
 #include "xls/model/sst.h"
 #include "xls/model/workbook_globals.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace {
 
 void Load(const std::vector<uint8_t>& stream, xls::model::WorkbookGlobals& globals) {
-  xls::ole2::MemoryReader reader(stream);
+  xls::MemoryReader reader(stream);
   xls::biff::RecordHeader header = xls::biff::ReadRecordHeader(reader);
   std::unique_ptr<xls::biff::BaseRecord> bof = xls::biff::ReadRecord(reader, header);
   xls::model::SST unused;
@@ -27,7 +27,7 @@ void Load(const std::vector<uint8_t>& stream, xls::model::WorkbookGlobals& globa
 
 std::vector<uint8_t> SaveChecked(xls::model::WorkbookGlobals& globals) {
   const int64_t expected = globals.TotalSize();
-  xls::ole2::MemoryWriter writer;
+  xls::MemoryWriter writer;
   globals.SaveToStream(writer);
   if (static_cast<int64_t>(writer.bytes().size()) != expected) std::abort();  // sizes must match the writing
   return writer.Take();
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int xf_count = globals.XF().Count();
     for (int i = 0; i < xf_count && i < 64; ++i) globals.GetFormatList(i);
     globals.GetUsedPaletteColors();
-    xls::model::CellFormat fmt = globals.GetFormatList(15);
+    xls::CellFormat fmt = globals.GetFormatList(15);
     fmt.Format = "0.000";
     fmt.Font.Name = "SimSun";
     globals.AddFormat(fmt);

@@ -16,14 +16,14 @@
 #include "xls/biff/typed_records.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/sst.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace {
 
 using namespace xls;
 
 void CheckSaved(biff::BaseRecord& record) {
-  ole2::MemoryWriter writer;
+  xls::MemoryWriter writer;
   const int64_t expected = record.TotalSize();
   record.SaveToStream(writer);
   if (expected != writer.Position()) __builtin_trap();
@@ -68,7 +68,7 @@ void ReadViews(biff::BaseRecord& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ole2::MemoryReader reader(data, size);
+  xls::MemoryReader reader(data, size);
   model::SST sst;
   std::vector<std::unique_ptr<biff::LabelSSTRecord>> cells;
   try {
@@ -101,12 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The loaded table, with every string referenced, is written and read back identically.
   for (int32_t i = 0; i < sst.Count(); ++i) sst.AddRef(sst.EntryAt(i));
   sst.Sort();
-  ole2::MemoryWriter writer;
+  xls::MemoryWriter writer;
   const int64_t expected = sst.TotalSize();
   sst.SaveToStream(writer);
   if (expected != writer.Position()) __builtin_trap();
   for (auto& cell : cells) CheckSaved(*cell);
-  ole2::MemoryReader again(writer.bytes());
+  xls::MemoryReader again(writer.bytes());
   biff::RecordHeader header = biff::ReadRecordHeader(again);
   auto written = biff::ReadRecord(again, header);
   model::SST reloaded;

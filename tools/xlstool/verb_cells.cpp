@@ -63,7 +63,7 @@ int RunCells(const Args& args) {
       const int count = document.ColIndexCount(row);
       for (int index = 1; index <= count; ++index) {
         const int col = document.ColByIndex(row, index);
-        const xls::model::CellValue cell = document.GetCellValueX(row, col);
+        const xls::CellValue cell = document.GetCellValueX(row, col);
         if (cell.value.IsEmpty() && !cell.is_formula) continue;
         auto [kind, text] = Describe(cell.value);
         if (cell.is_formula) kind = "formula:" + kind;

@@ -95,8 +95,8 @@ std::u16string BiffString::GetWideValue() const {
 
 std::string BiffString::GetValue() const { return Utf16ToUtf8(GetWideValue()); }
 
-model::RTFRunList BiffString::RTFRuns() const {
-  model::RTFRunList runs;
+RTFRunList BiffString::RTFRuns() const {
+  RTFRunList runs;
   for (size_t i = 0; i + 4 <= rich_text_formats_.size(); i += 4) {
     runs.push_back({GetU16(rich_text_formats_.data() + i), GetU16(rich_text_formats_.data() + i + 2)});
   }
@@ -141,7 +141,7 @@ std::vector<uint8_t> BiffString::Encode(bool include_len) const {
   return out;
 }
 
-void BiffString::SaveToStream(ole2::ByteWriter& data_stream, bool include_len) const {
+void BiffString::SaveToStream(ByteWriter& data_stream, bool include_len) const {
   const std::vector<uint8_t> bytes = Encode(include_len);
   data_stream.WriteRaw(bytes.data(), bytes.size());
 }

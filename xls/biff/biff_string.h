@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "xls/biff/records.h"
-#include "xls/model/rich_string.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
+#include "xls/common/rich_string.h"
 
 namespace xls::biff {
 
@@ -51,13 +51,13 @@ class BiffString {
   std::string GetValue() const;
   // The text as UTF-16 code units (8-bit characters widened to the same code).
   std::u16string GetWideValue() const;
-  model::RTFRunList RTFRuns() const;
+  RTFRunList RTFRuns() const;
 
   // Encoded size in bytes, length field included.
   int64_t TotalSize() const;
   // Writes the encoded string; without the length field when `include_len`
   // is false. A length width other than 1 or 2 fails with "StrLenLength should be 1 or 2".
-  void SaveToStream(ole2::ByteWriter& data_stream, bool include_len = true) const;
+  void SaveToStream(ByteWriter& data_stream, bool include_len = true) const;
   // Writes the encoded string into `buffer` at `pos` (the buffer must hold it).
   void CopyToPtr(std::span<uint8_t> buffer, size_t pos, bool include_len = true) const;
   // The encoded bytes.

@@ -1,12 +1,9 @@
 #include "xls/biff/blank_record.h"
 
 #include "xls/biff/cell_record_checks.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
-
-namespace {
-constexpr uint16_t kMulBlankId = 0x00BE;
-}
 
 BlankRecord::BlankRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedBody(id, std::move(data), kBodySize)) {}
@@ -23,17 +20,17 @@ bool BlankRecord::CanJoinNext(const CellRecord* next_record, int32_t max_col) co
          next_record->Column() == Column() + 1 && next_record->Column() <= max_col;
 }
 
-void BlankRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) {
-  workbook.Write16(kMulBlankId);
+void BlankRecord::SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size) {
+  workbook.Write16(kIdMulBlank);
   workbook.Write16(static_cast<uint16_t>(joined_record_size - 4));
   workbook.Write16(Row());
   workbook.Write16(Column());
   workbook.Write16(XF());
 }
 
-void BlankRecord::SaveMidMul(ole2::ByteWriter& workbook) { workbook.Write16(XF()); }
+void BlankRecord::SaveMidMul(ByteWriter& workbook) { workbook.Write16(XF()); }
 
-void BlankRecord::SaveLastMul(ole2::ByteWriter& workbook) {
+void BlankRecord::SaveLastMul(ByteWriter& workbook) {
   workbook.Write16(XF());
   workbook.Write16(Column());
 }

@@ -7,13 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class BlankRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x0201;
+  static constexpr uint16_t kId = kIdBlank;
   static constexpr uint16_t kBodySize = 6;
 
   // From file data; a body under 6 bytes fails with "Record with ID 0x%x is invalid".
@@ -21,9 +22,9 @@ class BlankRecord : public CellRecord {
   static std::unique_ptr<BlankRecord> CreateFromData(int row, int col, int xf);
 
   bool CanJoinNext(const CellRecord* next_record, int32_t max_col) const override;
-  void SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) override;
-  void SaveMidMul(ole2::ByteWriter& workbook) override;
-  void SaveLastMul(ole2::ByteWriter& workbook) override;
+  void SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size) override;
+  void SaveMidMul(ByteWriter& workbook) override;
+  void SaveLastMul(ByteWriter& workbook) override;
   int64_t TotalSizeFirst() const override { return 10; }
   int64_t TotalSizeMid() const override { return 2; }
   int64_t TotalSizeLast() const override { return 4; }

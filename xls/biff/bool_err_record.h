@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
@@ -20,7 +21,7 @@ bool BoolErrCode(std::string_view text, uint8_t& code);
 
 class BoolErrRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x0205;
+  static constexpr uint16_t kId = kIdBoolErr;
   static constexpr uint16_t kBodySize = 8;
 
   // From file data; a body under 8 bytes fails with "Record with ID 0x%x is invalid".

@@ -24,7 +24,7 @@ std::vector<uint8_t> MakeBody(uint32_t offset, uint16_t option_flags, const std:
 
 BoundSheetRecord::BoundSheetRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
   // Offset, flags and at least the name's length and option bytes.
-  if (DataSize() < kNameOffset + 2) throw XlsError(std::string(messages::kFileInvalid));
+  if (DataSize() < kNameOffset + 2) ThrowFileInvalid();
 }
 
 std::unique_ptr<BaseRecord> BoundSheetRecord::DoCopyTo() const { return std::make_unique<BoundSheetRecord>(*this); }

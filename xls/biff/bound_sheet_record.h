@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class BoundSheetRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0085;
+  static constexpr uint16_t kId = kIdBoundSheet;
 
   // A body under 7 bytes fails with "Error reading Excel records. File invalid".
   BoundSheetRecord(uint16_t id, RecordBody data);

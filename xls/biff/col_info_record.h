@@ -8,13 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class ColInfoRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x007D;
+  static constexpr uint16_t kId = kIdColInfo;
 
   // From file data; a body under 10 bytes fails with "Record with ID 0x%x is invalid".
   ColInfoRecord(uint16_t id, RecordBody data);

@@ -6,13 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class ExternNameRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0023;
+  static constexpr uint16_t kId = kIdExternName;
   using BaseRecord::BaseRecord;
 
  protected:

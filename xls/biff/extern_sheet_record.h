@@ -9,13 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class ExternSheetRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0017;
+  static constexpr uint16_t kId = kIdExternSheet;
   using BaseRecord::BaseRecord;
 
  protected:

@@ -18,8 +18,7 @@ FontRecord::FontRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(
 
 std::unique_ptr<BaseRecord> FontRecord::DoCopyTo() const { return std::make_unique<FontRecord>(*this); }
 
-std::unique_ptr<FontRecord> FontRecord::CreateFromCellFont(const model::CellFont& font) {
-  using model::FontStyle;
+std::unique_ptr<FontRecord> FontRecord::CreateFromCellFont(const CellFont& font) {
   const BiffString name(1, std::string_view(font.Name), /*force_wide=*/true);
   std::vector<uint8_t> body(kNameOffset, 0);
   PutU16(&body[0], static_cast<uint16_t>(font.Size20));
@@ -36,11 +35,11 @@ std::unique_ptr<FontRecord> FontRecord::CreateFromCellFont(const model::CellFont
   PutU16(&body[8], escapement);
   uint8_t underline = 0;
   switch (font.Underline) {
-    case model::Underline::Single: underline = 0x01; break;
-    case model::Underline::Double: underline = 0x02; break;
-    case model::Underline::SingleAccounting: underline = 0x21; break;
-    case model::Underline::DoubleAccounting: underline = 0x22; break;
-    case model::Underline::None: break;
+    case Underline::Single: underline = 0x01; break;
+    case Underline::Double: underline = 0x02; break;
+    case Underline::SingleAccounting: underline = 0x21; break;
+    case Underline::DoubleAccounting: underline = 0x22; break;
+    case Underline::None: break;
   }
   body[10] = underline;
   body[11] = font.Family;
@@ -50,9 +49,8 @@ std::unique_ptr<FontRecord> FontRecord::CreateFromCellFont(const model::CellFont
   return std::make_unique<FontRecord>(kId, std::move(body));
 }
 
-model::CellFont FontRecord::ToCellFont() const {
-  using model::FontStyle;
-  model::CellFont font;
+CellFont FontRecord::ToCellFont() const {
+  CellFont font;
   font.Size20 = GetU16At(0);
   const uint16_t options = GetU16At(2);
   font.ColorIndex = ColorIndex();
@@ -64,11 +62,11 @@ model::CellFont FontRecord::ToCellFont() const {
   if (escapement == 2) font.Style.Include(FontStyle::Subscript);
   CheckRange(DataSize(), 10, 3);
   switch (Data()[10]) {
-    case 0x01: font.Underline = model::Underline::Single; break;
-    case 0x02: font.Underline = model::Underline::Double; break;
-    case 0x21: font.Underline = model::Underline::SingleAccounting; break;
-    case 0x22: font.Underline = model::Underline::DoubleAccounting; break;
-    default: font.Underline = model::Underline::None; break;
+    case 0x01: font.Underline = Underline::Single; break;
+    case 0x02: font.Underline = Underline::Double; break;
+    case 0x21: font.Underline = Underline::SingleAccounting; break;
+    case 0x22: font.Underline = Underline::DoubleAccounting; break;
+    default: font.Underline = Underline::None; break;
   }
   font.Family = Data()[11];
   font.CharSet = Data()[12];

@@ -17,21 +17,28 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
-#include "xls/model/cell_font.h"
+#include "xls/common/cell_font.h"
 
 namespace xls::biff {
 
 class FontRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0031;
+  static constexpr uint16_t kId = kIdFont;
+
+  // There is no font index 4: list position p is font index p up to 3 and
+  // p + 1 from 4 on. A font index gives its position (4 and 5 both give 4),
+  // which may lie outside the list.
+  static int PositionToFontIndex(int position) { return position <= 3 ? position : position + 1; }
+  static int FontIndexToPosition(int font_index) { return font_index > 3 ? font_index - 1 : font_index; }
 
   FontRecord(uint16_t id, RecordBody data);
 
   // Builds the record of a font; a name of 256 characters or more fails with
   // "Invalid String record".
-  static std::unique_ptr<FontRecord> CreateFromCellFont(const model::CellFont& font);
-  model::CellFont ToCellFont() const;
+  static std::unique_ptr<FontRecord> CreateFromCellFont(const CellFont& font);
+  CellFont ToCellFont() const;
 
   // Colour number of the font (stored index - 7; 0x7FFF reads as 32760).
   int32_t ColorIndex() const { return static_cast<int32_t>(GetU16At(4)) - 7; }

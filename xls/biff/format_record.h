@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class FormatRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x041E;
+  static constexpr uint16_t kId = kIdFormat;
 
   FormatRecord(uint16_t id, RecordBody data);
   FormatRecord(const FormatRecord& other);

@@ -10,7 +10,7 @@ namespace {
 
 // Writes a record as loaded (header, body, CONTINUE chain), whatever its
 // class does on its own: a STRING record writes nothing by itself.
-void WriteAsLoaded(ole2::ByteWriter& workbook, const BaseRecord& record) {
+void WriteAsLoaded(ByteWriter& workbook, const BaseRecord& record) {
   workbook.Write16(record.Id());
   workbook.Write16(record.DataSize());
   if (record.DataSize() > 0) workbook.WriteRaw(record.Data().data(), record.DataSize());
@@ -82,7 +82,7 @@ void FormulaRecord::AttachStringRecord(std::unique_ptr<BaseRecord> string_record
   string_record_ = std::move(string_record);
 }
 
-void FormulaRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void FormulaRecord::SaveToStream(ByteWriter& workbook) {
   CellRecord::SaveToStream(workbook);
   for (const auto& follower : followers_) follower->SaveToStream(workbook);
   if (string_record_ != nullptr) WriteAsLoaded(workbook, *string_record_);

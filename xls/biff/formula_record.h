@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class FormulaRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x0006;
+  static constexpr uint16_t kId = kIdFormula;
   static constexpr uint16_t kMinBodySize = 20;
 
   // From file data; a body under 20 bytes fails with "Record with ID 0x%x is invalid".
@@ -41,7 +42,7 @@ class FormulaRecord : public CellRecord {
   int FollowerCount() const { return static_cast<int>(followers_.size()); }
   bool HasStringRecord() const { return string_record_ != nullptr; }
 
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
 
  protected:

@@ -13,12 +13,12 @@ HLinkRecord::HLinkRecord(const HLinkRecord& other)
 
 void HLinkRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) {
   if (follower == nullptr || follower->Id() != kIdHLinkTooltip || screen_tip_ != nullptr) {
-    throw XlsError(std::string(messages::kFileInvalid));
+    ThrowFileInvalid();
   }
   screen_tip_ = std::move(follower);
 }
 
-void HLinkRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void HLinkRecord::SaveToStream(ByteWriter& workbook) {
   BaseRecord::SaveToStream(workbook);
   if (screen_tip_) screen_tip_->SaveToStream(workbook);
 }

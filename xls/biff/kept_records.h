@@ -95,7 +95,7 @@ class HLinkRecord final : public BaseRecord {
   // Takes the HLINKTOOLTIP record; anything else, or a second one, is
   // "Error reading Excel records. File invalid".
   void AttachFollower(std::unique_ptr<BaseRecord> follower) override;
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
   int64_t TotalSizeNoHeaders() const override;
 

@@ -10,7 +10,6 @@
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/model/sst.h"
 
 namespace xls::biff {
 
@@ -42,7 +41,7 @@ LabelSSTRecord::LabelSSTRecord(uint16_t id, RecordBody data)
     : CellRecord(id, CheckedBody(id, std::move(data), kLabelSSTSize)) {}
 
 std::unique_ptr<LabelSSTRecord> LabelSSTRecord::CreateFromData(uint16_t row, uint16_t col, uint16_t xf,
-                                                               model::SST* sst) {
+                                                               StringTable* sst) {
   auto record = std::make_unique<LabelSSTRecord>(kIdLabelSst, NewCellData(kLabelSSTSize, row, col, xf));
   record->sst_ = sst;
   return record;
@@ -57,10 +56,10 @@ LabelSSTRecord::~LabelSSTRecord() {
   if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
 }
 
-void LabelSSTRecord::AttachToSST(model::SST* sst) {
+void LabelSSTRecord::AttachToSST(StringTable* sst) {
   const uint32_t index = GetU32At(6);
   if (sst == nullptr || index >= static_cast<uint32_t>(sst->Count())) {
-    throw XlsError(std::string(messages::kFileInvalid));
+    ThrowFileInvalid();
   }
   const int64_t entry = sst->EntryAt(static_cast<int32_t>(index));
   sst->AddRef(entry);
@@ -83,15 +82,15 @@ std::string LabelSSTRecord::AsString() const {
 
 void LabelSSTRecord::SetAsString(std::string_view utf8) {
   XlsAssert(sst_ != nullptr, "LABELSST record without a string table");
-  SetEntry(sst_->AddString(utf8));
+  SetEntry(sst_->AddString(utf8, {}));
 }
 
-model::RichString LabelSSTRecord::AsRichString() const {
+RichString LabelSSTRecord::AsRichString() const {
   if (sst_ == nullptr || p_sst_entry_ < 0) return {};
   return sst_->EntryRichString(p_sst_entry_);
 }
 
-void LabelSSTRecord::SetAsRichString(const model::RichString& value) {
+void LabelSSTRecord::SetAsRichString(const RichString& value) {
   XlsAssert(sst_ != nullptr, "LABELSST record without a string table");
   SetEntry(sst_->AddString(value.value, value.rtf_runs));
 }
@@ -119,7 +118,7 @@ void LabelSSTRecord::SetValue(const Variant& value) {
   }
 }
 
-void LabelSSTRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void LabelSSTRecord::SaveToStream(ByteWriter& workbook) {
   if (sst_ != nullptr && p_sst_entry_ >= 0) SetU32At(6, sst_->EntryIndex(p_sst_entry_));
   CellRecord::SaveToStream(workbook);
 }
@@ -150,10 +149,10 @@ std::unique_ptr<BaseRecord> LabelRecord::DoCopyTo() const { return std::make_uni
 
 Variant RStringRecord::GetValue() const { return Variant::Text(AsRichString().value); }
 
-model::RichString RStringRecord::AsRichString() const {
+RichString RStringRecord::AsRichString() const {
   int32_t ofs = 0;
   const BiffString text = ReadCellString(*this, ofs);
-  model::RichString result;
+  RichString result;
   result.value = text.GetValue();
   if (ofs >= 0 && static_cast<size_t>(ofs) + 2 <= DataSize()) {
     const uint16_t count = GetU16At(static_cast<size_t>(ofs));

@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "xls/biff/records.h"
-#include "xls/model/rich_string.h"
-
-namespace xls::model {
-class SST;
-}
+#include "xls/biff/string_table.h"
+#include "xls/common/rich_string.h"
 
 namespace xls::biff {
 
@@ -41,7 +38,7 @@ class LabelSSTRecord final : public CellRecord {
   // A loaded record, not yet bound to its entry.
   LabelSSTRecord(uint16_t id, RecordBody data);
   // A new cell bound to `sst` with no string yet.
-  static std::unique_ptr<LabelSSTRecord> CreateFromData(uint16_t row, uint16_t col, uint16_t xf, model::SST* sst);
+  static std::unique_ptr<LabelSSTRecord> CreateFromData(uint16_t row, uint16_t col, uint16_t xf, StringTable* sst);
   LabelSSTRecord(const LabelSSTRecord& other);
   // Releases its reference on the entry.
   ~LabelSSTRecord() override;
@@ -49,12 +46,12 @@ class LabelSSTRecord final : public CellRecord {
   // Binds a loaded record to entry (index at body offset 6) and adds a
   // reference; an index not below the table's count fails with
   // "Error reading Excel records. File invalid".
-  void AttachToSST(model::SST* sst);
+  void AttachToSST(StringTable* sst);
 
   std::string AsString() const;
   void SetAsString(std::string_view utf8);
-  model::RichString AsRichString() const;
-  void SetAsRichString(const model::RichString& value);
+  RichString AsRichString() const;
+  void SetAsRichString(const RichString& value);
   // Reads as an empty text; setting it does nothing.
   std::string AsRTF() const { return {}; }
   void SetAsRTF(std::string_view) {}
@@ -62,10 +59,10 @@ class LabelSSTRecord final : public CellRecord {
   Variant GetValue() const override;
   // Stores the value's text (numbers as their text) in the table.
   void SetValue(const Variant& value) override;
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
 
   int64_t SSTEntry() const { return p_sst_entry_; }
-  model::SST* GetSST() const { return sst_; }
+  StringTable* GetSST() const { return sst_; }
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -74,7 +71,7 @@ class LabelSSTRecord final : public CellRecord {
   void SetEntry(int64_t entry);
 
   int64_t p_sst_entry_ = -1;
-  model::SST* sst_ = nullptr;
+  StringTable* sst_ = nullptr;
 };
 
 // LABEL (0x0204): row, column, XF, then the string with a 2-byte length at 6.
@@ -92,7 +89,7 @@ class RStringRecord final : public CellRecord {
  public:
   using CellRecord::CellRecord;
   Variant GetValue() const override;
-  model::RichString AsRichString() const;
+  RichString AsRichString() const;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;

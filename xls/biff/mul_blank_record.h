@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "xls/biff/multiple_value_record.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class MulBlankRecord : public MultipleValueRecord {
  public:
-  static constexpr uint16_t kId = 0x00BE;
+  static constexpr uint16_t kId = kIdMulBlank;
 
   // A body that is not 6 + 2n bytes with n >= 1 fails with "Record with ID 0x%x is invalid".
   MulBlankRecord(uint16_t id, RecordBody data);

@@ -1,8 +1,8 @@
 #include "xls/biff/mul_rk_record.h"
 
 #include "xls/biff/cell_record_checks.h"
-#include "xls/common/little_endian.h"
 #include "xls/biff/rk_record.h"
+#include "xls/common/little_endian.h"
 
 namespace xls::biff {
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "xls/biff/multiple_value_record.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 class MulRKRecord : public MultipleValueRecord {
  public:
-  static constexpr uint16_t kId = 0x00BD;
+  static constexpr uint16_t kId = kIdMulRk;
 
   // A body that is not 6 + 6n bytes with n >= 1 fails with "Record with ID 0x%x is invalid".
   MulRKRecord(uint16_t id, RecordBody data);

@@ -6,13 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class NameRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0018;
+  static constexpr uint16_t kId = kIdName;
   using BaseRecord::BaseRecord;
 
  protected:

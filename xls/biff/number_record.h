@@ -5,13 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class NumberRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x0203;
+  static constexpr uint16_t kId = kIdNumber;
   static constexpr uint16_t kBodySize = 14;
 
   // From file data; a body under 14 bytes fails with "Record with ID 0x%x is invalid".

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "xls/biff/default_palette.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/model/palette.h"
 
 namespace xls::biff {
 
@@ -14,9 +14,9 @@ PaletteRecord::PaletteRecord(uint16_t id, RecordBody data) : BaseRecord(id, std:
 std::unique_ptr<BaseRecord> PaletteRecord::DoCopyTo() const { return std::make_unique<PaletteRecord>(*this); }
 
 std::unique_ptr<PaletteRecord> PaletteRecord::CreateStandard() {
-  std::vector<uint8_t> body(2 + 4 * model::kPaletteSize, 0);
-  PutU16(&body[0], model::kPaletteSize);
-  for (int i = 0; i < model::kPaletteSize; ++i) PutU32(&body[2 + 4 * i], model::DefaultPalette()[i]);
+  std::vector<uint8_t> body(2 + 4 * biff::kPaletteSize, 0);
+  PutU16(&body[0], biff::kPaletteSize);
+  for (int i = 0; i < biff::kPaletteSize; ++i) PutU32(&body[2 + 4 * i], biff::DefaultPalette()[i]);
   return std::make_unique<PaletteRecord>(kId, std::move(body));
 }
 

@@ -9,13 +9,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class PaletteRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0092;
+  static constexpr uint16_t kId = kIdPalette;
 
   PaletteRecord(uint16_t id, RecordBody data);
 

@@ -59,7 +59,7 @@ void BaseRecordList::CopyFrom(const BaseRecordList& source) {
   for (const auto& record : source.records_) Add(BaseRecord::CopyTo(record.get()));
 }
 
-void BaseRecordList::SaveToStream(ole2::ByteWriter& data_stream) const {
+void BaseRecordList::SaveToStream(ByteWriter& data_stream) const {
   for (const auto& record : records_) {
     if (record) record->SaveToStream(data_stream);
   }
@@ -102,7 +102,7 @@ bool InRange(const BaseRowColRecord& record, const CellRange& range) {
 
 }  // namespace
 
-void BaseRowColRecordList::SaveRangeToStream(ole2::ByteWriter& data_stream, const CellRange& range) const {
+void BaseRowColRecordList::SaveRangeToStream(ByteWriter& data_stream, const CellRange& range) const {
   for (const auto& record : records_) {
     auto& row_col = static_cast<BaseRowColRecord&>(*record);
     if (InRange(row_col, range)) row_col.SaveToStream(data_stream);

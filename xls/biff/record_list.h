@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "xls/biff/records.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 
@@ -40,7 +40,7 @@ class BaseRecordList {
   // Appends deep copies of the records of `source`.
   void CopyFrom(const BaseRecordList& source);
   // Writes every record in list order.
-  void SaveToStream(ole2::ByteWriter& data_stream) const;
+  void SaveToStream(ByteWriter& data_stream) const;
   // The running total: exactly the bytes SaveToStream writes, as long as
   // members that change size in place report it through AdaptSize.
   int64_t TotalSize() const { return total_size_; }
@@ -73,7 +73,7 @@ class BaseRowColRecordList : public BaseRecordList {
   bool Find(int32_t column, int& index);
 
   // Writes or counts only the records whose row and column lie in `range`.
-  void SaveRangeToStream(ole2::ByteWriter& data_stream, const CellRange& range) const;
+  void SaveRangeToStream(ByteWriter& data_stream, const CellRange& range) const;
   int64_t TotalRangeSize(const CellRange& range, bool needs_recalc) const;
 
  private:

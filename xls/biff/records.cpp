@@ -20,15 +20,6 @@ namespace {
 constexpr size_t kMaxBodySize = std::numeric_limits<uint16_t>::max();
 
 [[noreturn]] void ThrowReadingRecord() { throw XlsError(std::string(messages::kErrorReadingRecord)); }
-[[noreturn]] void ThrowFileInvalid() { throw XlsError(std::string(messages::kFileInvalid)); }
-
-std::string InvalidRecordMessage(uint16_t id) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(id));
-  std::string text(messages::kInvalidRecordId);
-  text.replace(text.find("%x"), 2, hex);
-  return text;
-}
 
 }  // namespace
 
@@ -69,7 +60,7 @@ std::unique_ptr<BaseRecord> BaseRecord::CopyTo(const BaseRecord* record) {
 
 std::unique_ptr<BaseRecord> BaseRecord::DoCopyTo() const { return std::make_unique<BaseRecord>(*this); }
 
-void BaseRecord::SaveDataToStream(ole2::ByteWriter& workbook, const uint8_t* data) const {
+void BaseRecord::SaveDataToStream(ByteWriter& workbook, const uint8_t* data) const {
   const uint16_t size = DataSize();
   // Cell and row records are small: header and body go out in one write.
   constexpr size_t kJoinedWriteLimit = 60;
@@ -86,7 +77,7 @@ void BaseRecord::SaveDataToStream(ole2::ByteWriter& workbook, const uint8_t* dat
   workbook.WriteRaw(data, size);
 }
 
-void BaseRecord::SaveContinueToStream(ole2::ByteWriter& workbook) const {
+void BaseRecord::SaveContinueToStream(ByteWriter& workbook) const {
   for (const ContinueRecord* c = continue_.get(); c != nullptr; c = c->continue_.get()) {
     c->SaveDataToStream(workbook, c->data_.data());
   }
@@ -100,7 +91,7 @@ int64_t BaseRecord::ContinueTotalSize() const {
   return size;
 }
 
-void BaseRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void BaseRecord::SaveToStream(ByteWriter& workbook) {
   SaveDataToStream(workbook, data_.data());
   SaveContinueToStream(workbook);
 }
@@ -139,7 +130,7 @@ std::unique_ptr<BaseRecord> ContinueRecord::DoCopyTo() const { return std::make_
 
 // -------------------------------------------------------------- IgnoreRecord
 
-void IgnoreRecord::SaveToStream(ole2::ByteWriter& /*workbook*/) {}
+void IgnoreRecord::SaveToStream(ByteWriter& /*workbook*/) {}
 int64_t IgnoreRecord::TotalSize() const { return 0; }
 int64_t IgnoreRecord::TotalSizeNoHeaders() const { return 0; }
 std::unique_ptr<BaseRecord> IgnoreRecord::DoCopyTo() const { return std::make_unique<IgnoreRecord>(*this); }
@@ -152,7 +143,7 @@ std::unique_ptr<SubListRecord> SubListRecord::CreateAndAssign(BaseRecordList* su
   return std::make_unique<SubListRecord>(sub_list);
 }
 
-void SubListRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void SubListRecord::SaveToStream(ByteWriter& workbook) {
   if (sub_list_ != nullptr) sub_list_->SaveToStream(workbook);
 }
 
@@ -164,7 +155,7 @@ std::unique_ptr<BaseRecord> SubListRecord::DoCopyTo() const { return std::make_u
 // ---------------------------------------------------------- BaseRowColRecord
 
 BaseRowColRecord::BaseRowColRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
-  if (DataSize() < 4) throw XlsError(InvalidRecordMessage(id));
+  if (DataSize() < 4) ThrowInvalidRecord(id);
 }
 
 void BaseRowColRecord::ArrangeInsertRowsAndCols(int32_t insert_row_pos, int32_t insert_row_count,
@@ -201,9 +192,9 @@ RecordBody CellRecord::NewCellData(uint16_t data_size, uint16_t row, uint16_t co
 Variant CellRecord::GetValue() const { return Variant(); }
 void CellRecord::SetValue(const Variant& /*value*/) {}
 bool CellRecord::CanJoinNext(const CellRecord* /*next_record*/, int32_t /*max_col*/) const { return false; }
-void CellRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t /*joined_record_size*/) { SaveToStream(workbook); }
-void CellRecord::SaveMidMul(ole2::ByteWriter& /*workbook*/) {}
-void CellRecord::SaveLastMul(ole2::ByteWriter& /*workbook*/) {}
+void CellRecord::SaveFirstMul(ByteWriter& workbook, int32_t /*joined_record_size*/) { SaveToStream(workbook); }
+void CellRecord::SaveMidMul(ByteWriter& /*workbook*/) {}
+void CellRecord::SaveLastMul(ByteWriter& /*workbook*/) {}
 int64_t CellRecord::TotalSizeFirst() const { return TotalSize(); }
 int64_t CellRecord::TotalSizeMid() const { return TotalSize(); }
 int64_t CellRecord::TotalSizeLast() const { return TotalSize(); }
@@ -212,7 +203,7 @@ std::unique_ptr<BaseRecord> CellRecord::DoCopyTo() const { return std::make_uniq
 
 // ------------------------------------------------------------ record reading
 
-RecordHeader ReadRecordHeader(ole2::ByteReader& data_stream) {
+RecordHeader ReadRecordHeader(ByteReader& data_stream) {
   RecordHeader header;
   if (data_stream.NextEof(3)) {
     header.id = kIdEof;
@@ -228,7 +219,7 @@ RecordHeader ReadRecordHeader(ole2::ByteReader& data_stream) {
 
 namespace {
 
-std::vector<uint8_t> ReadBody(ole2::ByteReader& data_stream, uint16_t size) {
+std::vector<uint8_t> ReadBody(ByteReader& data_stream, uint16_t size) {
   std::vector<uint8_t> body(size);
   if (size > 0) data_stream.ReadMem(body.data(), size);
   return body;
@@ -236,7 +227,7 @@ std::vector<uint8_t> ReadBody(ole2::ByteReader& data_stream, uint16_t size) {
 
 }  // namespace
 
-std::unique_ptr<BaseRecord> ReadRecord(ole2::ByteReader& data_stream, RecordHeader& record_header) {
+std::unique_ptr<BaseRecord> ReadRecord(ByteReader& data_stream, RecordHeader& record_header) {
   std::unique_ptr<BaseRecord> record = CreateRecord(record_header.id, ReadBody(data_stream, record_header.size));
   record_header = ReadRecordHeader(data_stream);
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "xls/biff/record_body.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/variant.h"
-#include "xls/ole2/byte_stream.h"
 
 namespace xls::biff {
 
@@ -68,7 +68,7 @@ class BaseRecord {
   std::unique_ptr<BaseRecord> CopyTo() const { return DoCopyTo(); }
 
   // Writes header and body, then the CONTINUE chain.
-  virtual void SaveToStream(ole2::ByteWriter& workbook);
+  virtual void SaveToStream(ByteWriter& workbook);
   // Bytes SaveToStream writes: body + 4, plus the chain.
   virtual int64_t TotalSize() const;
   // Body bytes of the record and its chain, without headers.
@@ -83,9 +83,9 @@ class BaseRecord {
   // Every class overrides this with a copy of its own type.
   virtual std::unique_ptr<BaseRecord> DoCopyTo() const;
   // Writes id, DataSize and (when DataSize > 0) `data`, which must hold DataSize bytes.
-  void SaveDataToStream(ole2::ByteWriter& workbook, const uint8_t* data) const;
+  void SaveDataToStream(ByteWriter& workbook, const uint8_t* data) const;
   // Writes the CONTINUE chain (used by SaveToStream overrides).
-  void SaveContinueToStream(ole2::ByteWriter& workbook) const;
+  void SaveContinueToStream(ByteWriter& workbook) const;
   int64_t ContinueTotalSize() const;
 
   // Checked little-endian access to the body; out-of-range offsets fail with
@@ -126,7 +126,7 @@ class ContinueRecord : public BaseRecord {
 class IgnoreRecord : public BaseRecord {
  public:
   using BaseRecord::BaseRecord;
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
   int64_t TotalSizeNoHeaders() const override;
 
@@ -141,7 +141,7 @@ class SubListRecord : public BaseRecord {
  public:
   explicit SubListRecord(BaseRecordList* sub_list);
   static std::unique_ptr<SubListRecord> CreateAndAssign(BaseRecordList* sub_list);
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
   int64_t TotalSizeNoHeaders() const override;
   BaseRecordList* SubList() const { return sub_list_; }
@@ -197,9 +197,9 @@ class CellRecord : public BaseRowColRecord {
   // True when this cell and `next_record` can be written as one joined record.
   virtual bool CanJoinNext(const CellRecord* next_record, int32_t max_col) const;
   // First part of a joined record (header included); the base writes the whole record.
-  virtual void SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size);
-  virtual void SaveMidMul(ole2::ByteWriter& workbook);
-  virtual void SaveLastMul(ole2::ByteWriter& workbook);
+  virtual void SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size);
+  virtual void SaveMidMul(ByteWriter& workbook);
+  virtual void SaveLastMul(ByteWriter& workbook);
   virtual int64_t TotalSizeFirst() const;
   virtual int64_t TotalSizeMid() const;
   virtual int64_t TotalSizeLast() const;
@@ -210,12 +210,12 @@ class CellRecord : public BaseRowColRecord {
 
 // Reads the next header: the made-up end header (EOF id, size 0) when fewer
 // than 4 bytes are left, else the 4 header bytes.
-RecordHeader ReadRecordHeader(ole2::ByteReader& data_stream);
+RecordHeader ReadRecordHeader(ByteReader& data_stream);
 
 // Reads the record whose header is in `record_header` (already consumed),
 // creates it by id, reads its CONTINUE records and followers, and leaves the
 // header of the next record in `record_header`. The caller owns the result.
-std::unique_ptr<BaseRecord> ReadRecord(ole2::ByteReader& data_stream, RecordHeader& record_header);
+std::unique_ptr<BaseRecord> ReadRecord(ByteReader& data_stream, RecordHeader& record_header);
 
 // Reads `count` bytes of a body at `ofs` into `dest` (skips them when dest is
 // nullptr), moving on along the CONTINUE chain; `record` and `ofs` are

@@ -5,12 +5,11 @@
 
 #include "xls/biff/cell_record_checks.h"
 #include "xls/biff/cell_value_text.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls::biff {
 
 namespace {
-
-constexpr uint16_t kMulRKId = 0x00BD;
 
 uint64_t Bits(double value) {
   uint64_t bits;
@@ -86,8 +85,8 @@ bool RKRecord::CanJoinNext(const CellRecord* next_record, int32_t max_col) const
          next_record->Column() == Column() + 1 && next_record->Column() <= max_col;
 }
 
-void RKRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) {
-  workbook.Write16(kMulRKId);
+void RKRecord::SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size) {
+  workbook.Write16(kIdMulRk);
   workbook.Write16(static_cast<uint16_t>(joined_record_size - 4));
   workbook.Write16(Row());
   workbook.Write16(Column());
@@ -95,12 +94,12 @@ void RKRecord::SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_si
   workbook.Write32(RK());
 }
 
-void RKRecord::SaveMidMul(ole2::ByteWriter& workbook) {
+void RKRecord::SaveMidMul(ByteWriter& workbook) {
   workbook.Write16(XF());
   workbook.Write32(RK());
 }
 
-void RKRecord::SaveLastMul(ole2::ByteWriter& workbook) {
+void RKRecord::SaveLastMul(ByteWriter& workbook) {
   workbook.Write16(XF());
   workbook.Write32(RK());
   workbook.Write16(Column());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
@@ -23,7 +24,7 @@ double DecodeRK(uint32_t rk);
 
 class RKRecord : public CellRecord {
  public:
-  static constexpr uint16_t kId = 0x027E;
+  static constexpr uint16_t kId = kIdRk;
   static constexpr uint16_t kBodySize = 10;
 
   // From file data; a body under 10 bytes fails with "Record with ID 0x%x is invalid".
@@ -37,9 +38,9 @@ class RKRecord : public CellRecord {
   void SetValue(const Variant& value) override;
 
   bool CanJoinNext(const CellRecord* next_record, int32_t max_col) const override;
-  void SaveFirstMul(ole2::ByteWriter& workbook, int32_t joined_record_size) override;
-  void SaveMidMul(ole2::ByteWriter& workbook) override;
-  void SaveLastMul(ole2::ByteWriter& workbook) override;
+  void SaveFirstMul(ByteWriter& workbook, int32_t joined_record_size) override;
+  void SaveMidMul(ByteWriter& workbook) override;
+  void SaveLastMul(ByteWriter& workbook) override;
   int64_t TotalSizeFirst() const override { return 14; }
   int64_t TotalSizeMid() const override { return 6; }
   int64_t TotalSizeLast() const override { return 8; }

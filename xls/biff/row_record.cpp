@@ -47,7 +47,7 @@ void RowRecord::SetRowOutlineLevel(int level) {
   SetOptions(static_cast<uint16_t>((Options() & ~0x0007) | (level & 0x0007)));
 }
 
-void RowRecord::SaveRangeToStream(ole2::ByteWriter& data_stream, int min_col, int max_col) const {
+void RowRecord::SaveRangeToStream(ByteWriter& data_stream, int min_col, int max_col) const {
   RecordBody body = Data();
   if (MinCol() < min_col) PutU16(body.data() + 2, static_cast<uint16_t>(min_col));
   if (MaxCol() > max_col + 1) PutU16(body.data() + 4, static_cast<uint16_t>(max_col + 1));

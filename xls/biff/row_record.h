@@ -10,13 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class RowRecord : public BaseRowColRecord {
  public:
-  static constexpr uint16_t kId = 0x0208;
+  static constexpr uint16_t kId = kIdRow;
   static constexpr uint16_t kBodySize = 16;
   static constexpr uint16_t kStandardOptions = 0x0100;
 
@@ -53,7 +54,7 @@ class RowRecord : public BaseRowColRecord {
 
   // Writes the record with its span clamped to [min_col, max_col + 1]; the
   // stored span is not changed.
-  void SaveRangeToStream(ole2::ByteWriter& data_stream, int min_col, int max_col) const;
+  void SaveRangeToStream(ByteWriter& data_stream, int min_col, int max_col) const;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;

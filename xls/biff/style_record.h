@@ -6,13 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
 
 class StyleRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x0293;
+  static constexpr uint16_t kId = kIdStyle;
   using BaseRecord::BaseRecord;
 
  protected:

@@ -22,7 +22,7 @@ std::unique_ptr<SupBookRecord> SupBookRecord::CreateEmpty(uint16_t sheet_count) 
 
 void SupBookRecord::AddExternName(std::unique_ptr<ExternNameRecord> name) { extern_names_.Add(std::move(name)); }
 
-void SupBookRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void SupBookRecord::SaveToStream(ByteWriter& workbook) {
   BaseRecord::SaveToStream(workbook);
   extern_names_.SaveToStream(workbook);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xls/biff/extern_name_record.h"
+#include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
 #include "xls/biff/records.h"
 
@@ -18,7 +19,7 @@ namespace xls::biff {
 
 class SupBookRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x01AE;
+  static constexpr uint16_t kId = kIdSupBook;
 
   SupBookRecord(uint16_t id, RecordBody data);
   SupBookRecord(const SupBookRecord& other);
@@ -33,7 +34,7 @@ class SupBookRecord : public BaseRecord {
   const BaseRecordList& ExternNames() const { return extern_names_; }
 
   // Writes the SUPBOOK and then its EXTERNNAME records.
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
 
  protected:

@@ -24,7 +24,7 @@ std::unique_ptr<BaseRecord> EOFRecord::DoCopyTo() const { return std::make_uniqu
 
 // ------------------------------------------------------------------ TEMPLATE
 
-void TemplateRecord::SaveNewRecord(ole2::ByteWriter& workbook) {
+void TemplateRecord::SaveNewRecord(ByteWriter& workbook) {
   workbook.Write16(kIdTemplate);
   workbook.Write16(0);
 }
@@ -39,7 +39,7 @@ void Window1Record::SetActiveSheet(uint16_t value) {
   SetU16At(14, 1);
 }
 
-void Window1Record::SaveToStream(ole2::ByteWriter& workbook) {
+void Window1Record::SaveToStream(ByteWriter& workbook) {
   // A zero-sized window would be invisible when the file is opened.
   std::vector<uint8_t> body = Data().ToVector();
   for (size_t offset : {size_t{4}, size_t{6}}) {
@@ -203,7 +203,7 @@ std::unique_ptr<BaseRecord> StandardWidthRecord::DoCopyTo() const {
   return std::make_unique<StandardWidthRecord>(*this);
 }
 
-void DefColWidthRecord::SaveToStream(ole2::ByteWriter& workbook) {
+void DefColWidthRecord::SaveToStream(ByteWriter& workbook) {
   // The format allows at most 255 characters of default column width.
   if (DataSize() >= 2 && Width() > 255) SetWidth(255);
   BaseRecord::SaveToStream(workbook);
@@ -218,13 +218,8 @@ std::unique_ptr<BaseRecord> DefRowHeightRecord::DoCopyTo() const {
 // ---------------------------------------------------------------- DIMENSIONS
 
 Dimensions DimensionsRecord::Dim() const {
-  Dimensions dim;
-  dim.first_row = GetU32At(0);
-  dim.last_row_plus1 = GetU32At(4);
-  dim.first_col = GetU16At(8);
-  dim.last_col_plus1 = GetU16At(10);
-  dim.reserved = GetU16At(12);
-  return dim;
+  if (!HasExtent()) ThrowFileInvalid();
+  return Dimensions::Read(Data().data());
 }
 
 std::unique_ptr<BaseRecord> DimensionsRecord::DoCopyTo() const { return std::make_unique<DimensionsRecord>(*this); }
@@ -272,7 +267,7 @@ std::string StringRecord::Value() const {
   return BiffString(2, record, ofs).GetValue();
 }
 
-void StringRecord::SaveToStream(ole2::ByteWriter& /*workbook*/) {}
+void StringRecord::SaveToStream(ByteWriter& /*workbook*/) {}
 int64_t StringRecord::TotalSize() const { return 0; }
 int64_t StringRecord::TotalSizeNoHeaders() const { return 0; }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xls/biff/dimensions.h"
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {
@@ -34,7 +36,7 @@ class BOFRecord : public BaseRecord {
 class EOFRecord : public BaseRecord {
  public:
   using BaseRecord::BaseRecord;
-  EOFRecord() : BaseRecord(0x000A, {}) {}
+  EOFRecord() : BaseRecord(kIdEof, {}) {}
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -48,7 +50,7 @@ class TemplateRecord : public BaseRecord {
   // 4 when the workbook is a template, else 0.
   static int64_t GetSize(bool has_template) { return has_template ? 4 : 0; }
   // Writes id 0x0060 with an empty body.
-  static void SaveNewRecord(ole2::ByteWriter& workbook);
+  static void SaveNewRecord(ByteWriter& workbook);
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -64,7 +66,7 @@ class Window1Record : public BaseRecord {
   void SetActiveSheet(uint16_t value);
   uint16_t FirstSheetVisible() const { return GetU16At(12); }
   void SetFirstSheetVisible(uint16_t value) { SetU16At(12, value); }
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -327,7 +329,7 @@ class DefColWidthRecord : public BaseRecord {
   using BaseRecord::BaseRecord;
   uint16_t Width() const { return GetU16At(0); }
   void SetWidth(uint16_t value) { SetU16At(0, value); }
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -344,21 +346,14 @@ class DefRowHeightRecord : public BaseRecord {
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
 };
 
-// The sheet extent of a DIMENSIONS record.
-struct Dimensions {
-  uint32_t first_row = 0;
-  uint32_t last_row_plus1 = 0;
-  uint16_t first_col = 0;
-  uint16_t last_col_plus1 = 0;
-  uint16_t reserved = 0;
-};
-
-// DIMENSIONS (0x0200): first row u32, last row + 1 u32, first column u16,
-// last column + 1 u16, reserved u16.
+// DIMENSIONS (0x0200), laid out by Dimensions.
 class DimensionsRecord : public BaseRecord {
  public:
   using BaseRecord::BaseRecord;
+  // A body too short for the extent fails with "Error reading Excel records. File invalid".
   Dimensions Dim() const;
+  // Whether the body is long enough for Dim().
+  bool HasExtent() const { return DataSize() >= static_cast<int>(Dimensions::kBodySize); }
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
@@ -423,7 +418,7 @@ class StringRecord : public BaseRecord {
   using BaseRecord::BaseRecord;
   // UTF-8 text (the string may continue in CONTINUE records).
   std::string Value() const;
-  void SaveToStream(ole2::ByteWriter& workbook) override;
+  void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
   int64_t TotalSizeNoHeaders() const override;
 

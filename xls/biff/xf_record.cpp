@@ -1,8 +1,7 @@
 #include "xls/biff/xf_record.h"
 
+#include "xls/biff/font_record.h"
 #include "xls/common/little_endian.h"
-#include "xls/model/font_record_list.h"
-#include "xls/model/format_record_list.h"
 
 namespace xls::biff {
 namespace {
@@ -25,9 +24,9 @@ XFRecord::XFRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data
 
 std::unique_ptr<BaseRecord> XFRecord::DoCopyTo() const { return std::make_unique<XFRecord>(*this); }
 
-std::vector<uint8_t> XFRecord::FormatBody(const model::CellFormat& fmt, uint16_t font_index, uint16_t format_id) {
+std::vector<uint8_t> XFRecord::FormatBody(const CellFormat& fmt, uint16_t font_index, uint16_t format_id) {
   std::vector<uint8_t> body(kBodySize, 0);
-  const model::CellBorders& b = fmt.Borders;
+  const CellBorders& b = fmt.Borders;
   PutU16(&body[0], font_index);
   PutU16(&body[2], format_id);
   // The parts of each word are added, as the format's fields never overlap.
@@ -51,44 +50,36 @@ std::vector<uint8_t> XFRecord::FormatBody(const model::CellFormat& fmt, uint16_t
   return body;
 }
 
-std::unique_ptr<XFRecord> XFRecord::CreateFromFormat(const model::CellFormat& fmt, model::FontRecordList& font_list,
-                                                     model::FormatRecordList& format_list) {
-  const int font_index = font_list.AddFont(fmt.Font);
-  const int format_id = format_list.AddFormat(fmt.Format);
-  return std::make_unique<XFRecord>(
-      kId, FormatBody(fmt, static_cast<uint16_t>(font_index), static_cast<uint16_t>(format_id)));
+std::unique_ptr<XFRecord> XFRecord::CreateFromFormat(const CellFormat& fmt, uint16_t font_index, uint16_t format_id) {
+  return std::make_unique<XFRecord>(kId, FormatBody(fmt, font_index, format_id));
 }
 
-int XFRecord::GetActualFontIndex(const model::FontRecordList& font_list) const {
-  const int position = model::FontRecordList::FontIndexToPosition(FontIndex());
-  return position < font_list.Count() ? position : 0;
+int XFRecord::GetActualFontIndex(int font_count) const {
+  const int position = FontRecord::FontIndexToPosition(FontIndex());
+  return position < font_count ? position : 0;
 }
 
-model::CellFormat XFRecord::ToCellFormat(const model::FontRecordList& font_list,
-                                         model::FormatRecordList& format_list) const {
-  model::CellFormat fmt;
-  const int font_position = GetActualFontIndex(font_list);
-  if (font_position < font_list.Count() && font_list.Font(font_position) != nullptr) {
-    fmt.Font = font_list.Font(font_position)->ToCellFont();
-  }
+CellFormat XFRecord::ToCellFormat(const CellFont& font, std::string number_format) const {
+  CellFormat fmt;
+  fmt.Font = font;
 
   const uint16_t styles = GetU16At(10);
   const uint16_t colors1 = GetU16At(12);
   const uint32_t colors2 = GetU32At(14);
-  model::CellBorders& b = fmt.Borders;
-  b.Left.Style = static_cast<model::BorderStyle>(styles & 0x0F);
-  b.Right.Style = static_cast<model::BorderStyle>((styles >> 4) & 0x0F);
-  b.Top.Style = static_cast<model::BorderStyle>((styles >> 8) & 0x0F);
-  b.Bottom.Style = static_cast<model::BorderStyle>((styles >> 12) & 0x0F);
+  CellBorders& b = fmt.Borders;
+  b.Left.Style = static_cast<BorderStyle>(styles & 0x0F);
+  b.Right.Style = static_cast<BorderStyle>((styles >> 4) & 0x0F);
+  b.Top.Style = static_cast<BorderStyle>((styles >> 8) & 0x0F);
+  b.Bottom.Style = static_cast<BorderStyle>((styles >> 12) & 0x0F);
   b.Left.ColorIndex = BorderColorNumber(colors1 & 0x7F);
   b.Right.ColorIndex = BorderColorNumber((colors1 >> 7) & 0x7F);
-  b.DiagonalStyle = static_cast<model::DiagonalBorder>((colors1 >> 14) & 0x03);
+  b.DiagonalStyle = static_cast<DiagonalBorder>((colors1 >> 14) & 0x03);
   b.Top.ColorIndex = BorderColorNumber(colors2 & 0x7F);
   b.Bottom.ColorIndex = BorderColorNumber((colors2 >> 7) & 0x7F);
   b.Diagonal.ColorIndex = BorderColorNumber((colors2 >> 14) & 0x7F);
-  b.Diagonal.Style = static_cast<model::BorderStyle>((colors2 >> 21) & 0x0F);
+  b.Diagonal.Style = static_cast<BorderStyle>((colors2 >> 21) & 0x0F);
 
-  fmt.Format = format_list.GetFormat(FormatIndex());
+  fmt.Format = std::move(number_format);
 
   fmt.FillPattern.Pattern = static_cast<uint8_t>(CellPattern() + 1);
   fmt.FillPattern.FgColorIndex = static_cast<int32_t>(CellFgColorIndex()) - 7;
@@ -110,15 +101,15 @@ model::CellFormat XFRecord::ToCellFormat(const model::FontRecordList& font_list,
 }
 
 // Values outside the enumerations (a 3-bit field holds 7) map to the default.
-model::HAlign XFRecord::HAlign() const {
+xls::HAlign XFRecord::HAlign() const {
   const int v = GetU16At(6) & 0x07;
-  return v <= static_cast<int>(model::HAlign::CenterAcrossSelection) ? static_cast<model::HAlign>(v)
-                                                                      : model::HAlign::General;
+  return v <= static_cast<int>(xls::HAlign::CenterAcrossSelection) ? static_cast<xls::HAlign>(v)
+                                                                      : xls::HAlign::General;
 }
 
-model::VAlign XFRecord::VAlign() const {
+xls::VAlign XFRecord::VAlign() const {
   const int v = (GetU16At(6) >> 4) & 0x07;
-  return v <= static_cast<int>(model::VAlign::Distributed) ? static_cast<model::VAlign>(v) : model::VAlign::Bottom;
+  return v <= static_cast<int>(xls::VAlign::Distributed) ? static_cast<xls::VAlign>(v) : xls::VAlign::Bottom;
 }
 
 uint8_t XFRecord::Rotation() const { return static_cast<uint8_t>(GetU16At(6) >> 8); }
@@ -126,11 +117,11 @@ bool XFRecord::WrapText() const { return (GetU16At(6) & 0x08) != 0; }
 uint8_t XFRecord::CellPattern() const { return static_cast<uint8_t>(GetU32At(14) >> 26); }
 uint8_t XFRecord::CellFgColorIndex() const { return static_cast<uint8_t>(GetU16At(18) & 0x7F); }
 uint8_t XFRecord::CellBgColorIndex() const { return static_cast<uint8_t>((GetU16At(18) >> 7) & 0x7F); }
-model::DiagonalBorder XFRecord::DiagonalStyle() const {
-  return static_cast<model::DiagonalBorder>((GetU16At(12) >> 14) & 0x03);
+DiagonalBorder XFRecord::DiagonalStyle() const {
+  return static_cast<DiagonalBorder>((GetU16At(12) >> 14) & 0x03);
 }
 
-void XFRecord::MarkUsedColors(std::vector<bool>& used, const model::FontRecordList& font_list) const {
+void XFRecord::MarkUsedColors(std::vector<bool>& used) const {
   auto mark = [&used](int32_t color_number) {
     if (color_number >= 0 && color_number < static_cast<int32_t>(used.size())) used[color_number] = true;
   };
@@ -145,10 +136,6 @@ void XFRecord::MarkUsedColors(std::vector<bool>& used, const model::FontRecordLi
   const uint8_t pattern = CellPattern();
   if (pattern != 0) mark(static_cast<int32_t>(CellFgColorIndex()) - 7);
   if (pattern != 0 && pattern != 1) mark(static_cast<int32_t>(CellBgColorIndex()) - 7);
-  const int font_position = GetActualFontIndex(font_list);
-  if (font_position < font_list.Count() && font_list.Font(font_position) != nullptr) {
-    mark(font_list.Font(font_position)->ColorIndex());
-  }
 }
 
 }  // namespace xls::biff

@@ -16,39 +16,36 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
-#include "xls/model/cell_format.h"
-
-namespace xls::model {
-class FontRecordList;
-class FormatRecordList;
-}  // namespace xls::model
+#include "xls/common/cell_format.h"
 
 namespace xls::biff {
 
 class XFRecord : public BaseRecord {
  public:
-  static constexpr uint16_t kId = 0x00E0;
+  static constexpr uint16_t kId = kIdXf;
   static constexpr uint16_t kBodySize = 20;
 
   XFRecord(uint16_t id, RecordBody data);
 
-  // A new XF for `fmt`. Adds its font and number format to the lists when
-  // they hold no equal one (even when an equal XF exists already).
-  static std::unique_ptr<XFRecord> CreateFromFormat(const model::CellFormat& fmt, model::FontRecordList& font_list,
-                                                    model::FormatRecordList& format_list);
-  // The body CreateFromFormat builds, given the font index and format id.
-  static std::vector<uint8_t> FormatBody(const model::CellFormat& fmt, uint16_t font_index, uint16_t format_id);
+  // A new XF for `fmt` pointing at the font and number format the caller
+  // has found or added for it (the record knows neither list).
+  static std::unique_ptr<XFRecord> CreateFromFormat(const CellFormat& fmt, uint16_t font_index, uint16_t format_id);
+  // The body CreateFromFormat builds.
+  static std::vector<uint8_t> FormatBody(const CellFormat& fmt, uint16_t font_index, uint16_t format_id);
 
-  // The format this XF describes. A font index outside the list reads font 0.
-  model::CellFormat ToCellFormat(const model::FontRecordList& font_list, model::FormatRecordList& format_list) const;
+  // The format this XF describes, given the font and number format text the
+  // caller looked up for FontIndex() and FormatIndex().
+  CellFormat ToCellFormat(const CellFont& font, std::string number_format) const;
 
   uint16_t FontIndex() const { return GetU16At(0); }
   uint16_t FormatIndex() const { return GetU16At(2); }
-  model::HAlign HAlign() const;
-  model::VAlign VAlign() const;
+  xls::HAlign HAlign() const;
+  xls::VAlign VAlign() const;
   uint8_t Rotation() const;
   bool WrapText() const;
   // The stored fill pattern (0 to 63; CellFormat.FillPattern.Pattern is this + 1).
@@ -56,11 +53,13 @@ class XFRecord : public BaseRecord {
   // Stored colour indexes (BIFF8, colour number + 7).
   uint8_t CellFgColorIndex() const;
   uint8_t CellBgColorIndex() const;
-  model::DiagonalBorder DiagonalStyle() const;
-  // List position of this XF's FONT record in `font_list` (0 when outside the list).
-  int GetActualFontIndex(const model::FontRecordList& font_list) const;
-  // Marks in `used` (indexed by colour number) the colours this XF shows.
-  void MarkUsedColors(std::vector<bool>& used, const model::FontRecordList& font_list) const;
+  DiagonalBorder DiagonalStyle() const;
+  // List position of this XF's FONT record in a list of `font_count` fonts
+  // (0 when outside the list).
+  int GetActualFontIndex(int font_count) const;
+  // Marks in `used` (indexed by colour number) the border and fill colours
+  // this XF shows; the font's colour is the caller's to mark.
+  void MarkUsedColors(std::vector<bool>& used) const;
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;

@@ -48,7 +48,7 @@ inline void PutDouble(uint8_t* p, double d) {
 
 // Throws the "file invalid" error unless [offset, offset + size) lies in a buffer of `length` bytes.
 inline void CheckRange(size_t length, size_t offset, size_t size) {
-  if (offset > length || size > length - offset) throw XlsError(std::string(messages::kFileInvalid));
+  if (offset > length || size > length - offset) ThrowFileInvalid();
 }
 
 inline uint16_t GetU16(std::span<const uint8_t> bytes, size_t offset) {

@@ -2,6 +2,7 @@
 // The one exception type of the spreadsheet engine. what() is exactly the
 // engine's fixed English message (formatted with its argument), no prefix.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -22,5 +23,11 @@ class XlsAssertion : public XlsError {
 inline void XlsAssert(bool condition, const char* message) {
   if (!condition) throw XlsAssertion(message);
 }
+
+// The two refusals of damaged input, thrown from every layer that reads a file.
+// "Error reading Excel records. File invalid".
+[[noreturn]] void ThrowFileInvalid();
+// "Record with ID 0x%x is invalid", the id in lower-case hexadecimal.
+[[noreturn]] void ThrowInvalidRecord(uint16_t id);
 
 }  // namespace xls

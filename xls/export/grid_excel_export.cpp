@@ -5,17 +5,15 @@
 #include <optional>
 #include <system_error>
 
+#include "xls/common/cell_value.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/export/cell_store_queue.h"
-#include "xls/export/cell_text_conversion.h"
+#include "xls/facade/cell_writer.h"
 #include "xls/facade/xls_document.h"
-#include "xls/model/cell_value.h"
 
 namespace xls::exporter {
 namespace {
 
-using model::CellFormat;
 
 // The standard desktop colours (0x00RRGGBB) of the system colour numbers 0-30.
 constexpr uint32_t kSystemColors[] = {
@@ -77,11 +75,11 @@ int EffectiveXF(facade::XlsDocument& document, int row, int col, bool may_have_c
     if (column_xf == kNotRead) column_xf = document.GetColumnFormat(col);
     xf = column_xf;
   }
-  if (xf < 0) xf = model::kDefaultXF;
+  if (xf < 0) xf = kDefaultXF;
   return xf;
 }
 
-void SetFontStyle(CellFormat& format, model::FontStyle style, bool on) {
+void SetFontStyle(CellFormat& format, FontStyle style, bool on) {
   if (on) {
     format.Font.Style.Include(style);
   } else {
@@ -97,15 +95,15 @@ void ApplyColumnFontAndAlignment(const GridColumnInfo& column, CellFormat& forma
   } else if (!column.Font.FontName.empty()) {
     format.Font.Name = column.Font.FontName;
   }
-  SetFontStyle(format, model::FontStyle::Bold, column.Font.Bold);
-  SetFontStyle(format, model::FontStyle::Italic, column.Font.Italic);
-  SetFontStyle(format, model::FontStyle::StrikeOut, column.Font.StrikeOut);
-  format.Font.Underline = column.Font.Underline ? model::Underline::Single : model::Underline::None;
+  SetFontStyle(format, FontStyle::Bold, column.Font.Bold);
+  SetFontStyle(format, FontStyle::Italic, column.Font.Italic);
+  SetFontStyle(format, FontStyle::StrikeOut, column.Font.StrikeOut);
+  format.Font.Underline = column.Font.Underline ? Underline::Single : Underline::None;
   switch (column.Alignment) {
-    case GridAlignment::kLeftJustify: format.HAlignment = model::HAlign::Left; break;
-    case GridAlignment::kRightJustify: format.HAlignment = model::HAlign::Right; break;
-    case GridAlignment::kCenter: format.HAlignment = model::HAlign::Center; break;
-    default: format.HAlignment = model::HAlign::General; break;
+    case GridAlignment::kLeftJustify: format.HAlignment = HAlign::Left; break;
+    case GridAlignment::kRightJustify: format.HAlignment = HAlign::Right; break;
+    case GridAlignment::kCenter: format.HAlignment = HAlign::Center; break;
+    default: format.HAlignment = HAlign::General; break;
   }
 }
 
@@ -116,8 +114,8 @@ struct ColumnFormats {
   int xf = -1;                   // the XF the formats below are built for
   CellFormat plain;              // the XF's format as it is
   CellFormat styled;             // with the column's lock, colours, font and alignment
-  FormatXfMemo plain_xf;         // XFs of `plain` and of `styled`, once a cell needs them
-  FormatXfMemo styled_xf;
+  facade::FormatXfMemo plain_xf;         // XFs of `plain` and of `styled`, once a cell needs them
+  facade::FormatXfMemo styled_xf;
 };
 
 // Closes and frees the facade on every path; errors while closing are ignored.
@@ -327,16 +325,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
 
   // Cells are stored on a second thread unless the rows written hold cells
   // already, whose formats the loop reads as it goes.
-  std::optional<CellStoreQueue> queue;
-  if (last_row_with_cells <= header_rows) queue.emplace(document);
-  CellTextTarget& target = queue ? static_cast<CellTextTarget&>(*queue) : document;
-  auto set_cell_format = [&](int xls_row, int k, int xf) {
-    if (queue) {
-      queue->SetCellFormat(xls_row, k, xf);
-    } else {
-      document.SetCellFormat(xls_row, k, xf);
-    }
-  };
+  facade::CellWriter cells(document, last_row_with_cells <= header_rows);
 
   try {
     for (int i = 0; i < rows; ++i) {
@@ -372,23 +361,23 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
         if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
 
         if (as_text) {
-          target.TakeCellValueX(xls_row, k, model::CellValue{Variant::Text(std::move(text)), -1, false});
-          if (options_.ExportCellProperties) set_cell_format(xls_row, k, document.AddFormat(*format));
+          cells.TakeCellValueX(xls_row, k, CellValue{Variant::Text(std::move(text)), -1, false});
+          if (options_.ExportCellProperties) cells.SetCellFormat(xls_row, k, document.AddFormat(*format));
         } else {
           if (!options_.ExportCellProperties) format = &formats.plain;
           // A column's own format is looked up once, not for every cell; a
           // cell's changed copy is looked up on its own.
-          FormatXfMemo changed_xf;
-          FormatXfMemo& format_xf = format == &formats.plain    ? formats.plain_xf
+          facade::FormatXfMemo changed_xf;
+          facade::FormatXfMemo& format_xf = format == &formats.plain    ? formats.plain_xf
                                     : format == &formats.styled ? formats.styled_xf
                                                                 : changed_xf;
           if (OnDateTimeFormat) {
             std::string date_format = date_format_;
             std::string time_format = time_format_;
             OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
-            SetCellString(target, xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
+            cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
           } else {
-            SetCellString(target, xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
+            cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
           }
         }
         if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);
@@ -396,10 +385,10 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
     }
   } catch (...) {
     // A cell queued before this error may have failed first: its error wins.
-    if (queue) queue->Finish();
+    cells.Finish();
     throw;
   }
-  if (queue) queue->Finish();
+  cells.Finish();
 }
 
 }  // namespace xls::exporter

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "xls/common/cell_format.h"
 #include "xls/export/web_grid.h"
-#include "xls/model/cell_format.h"
 
 namespace xls::facade {
 class XlsDocument;
@@ -55,7 +55,7 @@ class GridExcelExporter {
   // be stored on a second thread). grid_col and grid_row are 0-based,
   // xls_col and xls_row the 1-based worksheet position of the cell.
   using CellFormatEvent = std::function<void(const WebGrid& sender, int grid_col, int grid_row, int xls_col,
-                                             int xls_row, const std::string& value, model::CellFormat& format)>;
+                                             int xls_row, const std::string& value, CellFormat& format)>;
   using ExportColumnFormatEvent = std::function<void(const WebGrid& sender, int grid_col, int grid_row, int xls_col,
                                                      int xls_row, const std::string& value, bool& export_as_string)>;
   using DateTimeFormatEvent =
@@ -117,7 +117,7 @@ class GridExcelExporter {
   int NearestPaletteIndex(facade::XlsDocument& document, GridColor color, std::vector<bool>* used_colors);
   // Lays the column's lock, word wrap, colours, font and alignment over `format`.
   void ApplyColumn(facade::XlsDocument& document, const GridColumnInfo& column, std::vector<bool>* used_colors,
-                   model::CellFormat& format);
+                   CellFormat& format);
 
   WebGrid* grid_ = nullptr;
   ExportOptions options_;

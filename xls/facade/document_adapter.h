@@ -13,14 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "xls/common/cell_format.h"
+#include "xls/common/cell_value.h"
 #include "xls/common/variant.h"
-#include "xls/model/cell_format.h"
-#include "xls/model/cell_value.h"
 
 namespace xls::facade {
 
-using model::CellFormat;
-using model::CellValue;
 
 // The file formats a save can write, numbered 0 to 3 in this order. Only
 // kXLS writes anything; the three text formats are accepted and write nothing.

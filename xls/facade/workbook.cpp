@@ -24,7 +24,6 @@ constexpr uint16_t kBofGlobals = 0x0005;
 constexpr uint16_t kBofWorksheet = 0x0010;
 constexpr uint16_t kBofChart = 0x0020;
 
-[[noreturn]] void FailFileInvalid() { throw XlsError(std::string(messages::kFileInvalid)); }
 
 // The substream type of a BOF record (u16 at body offset 2).
 uint16_t BofType(const biff::BaseRecord& bof) { return GetU16(bof.Body(), 2); }
@@ -57,7 +56,7 @@ Workbook::~Workbook() {
   sheets_.clear();
 }
 
-void Workbook::LoadFromStream(ole2::ByteReader& data_stream) {
+void Workbook::LoadFromStream(ByteReader& data_stream) {
   sheets_.clear();
   globals_->Clear();
   biff::RecordHeader header = biff::ReadRecordHeader(data_stream);
@@ -73,21 +72,21 @@ void Workbook::LoadFromStream(ole2::ByteReader& data_stream) {
       }
     } else if (record->Id() != biff::kIdEof) {
       // Only BOF starts a section; anything else between sections is damage.
-      FailFileInvalid();
+      ThrowFileInvalid();
     }
     if (globals_->SheetCount() > 0 && SheetCount() >= globals_->SheetCount()) break;
   }
   globals_->sst().Sort();
 }
 
-void Workbook::SaveToStream(ole2::ByteWriter& data_stream, bool needs_recalc) {
+void Workbook::SaveToStream(ByteWriter& data_stream, bool needs_recalc) {
   for (auto& sheet : sheets_) sheet->FixRows();
 
   // Every sheet's position is known before a byte is written: the globals do
   // not change size with the positions they hold.
   globals_->sst().FixRefs();
   int64_t offset = globals_->TotalSize();
-  if (globals_->SheetCount() != SheetCount()) FailFileInvalid();
+  if (globals_->SheetCount() != SheetCount()) ThrowFileInvalid();
   for (int i = 0; i < SheetCount(); ++i) {
     globals_->SheetSetOffset(i, static_cast<uint32_t>(offset));
     offset += sheets_[static_cast<size_t>(i)]->FixTotalSize(needs_recalc);
@@ -141,7 +140,7 @@ std::unique_ptr<model::Sheet> Workbook::CreateSheetFromTemplate() {
   while (biff::ReadRecord(file, header)->Id() != biff::kIdEof) {
   }
   std::unique_ptr<biff::BaseRecord> bof = biff::ReadRecord(file, header);
-  if (bof->Id() != biff::kIdBof) FailFileInvalid();
+  if (bof->Id() != biff::kIdBof) ThrowFileInvalid();
   auto sheet = std::make_unique<model::WorkSheet>(globals_.get());
   sheet->LoadFromStream(file, header, std::move(bof), globals_->sst());
   return sheet;
@@ -153,16 +152,16 @@ std::unique_ptr<model::Sheet> Workbook::CopySheet(int index) {
   // Text cells write their string-table index, so the table is numbered first.
   model::Sheet& source = *sheets_[static_cast<size_t>(index)];
   globals_->sst().FixRefs();
-  ole2::MemoryWriter numbering;
+  MemoryWriter numbering;
   globals_->sst().SaveToStream(numbering);
   source.FixRows();
-  ole2::MemoryWriter bytes;
+  MemoryWriter bytes;
   source.SaveToStream(bytes);
 
-  ole2::MemoryReader reader(bytes.bytes());
+  MemoryReader reader(bytes.bytes());
   biff::RecordHeader header = biff::ReadRecordHeader(reader);
   std::unique_ptr<biff::BaseRecord> bof = biff::ReadRecord(reader, header);
-  if (bof->Id() != biff::kIdBof) FailFileInvalid();
+  if (bof->Id() != biff::kIdBof) ThrowFileInvalid();
   std::unique_ptr<model::Sheet> copy = NewSheetFor(BofType(*bof), globals_.get());
   copy->LoadFromStream(reader, header, std::move(bof), globals_->sst());
   return copy;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 class Sheet;
@@ -36,12 +36,12 @@ class Workbook {
   // one sheet object per sheet BOF, until the globals' sheets are all read.
   // A record outside any section fails with "Error reading Excel records.
   // File invalid"; after a failure the workbook must be discarded.
-  void LoadFromStream(ole2::ByteReader& data_stream);
+  void LoadFromStream(ByteReader& data_stream);
 
   // Writes globals and sheets. Fixes the rows and the string table, places
   // every sheet's stream position in its BOUNDSHEET record and checks that a
   // visible sheet exists and no hidden sheet is selected before writing.
-  void SaveToStream(ole2::ByteWriter& data_stream, bool needs_recalc);
+  void SaveToStream(ByteWriter& data_stream, bool needs_recalc);
 
   // Inserts `sheet_count` sheets before sheet `insert_before` (0-based; up
   // to SheetCount()): empty worksheets made from the template when

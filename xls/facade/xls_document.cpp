@@ -11,17 +11,17 @@
 #include <system_error>
 #include <utility>
 
+#include "xls/biff/records.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
-#include "xls/export/cell_text_conversion.h"
 #include "xls/facade/xls_adapter.h"
-#include "xls/biff/records.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/sheet.h"
 #include "xls/model/work_sheet.h"
 #include "xls/model/workbook_globals.h"
 #include "xls/ole2/compound_file.h"
 #include "xls/ole2/empty_workbook.h"
+#include "xls/text/cell_text_conversion.h"
 
 namespace xls::facade {
 
@@ -29,16 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxRow = XlsDocument::kMaxRow;
-constexpr int kMaxCol = XlsDocument::kMaxCol;
 constexpr int kPaletteEntries = 56;
 
 void CheckRow(int row) {
-  if (row < 1 || row > kMaxRow) throw XlsError(messages::Format(messages::kInvalidRow, row - 1LL));
+  if (row < 1 || row > kRowCount) throw XlsError(messages::Format(messages::kInvalidRow, row - 1LL));
 }
 
 void CheckCol(int col) {
-  if (col < 1 || col > kMaxCol) throw XlsError(messages::Format(messages::kInvalidColumn, col - 1LL));
+  if (col < 1 || col > kColCount) throw XlsError(messages::Format(messages::kInvalidColumn, col - 1LL));
 }
 
 std::string SheetRangeMessage(int number, int low, int high) {
@@ -347,12 +345,12 @@ Variant XlsDocument::GetCellValue(int row, int col) { return GetCellValueX(row, 
 
 void XlsDocument::SetCellString(int row, int col, std::string_view text, const CellFormat& fm,
                                 std::string_view date_format, std::string_view time_format) {
-  exporter::SetCellString(*this, row, col, text, fm, date_format, time_format);
+  text::SetCellString(*this, row, col, text, fm, date_format, time_format);
 }
 
 void XlsDocument::SetCellString(int row, int col, std::string_view text, std::string_view date_format,
                                 std::string_view time_format) {
-  exporter::SetCellString(*this, row, col, text, date_format, time_format);
+  text::SetCellString(*this, row, col, text, date_format, time_format);
 }
 
 int XlsDocument::GetCellFormat(int row, int col) {

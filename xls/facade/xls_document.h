@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/export/cell_text_target.h"
+#include "xls/common/limits.h"
 #include "xls/facade/document_adapter.h"
 #include "xls/facade/workbook.h"
+#include "xls/text/cell_text_target.h"
 
 namespace xls::model {
 class WorkSheet;
@@ -31,11 +32,11 @@ namespace xls::facade {
 
 class XlsAdapter;
 
-class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget {
+class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
  public:
   // The last row and column of a sheet, 1-based.
-  static constexpr int kMaxRow = 65536;
-  static constexpr int kMaxCol = 256;
+  static constexpr int kMaxRow = kRowCount;
+  static constexpr int kMaxCol = kColCount;
 
   // `adapter` (not owned, may be null) decides save formats and the template
   // store; without one only the .xls format is written.
@@ -129,7 +130,7 @@ class XlsDocument : public SpreadsheetDocument, public exporter::CellTextTarget 
   int AddFormat(const CellFormat& format) override;
   int FormatListCount() override;
   int FontListCount() override;
-  int DefaultFormatId() const override { return model::kDefaultXF; }
+  int DefaultFormatId() const override { return kDefaultXF; }
   uint32_t GetColorPalette(int index) override;
   void SetColorPalette(int index, uint32_t color) override;
   // 57 flags: entry i is true when some XF uses palette index i.

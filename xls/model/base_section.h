@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 class BaseRecord;
@@ -35,10 +35,10 @@ class BaseSection {
   // Loads the section. `first` is the section's BOF, already read by the
   // workbook loop; `record_header` is the look-ahead header of the record
   // reader (on return: the header after the section's EOF).
-  virtual void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+  virtual void LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                               std::unique_ptr<biff::BaseRecord> first, SST& sst) = 0;
-  virtual void SaveToStream(ole2::ByteWriter& data_stream) = 0;
-  virtual void SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) = 0;
+  virtual void SaveToStream(ByteWriter& data_stream) = 0;
+  virtual void SaveRangeToStream(ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) = 0;
 
   biff::BaseRecord* bof() const { return bof_.get(); }
   biff::BaseRecord* eof() const { return eof_.get(); }

@@ -38,7 +38,7 @@ class BoundSheetList {
   const SheetNameList& SheetNames() const { return sheet_names_; }
   const biff::BaseRecordList& Records() const { return bound_sheets_; }
 
-  void SaveToStream(ole2::ByteWriter& data_stream) const { bound_sheets_.SaveToStream(data_stream); }
+  void SaveToStream(ByteWriter& data_stream) const { bound_sheets_.SaveToStream(data_stream); }
   int64_t TotalSize() const { return bound_sheets_.TotalSize(); }
 
  private:

@@ -11,8 +11,9 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/rk_record.h"
 #include "xls/biff/row_record.h"
+#include "xls/common/limits.h"
 #include "xls/common/messages.h"
-#include "xls/common/run_alongside.h"
+#include "xls/common/threading.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/col_info_list.h"
@@ -23,8 +24,6 @@ namespace xls::model {
 
 namespace {
 
-constexpr int kMaxRow = 65535;
-constexpr int kMaxCol = 255;
 // Days between the 1900 and the 1904 date systems.
 constexpr double kDays1904 = 1462.0;
 // Fewer rows than this are sized or freed on one thread: a helper would cost

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "xls/common/cell_value.h"
+#include "xls/common/rich_string.h"
 #include "xls/model/cell_record_list.h"
-#include "xls/model/cell_value.h"
-#include "xls/model/rich_string.h"
 
 namespace xls::biff {
 class CellRecord;

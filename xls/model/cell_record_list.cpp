@@ -68,7 +68,7 @@ void CellRecordList::CopyFrom(const CellRecordList& source) {
   sorted_ = source.sorted_;
 }
 
-int64_t CellRecordList::SaveJoinedRange(ole2::ByteWriter* stream, const biff::CellRange& range,
+int64_t CellRecordList::SaveJoinedRange(ByteWriter* stream, const biff::CellRange& range,
                                         bool needs_recalc) const {
   if (records_.empty()) return 0;
   const int first_row = records_.front()->Row();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 class CellRecord;
@@ -45,7 +45,7 @@ class CellRecordList {
   // Writes (with a stream) or only counts (stream == nullptr) the cells
   // inside `range`, joining neighbouring RK and BLANK cells into MULRK and
   // MULBLANK. Both modes take the same decisions, so the count is exact.
-  int64_t SaveJoinedRange(ole2::ByteWriter* stream, const biff::CellRange& range, bool needs_recalc) const;
+  int64_t SaveJoinedRange(ByteWriter* stream, const biff::CellRange& range, bool needs_recalc) const;
 
  private:
   std::vector<std::unique_ptr<biff::CellRecord>> records_;

@@ -3,18 +3,17 @@
 #include <algorithm>
 
 #include "xls/biff/cell_record_checks.h"
+#include "xls/biff/dimensions.h"
 #include "xls/biff/multiple_value_record.h"
 #include "xls/biff/row_record.h"
-#include "xls/common/run_alongside.h"
+#include "xls/common/limits.h"
+#include "xls/common/threading.h"
 #include "xls/model/cell_record_list.h"
 
 namespace xls::model {
 
 namespace {
-constexpr uint16_t kDimensionsId = 0x0200;
-constexpr int kDimensionsSize = 18;
 constexpr int kBlockRows = 32;
-constexpr int kMaxCol = 255;
 // Fewer rows than this are written on one thread: a helper thread would cost
 // more than it saves.
 constexpr int kParallelSaveRows = 2048;
@@ -39,7 +38,7 @@ void Cells::AddRow(std::unique_ptr<biff::RowRecord> record) { row_list_.AddRecor
 void Cells::AddCell(std::unique_ptr<biff::CellRecord> record, int row) {
   // A sheet has 256 columns; a cell beyond them could be neither written
   // inside the used range nor counted, so the file is refused.
-  if (record->Column() > kMaxCol) biff::ThrowInvalidRecord(record->Id());
+  if (record->Column() > kMaxCol) ThrowInvalidRecord(record->Id());
   cell_list_.AddCell(std::move(record), row);
 }
 
@@ -95,15 +94,9 @@ biff::CellRange Cells::CalcUsedRange() const {
   return range;
 }
 
-void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
+void Cells::SaveToStream(ByteWriter& data_stream) const {
   const biff::CellRange range = CalcUsedRange();
-  data_stream.Write16(kDimensionsId);
-  data_stream.Write16(kDimensionsSize - 4);
-  data_stream.Write32(static_cast<uint32_t>(range.top));
-  data_stream.Write32(static_cast<uint32_t>(range.bottom + 1));
-  data_stream.Write16(static_cast<uint16_t>(range.left));
-  data_stream.Write16(static_cast<uint16_t>(range.right + 1));
-  data_stream.Write16(0);
+  biff::Dimensions::OfRange(range).Write(data_stream);
   if (range.bottom < range.top) return;
 
   // Row blocks are written independently of each other: a large sheet's
@@ -115,13 +108,13 @@ void Cells::SaveToStream(ole2::ByteWriter& data_stream) const {
     return;
   }
   const int split = range.top + (rows / 2 / kBlockRows) * kBlockRows;
-  ole2::MemoryWriter second_half;
+  MemoryWriter second_half;
   RunAlongside([&] { SaveBlocks(second_half, range, split, range.bottom); },
                [&] { SaveBlocks(data_stream, range, range.top, split - 1); });
   data_stream.WriteRaw(second_half.bytes().data(), second_half.bytes().size());
 }
 
-void Cells::SaveBlocks(ole2::ByteWriter& data_stream, const biff::CellRange& range, int first_row,
+void Cells::SaveBlocks(ByteWriter& data_stream, const biff::CellRange& range, int first_row,
                        int last_row) const {
   for (int block = first_row; block <= last_row; block += kBlockRows) {
     const int last = std::min(block + kBlockRows - 1, last_row);
@@ -136,7 +129,7 @@ void Cells::SaveBlocks(ole2::ByteWriter& data_stream, const biff::CellRange& ran
 }
 
 int64_t Cells::FixTotalSize(bool needs_recalc) const {
-  return row_list_.TotalSize() + kDimensionsSize + cell_list_.FixTotalSize(needs_recalc);
+  return row_list_.TotalSize() + biff::Dimensions::kRecordSize + cell_list_.FixTotalSize(needs_recalc);
 }
 
 }  // namespace xls::model

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "xls/biff/records.h"
+#include "xls/common/byte_stream.h"
 #include "xls/model/cell_list.h"
 #include "xls/model/row_record_list.h"
-#include "xls/ole2/byte_stream.h"
 
 namespace xls::biff {
 class RowRecord;
@@ -49,7 +49,7 @@ class Cells {
   // The used range as written into DIMENSIONS.
   biff::CellRange CalcUsedRange() const;
   // DIMENSIONS, then the ROW records and cells in blocks of 32 rows.
-  void SaveToStream(ole2::ByteWriter& data_stream) const;
+  void SaveToStream(ByteWriter& data_stream) const;
   int64_t TotalSize() const { return FixTotalSize(false); }
   // Exact byte count SaveToStream writes.
   int64_t FixTotalSize(bool needs_recalc) const;
@@ -57,7 +57,7 @@ class Cells {
  private:
   // The ROW records and cells of rows first_row..last_row, block by block
   // from first_row, which starts a block.
-  void SaveBlocks(ole2::ByteWriter& data_stream, const biff::CellRange& range, int first_row, int last_row) const;
+  void SaveBlocks(ByteWriter& data_stream, const biff::CellRange& range, int first_row, int last_row) const;
 
   RowRecordList row_list_;
   CellList cell_list_;

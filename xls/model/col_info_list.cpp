@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "xls/biff/col_info_record.h"
+#include "xls/biff/record_ids.h"
+#include "xls/common/limits.h"
 
 namespace xls::model {
 
 namespace {
-constexpr uint16_t kColInfoId = 0x007D;
 constexpr int kColInfoRecordSize = 16;
-constexpr int kMaxColumn = 255;
 }  // namespace
 
 void ColInfoList::AddRecord(const biff::ColInfoRecord& record) {
@@ -59,7 +59,7 @@ void ColInfoList::WalkRuns(Emit emit) const {
   size_t i = 0;
   while (i < entries_.size()) {
     const ColInfo& first = entries_[i];
-    if (first.column > kMaxColumn) break;
+    if (first.column > kMaxCol) break;
     size_t last = i;
     while (last + 1 < entries_.size()) {
       const ColInfo& a = entries_[last];
@@ -72,9 +72,9 @@ void ColInfoList::WalkRuns(Emit emit) const {
   }
 }
 
-void ColInfoList::SaveToStream(ole2::ByteWriter& data_stream) const {
+void ColInfoList::SaveToStream(ByteWriter& data_stream) const {
   WalkRuns([&data_stream](const ColInfo& first, const ColInfo& last) {
-    data_stream.Write16(kColInfoId);
+    data_stream.Write16(biff::kIdColInfo);
     data_stream.Write16(12);
     data_stream.Write16(first.column);
     // A run read from a record ending past the last column is written as it came, capped at 256.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::biff {
 class ColInfoRecord;
@@ -41,7 +41,7 @@ class ColInfoList {
   int CalcGuts() const;
 
   // Writes the COLINFO runs; TotalSize is 16 bytes per run written.
-  void SaveToStream(ole2::ByteWriter& data_stream) const;
+  void SaveToStream(ByteWriter& data_stream) const;
   int64_t TotalSize() const;
 
  private:

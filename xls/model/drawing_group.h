@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "xls/biff/record_list.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 
@@ -18,7 +18,7 @@ class DrawingGroup {
   bool IsEmpty() const { return records_.Count() == 0; }
   const biff::BaseRecordList& Records() const { return records_; }
 
-  void SaveToStream(ole2::ByteWriter& data_stream) const { records_.SaveToStream(data_stream); }
+  void SaveToStream(ByteWriter& data_stream) const { records_.SaveToStream(data_stream); }
   int64_t TotalSize() const { return records_.TotalSize(); }
 
  private:

@@ -6,7 +6,7 @@
 
 #include "xls/biff/font_record.h"
 #include "xls/biff/record_list.h"
-#include "xls/model/cell_font.h"
+#include "xls/common/cell_font.h"
 
 namespace xls::model {
 
@@ -19,9 +19,8 @@ class FontRecordList : public biff::BaseRecordList {
   // `font`; the new record is appended when none does.
   int AddFont(const CellFont& font);
 
-  static int PositionToFontIndex(int position) { return position <= 3 ? position : position + 1; }
-  // List position of a font index (4 and 5 both give 4); may lie outside the list.
-  static int FontIndexToPosition(int font_index) { return font_index > 3 ? font_index - 1 : font_index; }
+  static int PositionToFontIndex(int position) { return biff::FontRecord::PositionToFontIndex(position); }
+  static int FontIndexToPosition(int font_index) { return biff::FontRecord::FontIndexToPosition(font_index); }
 };
 
 }  // namespace xls::model

@@ -17,14 +17,14 @@ void KeptRecordsSheet::Clear() {
 
 int64_t KeptRecordsSheet::TotalRangeSize(int, const biff::CellRange&) const { return FixTotalSize(false); }
 
-void KeptRecordsSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void KeptRecordsSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                                 std::unique_ptr<biff::BaseRecord> first, SST& sst) {
   LoadKeptRecords(data_stream, record_header, std::move(first), sst, *records_);
 }
 
-void KeptRecordsSheet::SaveToStream(ole2::ByteWriter& data_stream) { SaveKeptRecords(data_stream, *records_); }
+void KeptRecordsSheet::SaveToStream(ByteWriter& data_stream) { SaveKeptRecords(data_stream, *records_); }
 
-void KeptRecordsSheet::SaveRangeToStream(ole2::ByteWriter& data_stream, int, const biff::CellRange&) {
+void KeptRecordsSheet::SaveRangeToStream(ByteWriter& data_stream, int, const biff::CellRange&) {
   SaveToStream(data_stream);
 }
 

@@ -28,7 +28,7 @@ void References::AddSupBook(std::unique_ptr<biff::SupBookRecord> record) {
 }
 
 void References::AddExternName(std::unique_ptr<biff::ExternNameRecord> record) {
-  if (sup_books_.Count() == 0) throw XlsError(std::string(messages::kFileInvalid));
+  if (sup_books_.Count() == 0) ThrowFileInvalid();
   biff::SupBookRecord* sup_book = SupBook(sup_books_.Count() - 1);
   const int64_t size = record->TotalSize();
   sup_book->AddExternName(std::move(record));
@@ -58,7 +58,7 @@ int64_t References::ExternSheetSize() const {
   return 6 + kRefSize * n + 4 * continues;
 }
 
-void References::SaveExternSheet(ole2::ByteWriter& data_stream) const {
+void References::SaveExternSheet(ByteWriter& data_stream) const {
   const size_t n = extern_refs_.size();
   if (n == 0) return;
   size_t written = 0;
@@ -86,7 +86,7 @@ void References::SaveExternSheet(ole2::ByteWriter& data_stream) const {
   }
 }
 
-void References::SaveToStream(ole2::ByteWriter& data_stream) const {
+void References::SaveToStream(ByteWriter& data_stream) const {
   sup_books_.SaveToStream(data_stream);
   SaveExternSheet(data_stream);
 }

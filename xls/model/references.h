@@ -11,7 +11,7 @@
 #include "xls/biff/extern_name_record.h"
 #include "xls/biff/record_list.h"
 #include "xls/biff/sup_book_record.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::model {
 
@@ -44,13 +44,13 @@ class References {
   const std::vector<ExternRef>& ExternRefs() const { return extern_refs_; }
 
   // Writes each SUPBOOK with its EXTERNNAME records, then the EXTERNSHEET table.
-  void SaveToStream(ole2::ByteWriter& data_stream) const;
+  void SaveToStream(ByteWriter& data_stream) const;
   int64_t TotalSize() const;
   // Bytes of the EXTERNSHEET table alone (0 when it holds no reference).
   int64_t ExternSheetSize() const;
 
  private:
-  void SaveExternSheet(ole2::ByteWriter& data_stream) const;
+  void SaveExternSheet(ByteWriter& data_stream) const;
 
   biff::BaseRecordList sup_books_;
   std::vector<ExternRef> extern_refs_;

@@ -1,4 +1,5 @@
 #include "xls/model/sheet.h"
+#include "xls/model/sst.h"
 
 #include "xls/biff/kept_records.h"
 #include "xls/biff/label_records.h"
@@ -116,31 +117,43 @@ void Sheet::TrackRecord(biff::BaseRecord* record) {
   }
 }
 
-void Sheet::LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void Sheet::LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_header,
                             std::unique_ptr<biff::BaseRecord> first, SST& sst, biff::BaseRecordList& records) {
   Clear();
   records.Clear();
+  SectionRoutes routes;
+  routes.otherwise = [&records](std::unique_ptr<biff::BaseRecord> record) { records.Add(std::move(record)); };
+  ReadSection(data_stream, record_header, sst, routes);
+  bof_ = std::move(first);
+}
+
+void Sheet::ReadSection(ByteReader& data_stream, biff::RecordHeader& record_header, SST& sst,
+                        const SectionRoutes& routes) {
   for (;;) {
     std::unique_ptr<biff::BaseRecord> record = biff::ReadRecord(data_stream, record_header);
     const uint16_t id = record->Id();
     TrackRecord(record.get());
-    if (id == biff::kIdBof) throw XlsError(std::string(messages::kFileInvalid));
     if (auto* label = dynamic_cast<biff::LabelSSTRecord*>(record.get())) {
       // Keeps the string alive in the table and its index current on save.
       label->AttachToSST(&sst);
     }
+    if (id == biff::kIdBof) {
+      if (!routes.on_bof) ThrowFileInvalid();
+      routes.on_bof(std::move(record));
+      continue;
+    }
+    if (routes.claim && routes.claim(record)) continue;
     if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) continue;
     if (id == biff::kIdDimensions) {
       if (auto* dimensions = dynamic_cast<biff::DimensionsRecord*>(record.get());
-          dimensions != nullptr && dimensions->DataSize() >= 14) {
-        const biff::Dimensions dim = dimensions->Dim();
-        original_dimensions_ = {dim.first_row, dim.last_row_plus1, dim.first_col, dim.last_col_plus1, dim.reserved};
+          dimensions != nullptr && dimensions->HasExtent()) {
+        original_dimensions_ = dimensions->Dim();
       }
       continue;
     }
     if (id == biff::kIdEof) {
       eof_ = std::move(record);
-      break;
+      return;
     }
     if (id == biff::kIdCodeName) {
       if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) {
@@ -149,12 +162,15 @@ void Sheet::LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& r
         continue;
       }
     }
-    records.Add(std::move(record));
+    if (const auto route = routes.by_id.find(id); route != routes.by_id.end()) {
+      route->second(std::move(record));
+    } else {
+      routes.otherwise(std::move(record));
+    }
   }
-  bof_ = std::move(first);
 }
 
-void Sheet::SaveKeptRecords(ole2::ByteWriter& data_stream, const biff::BaseRecordList& records) const {
+void Sheet::SaveKeptRecords(ByteWriter& data_stream, const biff::BaseRecordList& records) const {
   CheckLoaded();
   bof_->SaveToStream(data_stream);
   records.SaveToStream(data_stream);

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "xls/biff/dimensions.h"
 #include "xls/model/base_section.h"
+#include "xls/model/section_routes.h"
 
 namespace xls::biff {
 class BaseRecord;
@@ -32,15 +34,6 @@ namespace xls::model {
 class WorkbookGlobals;
 class WorkSheet;
 
-// The five values of a sheet's DIMENSIONS record as loaded.
-struct OriginalDimensions {
-  uint32_t first_row = 0;
-  uint32_t last_row = 0;
-  uint16_t first_col = 0;
-  uint16_t last_col = 0;
-  uint16_t extra = 0;
-};
-
 class Sheet : public BaseSection {
  public:
   explicit Sheet(WorkbookGlobals* workbook_globals);
@@ -63,7 +56,8 @@ class Sheet : public BaseSection {
   // The CODENAME record's name (empty without one), as UTF-8.
   std::string CodeName() const;
 
-  const OriginalDimensions& original_dimensions() const { return original_dimensions_; }
+  // The sheet's DIMENSIONS as loaded.
+  const biff::Dimensions& original_dimensions() const { return original_dimensions_; }
   WorkbookGlobals* workbook_globals() const { return workbook_globals_; }
   biff::Window2Record* window2() const { return window2_; }
 
@@ -71,12 +65,20 @@ class Sheet : public BaseSection {
   // Remembers `record` in its reference field when it is one of the tracked kinds.
   void TrackRecord(biff::BaseRecord* record);
   void ResetReferences();
+  // The one reader of a sheet's records, up to EOF. For each record, in this
+  // order: the sheet tracks it; a LABELSST is bound to `sst`; BOF goes to
+  // routes.on_bof (else the file is refused); routes.claim may take it; the
+  // dropped kinds (INDEX, DBCELL, ...) are dropped; DIMENSIONS becomes
+  // original_dimensions(); EOF ends the section; CODENAME is kept by the
+  // sheet; the rest follows routes.by_id, else routes.otherwise.
+  void ReadSection(ByteReader& data_stream, biff::RecordHeader& record_header, SST& sst,
+                   const SectionRoutes& routes);
   // Shared by the chart sheet and the other kept sheet kinds: every record up
   // to EOF goes to `records` in order, except the dropped kinds and DIMENSIONS.
-  void LoadKeptRecords(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+  void LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_header,
                        std::unique_ptr<biff::BaseRecord> first, SST& sst, biff::BaseRecordList& records);
   // BOF, `records`, CODENAME, EOF.
-  void SaveKeptRecords(ole2::ByteWriter& data_stream, const biff::BaseRecordList& records) const;
+  void SaveKeptRecords(ByteWriter& data_stream, const biff::BaseRecordList& records) const;
   int64_t KeptRecordsSize(const biff::BaseRecordList& records) const;
   // Throws "A section of the workbook is not loaded" without BOF or EOF.
   void CheckLoaded() const;
@@ -103,7 +105,7 @@ class Sheet : public BaseSection {
   // The list into which new margin records go (a worksheet's first list).
   biff::BaseRecordList* print_records_ = nullptr;
   std::unique_ptr<biff::CodeNameRecord> code_name_;
-  OriginalDimensions original_dimensions_;
+  biff::Dimensions original_dimensions_;
 };
 
 }  // namespace xls::model

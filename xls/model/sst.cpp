@@ -9,6 +9,7 @@
 
 #include "xls/biff/biff_string.h"
 #include "xls/biff/label_records.h"
+#include "xls/biff/record_ids.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"
@@ -24,9 +25,6 @@ constexpr size_t kStreamPosOfs = 4;
 constexpr size_t kRecordOfs = 8;
 constexpr size_t kIndexOfs = 12;
 
-constexpr uint16_t kIdSst = 0x00FC;
-constexpr uint16_t kIdContinue = 0x003C;
-constexpr uint16_t kIdExtSst = 0x00FF;
 
 // 4 header bytes plus the largest body this system writes.
 constexpr int kRecordBufferSize = 8228;
@@ -80,12 +78,12 @@ bool StringLess(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 class SST::Writer {
  public:
   // `sst` receives the positions and indices (writing mode only).
-  Writer(ole2::ByteWriter* out, SST* sst) : out_(out), sst_(sst) {
+  Writer(ByteWriter* out, SST* sst) : out_(out), sst_(sst) {
     record_start_ = out_ != nullptr ? out_->Position() : 0;
   }
 
   void Begin(uint32_t total, uint32_t unique) {
-    PutU16(buffer_.data(), kIdSst);
+    PutU16(buffer_.data(), biff::kIdSst);
     PutU32(buffer_.data() + 4, total);
     PutU32(buffer_.data() + 8, unique);
     used_ = 12;
@@ -187,13 +185,13 @@ class SST::Writer {
     if (out_ != nullptr) out_->WriteRaw(buffer_.data(), static_cast<size_t>(used_));
     written_ += used_;
     record_start_ += used_;
-    PutU16(buffer_.data(), kIdContinue);
+    PutU16(buffer_.data(), biff::kIdContinue);
     buffer_[4] = 0;
     buffer_[5] = 0;
     used_ = 4;
   }
 
-  ole2::ByteWriter* out_;
+  ByteWriter* out_;
   SST* sst_;
   std::array<uint8_t, kRecordBufferSize> buffer_{};
   int used_ = 0;
@@ -419,7 +417,7 @@ void SST::Run(Writer& writer) const {
   for (int64_t entry : list_) writer.WriteString(pool_.data() + entry, entry);
 }
 
-void SST::SaveToStream(ole2::ByteWriter& data_stream) {
+void SST::SaveToStream(ByteWriter& data_stream) {
   EnsureSorted();
   for (size_t i = 0; i < list_.size(); ++i) PutU32(pool_.data() + list_[i] + kIndexOfs, static_cast<uint32_t>(i));
   Writer writer(&data_stream, this);
@@ -444,10 +442,10 @@ Buckets ExtSSTBuckets(int32_t strings) {
 
 }  // namespace
 
-void SST::WriteExtSST(ole2::ByteWriter& data_stream) const {
+void SST::WriteExtSST(ByteWriter& data_stream) const {
   EnsureSorted();
   const Buckets b = ExtSSTBuckets(Count());
-  data_stream.Write16(kIdExtSst);
+  data_stream.Write16(biff::kIdExtSst);
   data_stream.Write16(static_cast<uint16_t>(2 + 8 * b.count));
   data_stream.Write16(static_cast<uint16_t>(b.per_bucket));
   for (int32_t i = 0; i < b.count; ++i) {

@@ -22,9 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/model/rich_string.h"
+#include "xls/biff/string_table.h"
+#include "xls/common/byte_stream.h"
+#include "xls/common/rich_string.h"
 #include "xls/model/sst_index.h"
-#include "xls/ole2/byte_stream.h"
 
 namespace xls::biff {
 class SSTRecord;
@@ -32,12 +33,12 @@ class SSTRecord;
 
 namespace xls::model {
 
-class SST {
+class SST final : public biff::StringTable {
  public:
   static constexpr size_t kEntryHeaderSize = 16;
 
   SST();
-  ~SST();
+  ~SST() override;
   SST(const SST&) = delete;
   SST& operator=(const SST&) = delete;
 
@@ -49,7 +50,7 @@ class SST {
 
   // The entry of `text` with `runs`, created if needed, with one more
   // reference. Returns the entry's pool offset.
-  int64_t AddString(std::string_view utf8, const RTFRunList& runs = {});
+  int64_t AddString(std::string_view utf8, const RTFRunList& runs = {}) override;
   int64_t AddString(std::u16string_view text, const RTFRunList& runs = {});
 
   // Binary search for an entry whose string equals `encoded` (a string with
@@ -62,34 +63,34 @@ class SST {
 
   // Writes SST, its CONTINUE records and EXTSST; stores every entry's index
   // and stream position. Asserts "Refs should be >0" for every entry.
-  void SaveToStream(ole2::ByteWriter& data_stream);
+  void SaveToStream(ByteWriter& data_stream);
   // Writes EXTSST alone, from the positions of the last SaveToStream.
-  void WriteExtSST(ole2::ByteWriter& data_stream) const;
+  void WriteExtSST(ByteWriter& data_stream) const;
   // Exactly the bytes SaveToStream writes (same code path, counting only).
   int64_t TotalSize() const;
 
   // Number of strings in the list.
-  int32_t Count() const { return static_cast<int32_t>(list_.size()); }
+  int32_t Count() const override { return static_cast<int32_t>(list_.size()); }
   // Pool offset of the entry at list position `index` (list order as it
   // stands: file order after Load, entry order after Sort).
-  int64_t EntryAt(int32_t index) const;
+  int64_t EntryAt(int32_t index) const override;
   // The raw entry bytes at pool offset `entry`, header included.
   std::span<const uint8_t> GetEntry(int64_t entry) const;
   uint32_t RefCount(int64_t entry) const;
-  void AddRef(int64_t entry);
+  void AddRef(int64_t entry) override;
   // One reference less (never below 0); nothing once the count has stopped.
-  void ReleaseRef(int64_t entry);
+  void ReleaseRef(int64_t entry) override;
   // For the workbook's tear-down: references are no longer counted, so that
   // freeing text cells leaves the table untouched (and free of races when
   // sheets are freed on several threads). There is no way back.
   void StopCountingRefs() { counts_refs_ = false; }
   bool CountsRefs() const { return counts_refs_; }
   // Index of the entry in the SST as last written.
-  uint32_t EntryIndex(int64_t entry) const;
+  uint32_t EntryIndex(int64_t entry) const override;
   // The entry's text, UTF-8 and UTF-16, and with its runs.
-  std::string EntryText(int64_t entry) const;
+  std::string EntryText(int64_t entry) const override;
   std::u16string EntryWideText(int64_t entry) const;
-  RichString EntryRichString(int64_t entry) const;
+  RichString EntryRichString(int64_t entry) const override;
 
  private:
   class Writer;

@@ -13,6 +13,7 @@
 #include "xls/biff/record_list.h"
 #include "xls/biff/row_record.h"
 #include "xls/biff/typed_records.h"
+#include "xls/common/limits.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
@@ -23,13 +24,9 @@ namespace xls::model {
 
 namespace {
 
-constexpr int kMaxRow = 65535;
-constexpr int kMaxCol = 255;
 // A DEFCOLWIDTH character count in the 1/256-character unit of column widths.
 constexpr int kCharWidth = 293;
 constexpr int kDefaultDefColWidth = 10 * kCharWidth;
-
-[[noreturn]] void FileInvalid() { throw XlsError(std::string(messages::kFileInvalid)); }
 
 void CheckRow(int row) {
   if (row < 0 || row > kMaxRow) throw XlsError(messages::Format(messages::kInvalidRow, row));
@@ -98,7 +95,7 @@ void WorkSheet::Clear() {
   guts_recalc_needed_ = false;
 }
 
-void WorkSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                                std::unique_ptr<biff::BaseRecord> first, SST& sst) {
   Clear();
   biff::BaseRecordList* target = misc_records1_.get();
@@ -109,53 +106,10 @@ void WorkSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader
   // embedded chart's BOF right after its OBJ is read as part of it.
   bool in_drawing = false;
 
-  for (;;) {
-    std::unique_ptr<biff::BaseRecord> record = biff::ReadRecord(data_stream, record_header);
-    const uint16_t id = record->Id();
-    if (id == biff::kIdWindow2) target = misc_records2_.get();
-    TrackRecord(record.get());
-
-    if (id == biff::kIdFormula) last_formula = dynamic_cast<biff::FormulaRecord*>(record.get());
-    if (id == biff::kIdDefColWidth) {
-      if (auto* r = dynamic_cast<biff::DefColWidthRecord*>(record.get())) {
-        const int width = r->Width();
-        if (!(standard_width_applied && width == 8)) {
-          last_def_col_width = width;
-          def_col_width_ = kCharWidth * width;
-        }
-      }
-    } else if (id == biff::kIdStandardWidth) {
-      if (auto* r = dynamic_cast<biff::StandardWidthRecord*>(record.get()); r != nullptr && last_def_col_width == 8) {
-        standard_width_applied = true;
-        def_col_width_ = r->Width();
-      }
-    } else if (id == biff::kIdDefaultRowHeight) {
-      if (auto* r = dynamic_cast<biff::DefRowHeightRecord*>(record.get())) def_row_height_ = r->Height();
-    }
-    if (auto* label = dynamic_cast<biff::LabelSSTRecord*>(record.get())) label->AttachToSST(&sst);
-
-    if (id == biff::kIdBof) {
-      if (!in_drawing) FileInvalid();
-      LoadEmbeddedSubstream(data_stream, record_header, std::move(record));
-      continue;
-    }
-    in_drawing = IsDrawingRecord(id);
-
-    if (in_drawing) {
-      drawing_->Add(std::move(record));
-    } else if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) {
-      // Dropped (INDEX, DBCELL and the like).
-    } else if (id == biff::kIdDimensions) {
-      if (auto* dimensions = dynamic_cast<biff::DimensionsRecord*>(record.get());
-          dimensions != nullptr && dimensions->DataSize() >= 14) {
-        const biff::Dimensions dim = dimensions->Dim();
-        original_dimensions_ = {dim.first_row, dim.last_row_plus1, dim.first_col, dim.last_col_plus1, dim.reserved};
-      }
-    } else if (id == biff::kIdNote) {
-      InsertSorted(*notes_, std::move(record), [](const biff::BaseRecord& r) {
-        return r.DataSize() >= 2 ? GetU16(r.Data().data()) : 0;
-      });
-    } else if (auto* col_info = dynamic_cast<biff::ColInfoRecord*>(record.get())) {
+  SectionRoutes routes;
+  auto to_target = [&target](std::unique_ptr<biff::BaseRecord> record) { target->Add(std::move(record)); };
+  routes.otherwise = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* col_info = dynamic_cast<biff::ColInfoRecord*>(record.get())) {
       columns_.AddRecord(*col_info);
     } else if (auto* row = dynamic_cast<biff::RowRecord*>(record.get())) {
       record.release();
@@ -166,38 +120,88 @@ void WorkSheet::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader
       cells_->AddCell(std::unique_ptr<biff::CellRecord>(cell), cell_row);
     } else if (auto* multiple = dynamic_cast<biff::MultipleValueRecord*>(record.get())) {
       cells_->AddMultipleCells(*multiple);
-    } else if (id == biff::kIdCondFmt || id == biff::kIdCf || id == biff::kIdMergeCells) {
-      ranges_->Add(std::move(record));
-    } else if (id == biff::kIdHLink) {
-      InsertSorted(*hlinks_, std::move(record), HLinkKey);
-    } else if (id == biff::kIdShrFmla) {
-      if (last_formula == nullptr) FileInvalid();
-      last_formula->AttachSharedFormula(std::move(record));
-    } else if (id == biff::kIdHorizontalPageBreaks) {
-      h_page_breaks_->Add(std::move(record));
-    } else if (id == biff::kIdVerticalPageBreaks) {
-      v_page_breaks_->Add(std::move(record));
-    } else if (id == biff::kIdString) {
-      if (last_formula == nullptr) FileInvalid();
-      last_formula->AttachStringRecord(std::move(record));
-    } else if (id == biff::kIdArray || id == biff::kIdTable) {
-      if (last_formula == nullptr) FileInvalid();
-      last_formula->AttachFollower(std::move(record));
-    } else if (id == biff::kIdEof) {
-      eof_ = std::move(record);
-      break;
-    } else if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) {
-      record.release();
-      code_name_.reset(code_name);
     } else {
-      target->Add(std::move(record));
+      to_target(std::move(record));
     }
+  };
+  routes.on_bof = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (!in_drawing) ThrowFileInvalid();
+    LoadEmbeddedSubstream(data_stream, record_header, std::move(record));
+  };
+  routes.claim = [&](std::unique_ptr<biff::BaseRecord>& record) {
+    in_drawing = IsDrawingRecord(record->Id());
+    if (in_drawing) drawing_->Add(std::move(record));
+    return in_drawing;
+  };
+  // Records after WINDOW2 go to the second list.
+  routes.by_id[biff::kIdWindow2] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    target = misc_records2_.get();
+    to_target(std::move(record));
+  };
+  // Followers attach to the last FORMULA; a follower without one refuses the file.
+  routes.by_id[biff::kIdFormula] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    last_formula = dynamic_cast<biff::FormulaRecord*>(record.get());
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdShrFmla] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (last_formula == nullptr) ThrowFileInvalid();
+    last_formula->AttachSharedFormula(std::move(record));
+  };
+  routes.by_id[biff::kIdString] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (last_formula == nullptr) ThrowFileInvalid();
+    last_formula->AttachStringRecord(std::move(record));
+  };
+  for (const uint16_t id : {biff::kIdArray, biff::kIdTable}) {
+    routes.by_id[id] = [&](std::unique_ptr<biff::BaseRecord> record) {
+      if (last_formula == nullptr) ThrowFileInvalid();
+      last_formula->AttachFollower(std::move(record));
+    };
   }
+  // The default sizes are read from their records, which stay in the list.
+  routes.by_id[biff::kIdDefColWidth] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* r = dynamic_cast<biff::DefColWidthRecord*>(record.get())) {
+      const int width = r->Width();
+      if (!(standard_width_applied && width == 8)) {
+        last_def_col_width = width;
+        def_col_width_ = kCharWidth * width;
+      }
+    }
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdStandardWidth] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* r = dynamic_cast<biff::StandardWidthRecord*>(record.get()); r != nullptr && last_def_col_width == 8) {
+      standard_width_applied = true;
+      def_col_width_ = r->Width();
+    }
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdDefaultRowHeight] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* r = dynamic_cast<biff::DefRowHeightRecord*>(record.get())) def_row_height_ = r->Height();
+    routes.otherwise(std::move(record));
+  };
+  routes.by_id[biff::kIdNote] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    InsertSorted(*notes_, std::move(record), [](const biff::BaseRecord& r) {
+      return r.DataSize() >= 2 ? GetU16(r.Data().data()) : 0;
+    });
+  };
+  for (const uint16_t id : {biff::kIdCondFmt, biff::kIdCf, biff::kIdMergeCells}) {
+    routes.by_id[id] = [&](std::unique_ptr<biff::BaseRecord> record) { ranges_->Add(std::move(record)); };
+  }
+  routes.by_id[biff::kIdHLink] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    InsertSorted(*hlinks_, std::move(record), HLinkKey);
+  };
+  routes.by_id[biff::kIdHorizontalPageBreaks] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    h_page_breaks_->Add(std::move(record));
+  };
+  routes.by_id[biff::kIdVerticalPageBreaks] = [&](std::unique_ptr<biff::BaseRecord> record) {
+    v_page_breaks_->Add(std::move(record));
+  };
+  ReadSection(data_stream, record_header, sst, routes);
   cells_->FixRows();
   bof_ = std::move(first);
 }
 
-void WorkSheet::LoadEmbeddedSubstream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void WorkSheet::LoadEmbeddedSubstream(ByteReader& data_stream, biff::RecordHeader& record_header,
                                       std::unique_ptr<biff::BaseRecord> bof) {
   // An embedded chart: its whole substream, nested ones included, stays with
   // the drawing object before it and is written back unchanged. At the end
@@ -214,7 +218,7 @@ void WorkSheet::LoadEmbeddedSubstream(ole2::ByteReader& data_stream, biff::Recor
 
 void WorkSheet::FixRows() { cells_->FixRows(); }
 
-void WorkSheet::SaveToStream(ole2::ByteWriter& data_stream) {
+void WorkSheet::SaveToStream(ByteWriter& data_stream) {
   CheckLoaded();
   bof_->SaveToStream(data_stream);
   if (guts_ != nullptr && guts_recalc_needed_) {
@@ -245,7 +249,7 @@ int64_t WorkSheet::FixTotalSize(bool needs_recalc) const {
 
 int64_t WorkSheet::TotalRangeSize(int, const biff::CellRange&) const { return FixTotalSize(false); }
 
-void WorkSheet::SaveRangeToStream(ole2::ByteWriter& data_stream, int, const biff::CellRange&) {
+void WorkSheet::SaveRangeToStream(ByteWriter& data_stream, int, const biff::CellRange&) {
   // Writing only a rectangle is not offered; the whole sheet is written.
   SaveToStream(data_stream);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xls/biff/bound_sheet_record.h"
+#include "xls/biff/default_palette.h"
 #include "xls/biff/extern_name_record.h"
 #include "xls/biff/font_record.h"
 #include "xls/biff/format_record.h"
@@ -17,7 +18,7 @@
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/locale_settings.h"
-#include "xls/model/palette.h"
+#include "xls/model/xf_format.h"
 
 namespace xls::model {
 namespace {
@@ -29,7 +30,7 @@ constexpr int kUsedColorCount = 57;
 template <typename T>
 std::unique_ptr<T> As(std::unique_ptr<biff::BaseRecord> record) {
   T* typed = dynamic_cast<T*>(record.get());
-  if (typed == nullptr) throw XlsError(std::string(messages::kFileInvalid));
+  if (typed == nullptr) ThrowFileInvalid();
   record.release();
   return std::unique_ptr<T>(typed);
 }
@@ -65,7 +66,7 @@ void WorkbookGlobals::Clear() {
   has_format_placeholder_ = false;
 }
 
-void WorkbookGlobals::LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+void WorkbookGlobals::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                                      std::unique_ptr<biff::BaseRecord> first, SST& /*sst*/) {
   Clear();
   uint16_t id = 0;
@@ -103,7 +104,7 @@ void WorkbookGlobals::LoadRecord(std::unique_ptr<biff::BaseRecord> record) {
       if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) code_name_ = code_name->Name();
       break;
     case biff::kIdBof:
-      throw XlsError(std::string(messages::kFileInvalid));
+      ThrowFileInvalid();
     default:
       break;
   }
@@ -168,7 +169,7 @@ void WorkbookGlobals::LoadRecord(std::unique_ptr<biff::BaseRecord> record) {
   misc_records_.Add(std::move(record));
 }
 
-void WorkbookGlobals::SaveToStream(ole2::ByteWriter& data_stream) {
+void WorkbookGlobals::SaveToStream(ByteWriter& data_stream) {
   if (!bof_ || !eof_) throw XlsError(std::string(messages::kSectionNotLoaded));
   bof_->SaveToStream(data_stream);
   if (is_xlt_template_) biff::TemplateRecord::SaveNewRecord(data_stream);
@@ -192,7 +193,7 @@ int64_t WorkbookGlobals::TotalSize() const {
          drawing_group_.TotalSize() + ListsSize();
 }
 
-void WorkbookGlobals::SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index,
+void WorkbookGlobals::SaveRangeToStream(ByteWriter& data_stream, int sheet_index,
                                         const biff::CellRange& /*range*/) {
   if (!bof_ || !eof_) throw XlsError(std::string(messages::kSectionNotLoaded));
   biff::BoundSheetRecord& sheet = bound_sheets_.Sheet(sheet_index);
@@ -263,15 +264,15 @@ void WorkbookGlobals::SetFirstSheetVisible(int index) {
 
 uint32_t WorkbookGlobals::GetColorPalette(int index) const {
   if (palette_cache_ != nullptr) return palette_cache_->GetColor(index);
-  return DefaultPaletteColor(index);
+  return biff::DefaultPaletteColor(index);
 }
 
 void WorkbookGlobals::SetColorPalette(int index, uint32_t value) {
   if (palette_cache_ == nullptr) {
     // Checked before the record is added, so a bad index changes nothing.
-    if (index < 0 || index >= kPaletteSize) {
+    if (index < 0 || index >= biff::kPaletteSize) {
       throw XlsError(messages::Format(messages::kTooManyEntries,
-                                      {std::to_string(index), std::to_string(kPaletteSize - 1)}));
+                                      {std::to_string(index), std::to_string(biff::kPaletteSize - 1)}));
     }
     std::unique_ptr<biff::PaletteRecord> palette = biff::PaletteRecord::CreateStandard();
     biff::PaletteRecord* cache = palette.get();
@@ -315,7 +316,7 @@ int WorkbookGlobals::AddFormat(const CellFormat& fmt) {
   for (const auto& [known, index] : added_formats_) {
     if (known == fmt) return index;
   }
-  std::unique_ptr<biff::XFRecord> xf = biff::XFRecord::CreateFromFormat(fmt, fonts_, formats_);
+  std::unique_ptr<biff::XFRecord> xf = BuildXF(fmt, fonts_, formats_);
   int index = -1;
   if (!xf_.FindFormat(*xf, index)) index = xf_.Add(std::move(xf));
   // Appending a font, format or XF leaves every earlier answer true, so the
@@ -334,7 +335,7 @@ CellFormat WorkbookGlobals::GetFormatList(int index) {
   if (read_formats_.size() < static_cast<size_t>(xf_.Count())) read_formats_.resize(static_cast<size_t>(xf_.Count()));
   std::optional<CellFormat>& cached = read_formats_[static_cast<size_t>(index)];
   if (!cached) {
-    cached = xf_.XF(index)->ToCellFormat(fonts_, formats_);
+    cached = ReadXF(*xf_.XF(index), fonts_, formats_);
     // Reading may sort the format list; what it read stays true.
     format_stamp_ = CurrentFormatStamp();
   }
@@ -342,7 +343,7 @@ CellFormat WorkbookGlobals::GetFormatList(int index) {
 }
 
 void WorkbookGlobals::SetFormatList(int index, const CellFormat& fmt) {
-  std::unique_ptr<biff::XFRecord> xf = biff::XFRecord::CreateFromFormat(fmt, fonts_, formats_);
+  std::unique_ptr<biff::XFRecord> xf = BuildXF(fmt, fonts_, formats_);
   if (xf_.Count() == 0) return;
   if (index < 0 || index >= xf_.Count()) index = 0;
   xf_.SetItem(index, std::move(xf));

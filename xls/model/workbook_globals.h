@@ -14,9 +14,9 @@
 
 #include "xls/biff/palette_record.h"
 #include "xls/biff/record_list.h"
+#include "xls/common/cell_format.h"
 #include "xls/model/base_section.h"
 #include "xls/model/bound_sheet_list.h"
-#include "xls/model/cell_format.h"
 #include "xls/model/drawing_group.h"
 #include "xls/model/font_record_list.h"
 #include "xls/model/format_record_list.h"
@@ -45,11 +45,11 @@ class WorkbookGlobals : public BaseSection {
   int64_t TotalSize() const override;
   int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
   // Loads the globals section; `sst` is not used (the globals load their own table).
-  void LoadFromStream(ole2::ByteReader& data_stream, biff::RecordHeader& record_header,
+  void LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                       std::unique_ptr<biff::BaseRecord> first, SST& sst) override;
   // Without BOF or EOF fails with "A section of the workbook is not loaded".
-  void SaveToStream(ole2::ByteWriter& data_stream) override;
-  void SaveRangeToStream(ole2::ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
+  void SaveToStream(ByteWriter& data_stream) override;
+  void SaveRangeToStream(ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
 
   // Sheets. Indexes outside the list fail with
   // "Sheet number "%d" invalid. Must be between %d and %d".

@@ -1,6 +1,7 @@
 #include "xls/model/xf_record_list.h"
 
 #include "xls/model/font_record_list.h"
+#include "xls/model/xf_format.h"
 
 namespace xls::model {
 
@@ -21,7 +22,7 @@ bool XFRecordList::FindFormat(const biff::XFRecord& xf, int& index) const {
 std::vector<bool> XFRecordList::GetUsedColors(int color_count, const FontRecordList& font_list) const {
   std::vector<bool> used(static_cast<size_t>(color_count > 0 ? color_count : 0), false);
   for (int i = 0; i < Count(); ++i) {
-    if (XF(i) != nullptr) XF(i)->MarkUsedColors(used, font_list);
+    if (XF(i) != nullptr) MarkXFColors(*XF(i), font_list, used);
   }
   return used;
 }

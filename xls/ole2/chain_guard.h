@@ -21,7 +21,7 @@ class ChainGuard {
   // Records that the walk reached `sect`; throws "Error reading Excel
   // records. File invalid" when it lies outside the table or was reached before.
   void Visit(uint32_t sect) {
-    if (sect >= seen_.size() || seen_[sect]) throw XlsError(std::string(messages::kFileInvalid));
+    if (sect >= seen_.size() || seen_[sect]) ThrowFileInvalid();
     seen_[sect] = true;
   }
 

@@ -20,7 +20,6 @@ namespace {
 // this comes only from a damaged file and would mean writing gigabytes of zeros.
 constexpr uint32_t kMaxMiniSectorCutoff = 1u << 20;
 
-[[noreturn]] void ThrowFileInvalid() { throw XlsError(std::string(messages::kFileInvalid)); }
 
 [[noreturn]] void ThrowInvalidOperation(std::string_view stream_name) {
   throw XlsError(messages::Format(messages::kInvalidOleStreamOperation, {stream_name}));

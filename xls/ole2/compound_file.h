@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 #include "xls/ole2/ole2_directory.h"
 #include "xls/ole2/ole2_fat.h"
 #include "xls/ole2/ole2_header.h"

@@ -59,7 +59,7 @@ Ole2Header::Ole2Header(std::istream& stream, bool avoid_exceptions) {
   const uint16_t mini_shift = GetU16(data_.data() + kMiniSectorShiftOfs);
   if (sector_shift_ < kMinSectorShift || sector_shift_ > kMaxSectorShift || mini_shift < 1 ||
       mini_shift > sector_shift_) {
-    throw XlsError(std::string(messages::kFileInvalid));
+    ThrowFileInvalid();
   }
   sector_size_ = 1u << sector_shift_;
 }

@@ -10,7 +10,6 @@ namespace xls::ole2 {
 
 namespace {
 
-[[noreturn]] void ThrowFileInvalid() { throw XlsError(std::string(messages::kFileInvalid)); }
 
 class Tree {
  public:

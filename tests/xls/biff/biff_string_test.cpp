@@ -54,13 +54,13 @@ TEST(BiffString, ReadsEveryLayout) {
     EXPECT_EQ(s.TotalSize(), static_cast<int64_t>(c.body.size())) << c.name;
     // Written back exactly as read.
     EXPECT_EQ(s.Encode(), c.body) << c.name;
-    ole2::MemoryWriter writer;
+    MemoryWriter writer;
     s.SaveToStream(writer, false);
     EXPECT_EQ(writer.bytes(), Bytes(c.body.begin() + c.len_length, c.body.end())) << c.name;
   }
   const BiffString rich = ReadFrom(2, {2, 0, 8, 1, 0, 'h', 'i', 1, 0, 5, 0});
   ASSERT_EQ(rich.RTFRuns().size(), 1u);
-  EXPECT_EQ(rich.RTFRuns()[0], (model::RTFRun{1, 5}));
+  EXPECT_EQ(rich.RTFRuns()[0], (RTFRun{1, 5}));
 }
 
 TEST(BiffString, ReadsAtAnOffsetAndAcrossContinueRecords) {
@@ -74,7 +74,7 @@ TEST(BiffString, ReadsAtAnOffsetAndAcrossContinueRecords) {
   const BiffString s(2, current, ofs);
   EXPECT_EQ(s.GetWideValue(), u"abc中");
   EXPECT_EQ(s.OptionFlags(), 0x09);
-  EXPECT_EQ(s.RTFRuns(), (model::RTFRunList{{0, 3}}));
+  EXPECT_EQ(s.RTFRuns(), (RTFRunList{{0, 3}}));
   EXPECT_EQ(current, record.Continue()->Continue());
   EXPECT_EQ(ofs, 4);
 }

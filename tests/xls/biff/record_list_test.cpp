@@ -115,7 +115,7 @@ TEST(BaseRowColRecordList, RangeWritesAndCountsOnlyRecordsInside) {
   for (uint16_t col : {1, 3, 5}) list.Add(Cell(2, col));
   list.Add(Cell(4, 3));
   const CellRange range{2, 0, 5, 3};  // columns 2-5, rows 0-3
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   list.SaveRangeToStream(writer, range);
   EXPECT_EQ(writer.bytes().size(), 2u * 10);
   EXPECT_EQ(list.TotalRangeSize(range, false), 20);

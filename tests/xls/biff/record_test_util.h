@@ -11,7 +11,7 @@
 
 #include "xls/biff/record_list.h"
 #include "xls/biff/records.h"
-#include "xls/ole2/byte_stream.h"
+#include "xls/common/byte_stream.h"
 
 namespace xls::biff::testing {
 
@@ -32,13 +32,13 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes Save(BaseRecord& record) {
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   record.SaveToStream(writer);
   return writer.Take();
 }
 
 inline Bytes Save(const BaseRecordList& list) {
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   list.SaveToStream(writer);
   return writer.Take();
 }
@@ -55,7 +55,7 @@ inline Bytes SaveChecked(BaseRecord& record) {
 // as the look-ahead after the last one.
 inline std::vector<std::unique_ptr<BaseRecord>> ReadRecords(const Bytes& stream, size_t count,
                                                             RecordHeader* header_out = nullptr) {
-  ole2::MemoryReader reader(stream);
+  MemoryReader reader(stream);
   std::vector<std::unique_ptr<BaseRecord>> records;
   RecordHeader header = ReadRecordHeader(reader);
   for (size_t i = 0; i < count; ++i) records.push_back(ReadRecord(reader, header));

@@ -253,7 +253,7 @@ TEST(PageHeaderFooterRecord, TextRoundTripsAndEmptyBodyIsEmpty) {
 TEST(TemplateRecord, SizeAndNewRecord) {
   EXPECT_EQ(TemplateRecord::GetSize(true), 4);
   EXPECT_EQ(TemplateRecord::GetSize(false), 0);
-  ole2::MemoryWriter writer;
+  MemoryWriter writer;
   TemplateRecord::SaveNewRecord(writer);
   EXPECT_EQ(writer.bytes(), (Bytes{0x60, 0x00, 0x00, 0x00}));
 }
@@ -268,4 +268,22 @@ TEST(TypedViews, ShortBodiesFailCleanly) {
 }
 
 }  // namespace
+
+TEST(Dimensions, WritesTheRecordItReads) {
+  const Bytes body{40, 0, 0, 0, 41, 0, 0, 0, 2, 0, 6, 0, 7, 0};
+  MemoryWriter out;
+  Dimensions::Read(body.data()).Write(out);
+  EXPECT_EQ(out.bytes(), RecordBytes(kIdDimensions, body));
+  EXPECT_EQ(static_cast<int>(out.bytes().size()), Dimensions::kRecordSize);
+}
+
+TEST(Dimensions, OfRangeCountsPastTheLastRowAndColumn) {
+  const Dimensions dim = Dimensions::OfRange(CellRange{1, 3, 4, 9});
+  EXPECT_EQ(dim.first_row, 3u);
+  EXPECT_EQ(dim.last_row_plus1, 10u);
+  EXPECT_EQ(dim.first_col, 1);
+  EXPECT_EQ(dim.last_col_plus1, 5);
+  EXPECT_EQ(dim.reserved, 0);
+}
+
 }  // namespace xls::biff

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
-#include "xls/ole2/byte_stream.h"
 
 namespace xls {
 namespace {
@@ -23,7 +23,7 @@ TEST(LittleEndian, CheckedReadsRefuseBytesOutsideTheBuffer) {
 
 TEST(MemoryStreams, ReaderReportsShortReadWithoutAdvancing) {
   const std::vector<uint8_t> bytes = {1, 2, 3};
-  ole2::MemoryReader reader(bytes);
+  MemoryReader reader(bytes);
   uint8_t out[4];
   try {
     reader.ReadMem(out, 4);

@@ -18,7 +18,6 @@ namespace xls::exporter {
 namespace {
 
 namespace fs = std::filesystem;
-using model::CellFormat;
 
 // A grid over a table of texts; records the cursor calls.
 class FakeGrid : public WebGrid {
@@ -129,14 +128,14 @@ TEST_F(GridExcelExportTest, ReportGridBecomesTypedCellsUnderTheHeaderRow) {
 
   // Header: titles as text with no format of their own; empty titles leave no cell.
   EXPECT_EQ(doc->GetCellValue(1, 1), Variant::Text("序号"));
-  EXPECT_EQ(doc->GetCellValueX(1, 1).xf, model::kDefaultXF);
+  EXPECT_EQ(doc->GetCellValueX(1, 1).xf, kDefaultXF);
   EXPECT_EQ(doc->GetCellValueX(1, 6).xf, -1);
   EXPECT_EQ(doc->GetCellValueX(1, 7).xf, -1);
   EXPECT_EQ(doc->GetCellValue(1, 9), Variant::Text("后续计划"));
 
   // Row 2: the id as a number, the posting time as a date-time, texts as text.
   EXPECT_DOUBLE_EQ(doc->GetCellValue(2, 1).AsNumber(), 12);
-  const model::CellValue posted = doc->GetCellValueX(2, 2);
+  const CellValue posted = doc->GetCellValueX(2, 2);
   EXPECT_NEAR(posted.value.AsNumber(), 45296 + 10.5 / 24, 1e-9);
   EXPECT_EQ(doc->GetFormatList(posted.xf).Format, "yyyy/M/d H:mm");
   EXPECT_EQ(doc->GetCellValue(2, 3), Variant::Text("张三"));
@@ -150,12 +149,12 @@ TEST_F(GridExcelExportTest, ReportGridBecomesTypedCellsUnderTheHeaderRow) {
   // Data cells: left-aligned, 10 points, not wrapped; "&nbsp;" is a blank
   // that carries the column's format.
   const CellFormat text_format = doc->GetFormatList(doc->GetCellValueX(2, 3).xf);
-  EXPECT_EQ(text_format.HAlignment, model::HAlign::Left);
+  EXPECT_EQ(text_format.HAlignment, HAlign::Left);
   EXPECT_EQ(text_format.Font.Size20, 200);
   EXPECT_FALSE(text_format.WrapText);
-  const model::CellValue blank = doc->GetCellValueX(2, 9);
+  const CellValue blank = doc->GetCellValueX(2, 9);
   EXPECT_TRUE(blank.value.IsEmpty());
-  EXPECT_EQ(doc->GetFormatList(blank.xf).HAlignment, model::HAlign::Left);
+  EXPECT_EQ(doc->GetFormatList(blank.xf).HAlignment, HAlign::Left);
 }
 
 TEST_F(GridExcelExportTest, EmptyTableGivesTheHeaderRowAndIsStillSent) {
@@ -181,7 +180,7 @@ TEST_F(GridExcelExportTest, HtmlTagsOffTurnsBreaksIntoLineFeedsAndStripsTags) {
   exporter_.Options().ExportHTMLTags = false;
   exporter_.XLSExport("11.xls", nullptr, "", -1, 1, InsertMode::Clear);
   auto doc = Open(directory_ / "11.xls");
-  const model::CellValue two_lines = doc->GetCellValueX(1, 5);
+  const CellValue two_lines = doc->GetCellValueX(1, 5);
   EXPECT_EQ(two_lines.value, Variant::Text("a\nb"));
   EXPECT_TRUE(doc->GetFormatList(two_lines.xf).WrapText);
   EXPECT_EQ(doc->GetCellValue(2, 5), Variant::Text("x"));
@@ -320,7 +319,7 @@ TEST_F(GridExcelExportTest, EventsSeeEveryDataCellAndMayChangeItsFormatAndPath) 
                               const std::string&, CellFormat& format) {
     EXPECT_EQ(xls_col, grid_col + 1);
     EXPECT_GE(xls_row, 2);
-    if (grid_col == 2 && grid_row == 0) format.Font.Style.Include(model::FontStyle::Bold);
+    if (grid_col == 2 && grid_row == 0) format.Font.Style.Include(FontStyle::Bold);
   };
   exporter_.OnExportColumnFormat = [](const WebGrid&, int grid_col, int, int, int, const std::string&,
                                       bool& as_string) {
@@ -342,8 +341,8 @@ TEST_F(GridExcelExportTest, EventsSeeEveryDataCellAndMayChangeItsFormatAndPath) 
   auto doc = Open(directory_ / "11.xls");
   EXPECT_EQ(doc->GetCellValue(2, 1), Variant::Text("12"));  // the text path
   EXPECT_EQ(doc->GetFormatList(doc->GetCellFormat(2, 2)).Format, "yyyy-mm-dd H:mm");
-  EXPECT_TRUE(doc->GetFormatList(doc->GetCellFormat(2, 3)).Font.Style.Has(model::FontStyle::Bold));
-  EXPECT_FALSE(doc->GetFormatList(doc->GetCellFormat(3, 3)).Font.Style.Has(model::FontStyle::Bold));
+  EXPECT_TRUE(doc->GetFormatList(doc->GetCellFormat(2, 3)).Font.Style.Has(FontStyle::Bold));
+  EXPECT_FALSE(doc->GetFormatList(doc->GetCellFormat(3, 3)).Font.Style.Has(FontStyle::Bold));
 }
 
 TEST_F(GridExcelExportTest, ColumnSettingsAndOptionsShapeTheCellFormat) {
@@ -365,16 +364,16 @@ TEST_F(GridExcelExportTest, ColumnSettingsAndOptionsShapeTheCellFormat) {
   {
     auto doc = Open(directory_ / "11.xls");
     const CellFormat a = doc->GetFormatList(doc->GetCellFormat(1, 1));
-    EXPECT_TRUE(a.Font.Style.Has(model::FontStyle::Bold));
-    EXPECT_FALSE(a.Font.Style.Has(model::FontStyle::Italic));
-    EXPECT_EQ(a.Font.Underline, model::Underline::Single);
+    EXPECT_TRUE(a.Font.Style.Has(FontStyle::Bold));
+    EXPECT_FALSE(a.Font.Style.Has(FontStyle::Italic));
+    EXPECT_EQ(a.Font.Underline, Underline::Single);
     EXPECT_EQ(a.Font.Size20, 280);
     EXPECT_EQ(a.Font.Name, "宋体");
-    EXPECT_EQ(a.HAlignment, model::HAlign::Right);
+    EXPECT_EQ(a.HAlignment, HAlign::Right);
     EXPECT_TRUE(a.WrapText);
     EXPECT_TRUE(a.Locked);  // no in-place editor: read-only
     const CellFormat b = doc->GetFormatList(doc->GetCellFormat(1, 2));
-    EXPECT_EQ(b.HAlignment, model::HAlign::Center);
+    EXPECT_EQ(b.HAlignment, HAlign::Center);
     EXPECT_FALSE(b.Locked);
   }
 
@@ -385,14 +384,14 @@ TEST_F(GridExcelExportTest, ColumnSettingsAndOptionsShapeTheCellFormat) {
   exporter_.XLSExport("plain.xls", nullptr, "", -1, 1, InsertMode::Clear);
   auto plain = Open(directory_ / "plain.xls");
   EXPECT_DOUBLE_EQ(plain->GetCellValue(1, 1).AsNumber(), 12);
-  EXPECT_EQ(plain->GetFormatList(plain->GetCellFormat(1, 1)).HAlignment, model::HAlign::General);
+  EXPECT_EQ(plain->GetFormatList(plain->GetCellFormat(1, 1)).HAlignment, HAlign::General);
 
   exporter_.Options() = ExportOptions{};
   exporter_.Options().ExportCellFormats = false;
   exporter_.XLSExport("text.xls", nullptr, "", -1, 1, InsertMode::Clear);
   auto text = Open(directory_ / "text.xls");
   EXPECT_EQ(text->GetCellValue(1, 1), Variant::Text("12"));
-  EXPECT_EQ(text->GetFormatList(text->GetCellFormat(1, 1)).HAlignment, model::HAlign::Right);
+  EXPECT_EQ(text->GetFormatList(text->GetCellFormat(1, 1)).HAlignment, HAlign::Right);
 }
 
 TEST(StripHtmlTagsTest, DropsTagsAndKeepsAnUnclosedRest) {

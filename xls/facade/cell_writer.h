@@ -1,0 +1,53 @@
+#pragma once
+// Where a bulk writer (the grid export) stores its cells: straight into the
+// document, or through a CellStoreQueue that stores them on a second thread.
+// Either way the workbook comes out byte for byte the same. Texts are typed
+// (number, date, Boolean, text) by the text layer on the calling thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "xls/common/cell_format.h"
+#include "xls/common/cell_value.h"
+#include "xls/facade/cell_store_queue.h"
+#include "xls/facade/xls_document.h"
+#include "xls/text/cell_text_conversion.h"
+
+namespace xls::facade {
+
+// Remembers the XF a format was last stored under (see text::FormatXfMemo).
+using FormatXfMemo = text::FormatXfMemo;
+
+class CellWriter {
+ public:
+  CellWriter(XlsDocument& document, bool on_second_thread);
+  CellWriter(const CellWriter&) = delete;
+  CellWriter& operator=(const CellWriter&) = delete;
+
+  // Cell coordinates are 1-based, as in XlsDocument. Defined here, as they
+  // are called once per cell of an export.
+  void TakeCellValueX(int row, int col, CellValue&& value) { target_.TakeCellValueX(row, col, std::move(value)); }
+  void SetCellFormat(int row, int col, int xf) {
+    if (queue_) {
+      queue_->SetCellFormat(row, col, xf);
+    } else {
+      document_.SetCellFormat(row, col, xf);
+    }
+  }
+  // Stores `text` as the number, Boolean, date-time or text it reads as.
+  void SetCellString(int row, int col, std::string&& text, const CellFormat& format, FormatXfMemo& memo,
+                     std::string_view date_format, std::string_view time_format) {
+    text::SetCellString(target_, row, col, std::move(text), format, memo, date_format, time_format);
+  }
+  // Stores what is queued and rethrows the first store error, if any.
+  void Finish();
+
+ private:
+  XlsDocument& document_;
+  std::optional<CellStoreQueue> queue_;
+  text::CellTextTarget& target_;
+};
+
+}  // namespace xls::facade

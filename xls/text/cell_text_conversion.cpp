@@ -1,0 +1,327 @@
+#include "xls/text/cell_text_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "xls/common/utf.h"
+#include "xls/text/currency_format.h"
+#include "xls/text/date_parser.h"
+#include "xls/text/number_reading.h"
+
+namespace xls::text {
+namespace {
+
+using model::LocaleSettings;
+
+// Blanks and control characters (everything up to U+0020) at both ends go.
+std::string_view TrimBlanksAndControls(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  return text.substr(begin, end - begin);
+}
+
+// `text` equals the upper-case ASCII `upper` in any letter case.
+bool EqualsNoCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
+}
+
+// Removes the thousands separators when they all sit where grouping puts
+// them; otherwise `work` stays as it is, so that the number reading fails.
+// Positions are counted in characters (UTF-16 units), not bytes.
+std::string RemoveThousandsSeparators(std::string_view work, const LocaleSettings& locale) {
+  const std::u16string w = Utf8ToUtf16(work);
+  const std::u16string t = Utf8ToUtf16(locale.thousand_separator);
+  const std::u16string d = Utf8ToUtf16(locale.decimal_separator);
+  if (t.size() != 1) return std::string(work);  // the grouping rule speaks of one character
+  const char16_t separator = t[0];
+
+  const size_t first_decimal = d.empty() ? std::u16string::npos : w.find(d);
+  const std::u16string int_part = first_decimal == std::u16string::npos ? w : w.substr(0, first_decimal);
+  if (first_decimal != std::u16string::npos && w.find(separator, first_decimal) != std::u16string::npos) {
+    return std::string(work);
+  }
+  if (!w.empty() && w[0] == separator) return std::string(work);
+  // The 4th, 8th, 12th ... characters counted from the end of the integer
+  // part must be separators (or the sign), and separators may stand nowhere
+  // else: "1,5" is not fifteen.
+  for (size_t from_end = 1; from_end <= int_part.size(); ++from_end) {
+    const char16_t c = int_part[int_part.size() - from_end];
+    const bool group_position = from_end % 4 == 0;
+    if (group_position && c != separator && c != u'-') return std::string(work);
+    if (!group_position && c == separator) return std::string(work);
+  }
+  std::u16string reduced;
+  reduced.reserve(w.size());
+  for (char16_t c : w) {
+    if (c != separator) reduced += c;
+  }
+  return Utf16ToUtf8(reduced);
+}
+
+// The decimal separator occurs in `work` at its second character or later.
+bool HasDecimalsAfterFirst(std::string_view work, const LocaleSettings& locale) {
+  if (locale.decimal_separator.empty()) return false;
+  const size_t at = work.find(locale.decimal_separator);
+  return at != std::string_view::npos && at > 0;
+}
+
+// Replaces every "AMPM" (any case) outside double-quoted parts by "AM/PM".
+std::string ExpandAmPm(std::string_view format) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '"') quoted = !quoted;
+    if (!quoted && i + 4 <= format.size() && EqualsNoCase(format.substr(i, 4), "AMPM")) {
+      out += "AM/PM";
+      i += 3;
+      continue;
+    }
+    out += format[i];
+  }
+  return out;
+}
+
+bool IsDecimalInteger(std::string_view field) {
+  if (field.empty()) return false;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// "12.30", "1.2.3": numbers joined by dots, which must not become a time.
+bool IsDottedNumbers(std::string_view s) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t dot = s.find('.', start);
+    fields.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (fields.size() < 2 || !IsDecimalInteger(fields[0]) || !IsDecimalInteger(fields[1])) return false;
+  return fields.size() == 2 || IsDecimalInteger(fields[2]);
+}
+
+// The format of the cell as it is (XF 0's for a position without a cell).
+CellFormat PresentFormat(CellTextTarget& target, int row, int col) {
+  const int xf = target.GetCellFormat(row, col);
+  return target.GetFormatList(xf < 0 ? 0 : xf);
+}
+
+// The format a cell is asked to take, with the caller's memo of its XFs.
+struct GivenFormat {
+  const CellFormat* format;  // nullptr: none given
+  FormatXfMemo* memo;        // nullptr: no memo
+};
+
+void StoreWithXF(CellTextTarget& target, int row, int col, Variant&& value, int xf) {
+  target.TakeCellValueX(row, col, CellValue{std::move(value), xf, false});
+}
+
+// Stores `value` with the given format as it is, or with the cell's present
+// format when none is given.
+void StoreWithFormat(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given) {
+  if (given.format == nullptr) {
+    StoreWithXF(target, row, col, std::move(value), target.AddFormat(PresentFormat(target, row, col)));
+    return;
+  }
+  if (given.memo == nullptr) {
+    StoreWithXF(target, row, col, std::move(value), target.AddFormat(*given.format));
+    return;
+  }
+  if (given.memo->xf < 0) given.memo->xf = target.AddFormat(*given.format);
+  StoreWithXF(target, row, col, std::move(value), given.memo->xf);
+}
+
+// Stores `value` with a copy of the given format (or of the cell's present
+// format) whose number format is `number_format`.
+void StoreWithNumberFormat(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given,
+                           std::string_view number_format) {
+  FormatXfMemo* memo = given.format != nullptr ? given.memo : nullptr;
+  if (memo != nullptr && memo->number_format_xf >= 0 && memo->number_format == number_format) {
+    StoreWithXF(target, row, col, std::move(value), memo->number_format_xf);
+    return;
+  }
+  CellFormat format = given.format != nullptr ? *given.format : PresentFormat(target, row, col);
+  format.Format = number_format;
+  const int xf = target.AddFormat(format);
+  if (memo != nullptr) {
+    memo->number_format = number_format;
+    memo->number_format_xf = xf;
+  }
+  StoreWithXF(target, row, col, std::move(value), xf);
+}
+
+// Booleans and texts: with a format its XF, without one the cell's own format.
+void StorePlain(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given) {
+  if (given.format != nullptr) {
+    StoreWithFormat(target, row, col, std::move(value), given);
+  } else {
+    target.SetCellValue(row, col, value);
+  }
+}
+
+// The number path: the value and, when the text asks for one (exponent,
+// percent, currency), the number format to show it with; none when the
+// text does not read as a number. Failures while reading or building the
+// number format count as "not a number".
+struct NumberReading {
+  double value;
+  std::optional<std::string> number_format;
+};
+
+// Whether the trimmed `s` can read as a number at all: it must start with a
+// digit, a sign, the decimal separator, a percent sign or the currency
+// string. Most texts are settled by this, without the full reading.
+bool MayBeNumber(std::string_view s, const LocaleSettings& locale) {
+  if (s.empty()) return false;
+  const char c = s.front();
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%' ||
+         (!locale.decimal_separator.empty() && s.starts_with(locale.decimal_separator)) ||
+         (!locale.currency_string.empty() && s.starts_with(locale.currency_string));
+}
+
+std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
+  if (!MayBeNumber(s, locale)) return std::nullopt;
+  std::string_view work = s;
+  // A plain loop: find_first_of would call memchr once per character.
+  const auto first_e = std::find_if(work.begin(), work.end(), [](char c) { return c == 'e' || c == 'E'; });
+  const bool has_exponent = first_e != work.end() && first_e != work.begin();
+  bool is_percent = false;
+  bool has_currency = false;
+  const std::string& cur = locale.currency_string;
+  if (!work.empty() && work.front() == '%') {
+    work.remove_prefix(1);
+    is_percent = true;
+  } else if (work.size() > 1 && work.back() == '%') {
+    work.remove_suffix(1);
+    is_percent = true;
+  } else if (!cur.empty() && work.starts_with(cur)) {
+    work.remove_prefix(cur.size());
+    has_currency = true;
+  } else if (!cur.empty() && work.ends_with(cur)) {
+    work.remove_suffix(cur.size());
+    has_currency = true;
+  }
+  // Nothing to remove is the common case, without the UTF-16 round trip.
+  std::string without_separators;
+  if (!locale.thousand_separator.empty() && work.find(locale.thousand_separator) != std::string_view::npos) {
+    without_separators = RemoveThousandsSeparators(work, locale);
+    work = without_separators;
+  }
+
+  const std::optional<double> number = ReadLocaleNumber(work, locale.decimal_separator);
+  if (!number) return std::nullopt;
+  try {
+    NumberReading reading{*number, std::nullopt};
+    if (is_percent) reading.value /= 100;
+    if (has_exponent) {
+      reading.number_format = "0.00E+00";
+    } else if (is_percent) {
+      reading.number_format = HasDecimalsAfterFirst(work, locale) ? "0.00%" : "0%";
+    } else if (has_currency) {
+      reading.number_format = CurrencyFormat(locale, HasDecimalsAfterFirst(work, locale));
+    }
+    return reading;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// `owned_text`, when given, holds `text` and may be moved into a text cell.
+void Convert(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
+             GivenFormat given, std::string_view date_format, std::string_view time_format,
+             const LocaleSettings& locale) {
+  const std::string_view s = TrimBlanksAndControls(text);
+
+  if (std::optional<NumberReading> number = ReadNumberCell(s, locale)) {
+    // Without a given format a number takes the cell's present one; a
+    // failure reading that counts as "not a number" too.
+    std::optional<CellFormat> present;
+    if (given.format == nullptr) {
+      try {
+        present = PresentFormat(target, row, col);
+      } catch (const std::exception&) {
+      }
+    }
+    if (given.format != nullptr || present) {
+      const GivenFormat number_given = present ? GivenFormat{&*present, nullptr} : given;
+      if (number->number_format) {
+        StoreWithNumberFormat(target, row, col, Variant::Number(number->value), number_given, *number->number_format);
+      } else {
+        StoreWithFormat(target, row, col, Variant::Number(number->value), number_given);
+      }
+      return;
+    }
+  }
+
+  const bool is_true = EqualsNoCase(s, "TRUE");
+  if (is_true || EqualsNoCase(s, "FALSE")) {
+    StorePlain(target, row, col, Variant::Boolean(is_true), given);
+    return;
+  }
+
+  if (std::optional<DateTimeReading> date_time = ReadDateTime(s, date_format, time_format, locale)) {
+    // A date-time value, so that a workbook with 1904 dates moves it.
+    StoreWithNumberFormat(target, row, col, Variant::DateTime(date_time->serial), given, date_time->format);
+    return;
+  }
+
+  StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
+             given);
+}
+
+}  // namespace
+
+std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
+                                            std::string_view time_format, const LocaleSettings& locale) {
+  const std::optional<double> serial = ParseDateTime(s, locale);
+  if (!serial) return std::nullopt;
+  const double whole_days = std::trunc(*serial);
+  if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
+
+  const bool has_date_mark = s.find_first_of("./-") != std::string_view::npos ||
+                             (!locale.date_separator.empty() && s.find(locale.date_separator) != std::string_view::npos);
+  const bool has_date = has_date_mark && whole_days > 0;
+  const bool has_time = s.find(':') != std::string_view::npos ||
+                        (!locale.time_separator.empty() && s.find(locale.time_separator) != std::string_view::npos);
+  if (!has_date && !has_time) return std::nullopt;
+
+  DateTimeReading reading{*serial, ""};
+  if (has_date) reading.format = date_format.empty() ? std::string_view(locale.short_date_format) : date_format;
+  if (has_time) {
+    if (has_date) reading.format += ' ';
+    reading.format += ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
+  }
+  return reading;
+}
+
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
+                   std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
+  Convert(target, row, col, text, nullptr, {&fm, nullptr}, date_format, time_format, locale);
+}
+
+void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const CellFormat& fm,
+                   FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
+                   const LocaleSettings& locale) {
+  Convert(target, row, col, text, &text, {&fm, &memo}, date_format, time_format, locale);
+}
+
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
+                   std::string_view time_format, const LocaleSettings& locale) {
+  Convert(target, row, col, text, nullptr, {nullptr, nullptr}, date_format, time_format, locale);
+}
+
+}  // namespace xls::text

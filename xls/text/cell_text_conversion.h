@@ -1,0 +1,63 @@
+#pragma once
+// The typed cell text conversion behind the facade's SetCellString: decides
+// whether a cell's text is a number (with thousands separators, a percent
+// sign, the currency string or an exponent), a Boolean, a date-time or plain
+// text, and stores a cell of that kind with a number format that shows it
+// the way it was written.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xls/common/cell_format.h"
+#include "xls/model/locale_settings.h"
+#include "xls/text/cell_text_target.h"
+
+namespace xls::text {
+
+// Stores `text` at (row, col) as the value it reads as, with format `fm`
+// (its number format replaced where the reading needs one). `date_format`
+// and `time_format` are the number formats of date and time cells; empty
+// means the locale's short date / short time format. Raises nothing of its
+// own; errors of the target's cell storage pass through.
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
+                   std::string_view date_format, std::string_view time_format,
+                   const model::LocaleSettings& locale = model::GetLocaleSettings());
+
+// What a caller that stores many cells with one format remembers between
+// calls, so that later cells skip the XF lookup: the XF index
+// `target.AddFormat(fm)` gave, and the XF of the last copy of `fm` with a
+// number format of its own (a column of dates asks for the same one each
+// time). -1: not looked up yet.
+struct FormatXfMemo {
+  int xf = -1;
+  std::string number_format;  // of the copy in `number_format_xf`
+  int number_format_xf = -1;
+};
+
+// The same with a memo. The caller starts it empty and empties it
+// (FormatXfMemo{}) whenever `fm` changes. `text` is taken: a plain text
+// cell keeps it without a copy.
+void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const CellFormat& fm,
+                   FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
+                   const model::LocaleSettings& locale = model::GetLocaleSettings());
+
+// The same without a format: numbers and date-times take the cell's present
+// format (XF 0's for a new cell); Booleans and texts keep the cell's format.
+void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
+                   std::string_view time_format, const model::LocaleSettings& locale = model::GetLocaleSettings());
+
+// A text accepted as a date and/or time: its OLE day serial and the number
+// format that shows it (short date, short time, or both with a blank between).
+struct DateTimeReading {
+  double serial = 0;
+  std::string format;
+};
+
+// The date-time reading of the conversion: `text` is already trimmed.
+// Rejects texts the date parser does not accept, dotted numbers that parse
+// as a time only, and texts with neither a date nor a time mark.
+std::optional<DateTimeReading> ReadDateTime(std::string_view text, std::string_view date_format,
+                                            std::string_view time_format, const model::LocaleSettings& locale);
+
+}  // namespace xls::text
