@@ -201,18 +201,22 @@ TEST_F(TransportTest, ConnectionsOverTheCapsGet503AtOnce) {
   // Another address still gets in, until the total cap.
   held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.3"));
   held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.3"));
-  Browser browser(port());
-  EXPECT_EQ(browser.Open()->status, 200);
-  held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.1"));  // the sixth
-  std::this_thread::sleep_for(100ms);
+  // The sixth is served, and kept open.
+  held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.1"));
+  held.back()->Send("GET /static/wr.css HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(StatusOf(held.back()->ReadAnswer(3s)), 200);
   RawConnection over_total(port(), "127.0.0.4");
   EXPECT_EQ(StatusOf(over_total.ReadAnswer(3s)), 503);
-  // Places come back when connections close.
+  // Places come back when connections close: as soon as the server has seen them go.
   held.clear();
-  std::this_thread::sleep_for(200ms);
-  RawConnection again(port(), "127.0.0.2");
-  again.Send("GET /static/wr.css HTTP/1.1\r\nHost: x\r\n\r\n");
-  EXPECT_EQ(StatusOf(again.ReadAnswer(3s)), 200);
+  int status = 0;
+  for (int i = 0; i < 50 && status != 200; ++i) {
+    RawConnection again(port(), "127.0.0.2");
+    again.Send("GET /static/wr.css HTTP/1.1\r\nHost: x\r\n\r\n");
+    status = StatusOf(again.ReadAnswer(3s));
+    if (status != 200) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(TransportTest, KeptAliveConnectionsServeRequestsInOrderAndPipelined) {
