@@ -1,5 +1,7 @@
 #include "app/report_store.h"
 
+#include <system_error>
+
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
@@ -257,10 +259,15 @@ bool TaskCursor::Next(Task& task) {
     if (batch_.size() < batch_size_) exhausted_ = true;
     if (batch_.empty()) return false;
     before_id_ = batch_.back().id;
-    if (!exhausted_) {
-      if (!ahead_) ahead_ = std::make_unique<AheadFetcher>(*database_, static_cast<long long>(batch_size_));
-      ahead_->Start(before_id_);
-      ahead_started_ = true;
+    if (!exhausted_ && !fetch_in_place_) {
+      try {
+        if (!ahead_) ahead_ = std::make_unique<AheadFetcher>(*database_, static_cast<long long>(batch_size_));
+        ahead_->Start(before_id_);
+        ahead_started_ = true;
+      } catch (const std::system_error&) {
+        // No thread to be had: the walk goes on, each batch fetched in its turn.
+        fetch_in_place_ = true;
+      }
     }
   }
   task = std::move(batch_[next_++]);

@@ -99,6 +99,7 @@ class TaskCursor {
   bool exhausted_ = false;
   std::unique_ptr<AheadFetcher> ahead_;  // fetches the batch after batch_, once one may follow
   bool ahead_started_ = false;           // a fetch ahead was started and not yet taken
+  bool fetch_in_place_ = false;          // no helper thread could be had
 };
 
 class ReportStore {
