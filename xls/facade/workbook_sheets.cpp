@@ -1,4 +1,5 @@
 // Workbook::DeleteSheet and Workbook::ClearSheet.
+#include <algorithm>
 #include <string>
 
 #include "xls/common/messages.h"
@@ -12,23 +13,26 @@ namespace xls::facade {
 
 void Workbook::DeleteSheet(int index) {
   if (globals_->SheetCount() != SheetCount()) ThrowFileInvalid();
+  const bool was_active = globals_->ActiveSheet() == index;
   globals_->DeleteSheet(index);  // checks everything before it changes anything
   sheets_.erase(sheets_.begin() + index);
 
-  // The workbook opens on one visible, selected sheet: the active tab when
-  // it is visible, else the nearest visible sheet after it, else before it.
+  // The workbook opens on one visible, selected sheet. When the active tab
+  // went, or now names a hidden sheet, the nearest visible sheet after it
+  // (else before it) takes its place and becomes the only selected one;
+  // otherwise the tabs stay as they were.
   using Visibility = model::WorkbookGlobals::SheetVisibility;
   int active = std::min(globals_->ActiveSheet(), SheetCount() - 1);
-  if (globals_->GetSheetVisible(active) != Visibility::Visible) {
-    for (int distance = 1; distance < SheetCount(); ++distance) {
-      if (active + distance < SheetCount() && globals_->GetSheetVisible(active + distance) == Visibility::Visible) {
-        active += distance;
-        break;
-      }
-      if (active - distance >= 0 && globals_->GetSheetVisible(active - distance) == Visibility::Visible) {
-        active -= distance;
-        break;
-      }
+  const bool hidden = globals_->GetSheetVisible(active) != Visibility::Visible;
+  if (!was_active && !hidden) return;
+  for (int distance = 1; hidden && distance < SheetCount(); ++distance) {
+    if (active + distance < SheetCount() && globals_->GetSheetVisible(active + distance) == Visibility::Visible) {
+      active += distance;
+      break;
+    }
+    if (active - distance >= 0 && globals_->GetSheetVisible(active - distance) == Visibility::Visible) {
+      active -= distance;
+      break;
     }
   }
   for (auto& sheet : sheets_) sheet->SetSelected(false);
