@@ -58,6 +58,11 @@ inline constexpr std::string_view kDeletedSheetNameClash =
 inline constexpr std::string_view kNotAWorksheet = "The active sheet is not a worksheet";
 inline constexpr std::string_view kMergedRangesOverlap = "Merged ranges can't overlap";
 inline constexpr std::string_view kTooManyMergedRanges = "Too many merged ranges on the sheet";
+inline constexpr std::string_view kSettingNotKept = "The sheet has no record to keep the setting \"%s\"";
+inline constexpr std::string_view kPicturesNotSupported = "Pictures are not supported";
+inline constexpr std::string_view kClipboardNotSupported = "The clipboard is not supported";
+inline constexpr std::string_view kChartRangesNotSupported = "Refreshing chart ranges is not supported";
+inline constexpr std::string_view kAutofitNotSupported = "Auto-fit is not supported";
 
 // Grid export.
 inline constexpr std::string_view kNoGridAssigned = "There is no grid assigned to this component";
