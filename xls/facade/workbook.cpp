@@ -126,6 +126,7 @@ void Workbook::InsertAndCopySheets(int copy_from, int insert_before, int sheet_c
     globals_->InsertBoundSheet(insert_before, option_flags, "Sheet");
     sheets_.insert(sheets_.begin() + insert_before, std::move(new_sheets[static_cast<size_t>(i)]));
   }
+  globals_->ShiftSheetReferences(insert_before, sheet_count);
 }
 
 std::unique_ptr<model::Sheet> Workbook::CreateSheetFromTemplate() {
