@@ -29,6 +29,10 @@ void Sheet::SetSelected(bool value) {
 
 std::string Sheet::CodeName() const { return code_name_ != nullptr ? code_name_->Name() : std::string(); }
 
+void Sheet::SetCodeName(std::string_view name) {
+  code_name_ = name.empty() ? nullptr : biff::CodeNameRecord::CreateNew(name);
+}
+
 void Sheet::CheckLoaded() const {
   if (bof_ == nullptr || eof_ == nullptr) throw XlsError(std::string(messages::kSectionNotLoaded));
 }
