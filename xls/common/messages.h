@@ -47,6 +47,8 @@ inline constexpr std::string_view kInvalidCellErrorCode = "Invalid cell error co
 inline constexpr std::string_view kCantWriteToFile = "Can't write to file \"%s\". Check it is not in use by another user";
 inline constexpr std::string_view kCantFindFile = "Can't find the file \"%s\"";
 inline constexpr std::string_view kCantOpenFile = "Can't open the file \"%s\"";
+// A file the system could not create or complete: its name, then the system's own error text.
+inline constexpr std::string_view kCantCreateFile = "Can't create file \"%s\": %s";
 inline constexpr std::string_view kSelectVisibleSheet = "To save this file, you must select a visible sheet";
 inline constexpr std::string_view kNoVisibleSheets = "There are not visible sheets on the file";
 inline constexpr std::string_view kWorkbookNotLoaded = "The workbook is not loaded";
