@@ -53,10 +53,11 @@ void References::AddExternSheet(const biff::BaseRecord& record) {
   extern_refs_.insert(extern_refs_.end(), refs.begin(), refs.end());
 }
 
-void References::ShiftSheets(int position, int delta) {
-  if (local_sup_book_ < 0 || delta == 0) return;
-  biff::SupBookRecord* local = SupBook(local_sup_book_);
-  local->SetSheetCount(static_cast<uint16_t>(std::max(0, local->SheetCount() + delta)));
+void References::ShiftSheets(int position, int delta, int sheet_count) {
+  if (local_sup_book_ < 0) return;
+  // Set, not counted: some writers store a wrong count to begin with.
+  SupBook(local_sup_book_)->SetSheetCount(static_cast<uint16_t>(sheet_count));
+  if (delta == 0) return;
   auto shift = [&](uint16_t& sheet) {
     if (sheet >= kDeletedSheet || sheet < position) return;
     sheet = static_cast<uint16_t>(std::max(0, sheet + delta));

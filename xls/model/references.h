@@ -44,12 +44,12 @@ class References {
   const std::vector<ExternRef>& ExternRefs() const { return extern_refs_; }
 
   // Sheets `position` and after (0-based) move by `delta`: the local
-  // SUPBOOK's sheet count changes by `delta`, and every reference of the
+  // SUPBOOK counts `sheet_count` sheets, and every reference of the
   // local SUPBOOK to such a sheet moves with it (the deleted-sheet markers
   // 0xFFFE and 0xFFFF stay). A negative `delta` is for sheets deleted just
   // before `position`; references to the deleted sheets themselves are the
   // caller's to settle first. Other SUPBOOKs' references are left alone.
-  void ShiftSheets(int position, int delta);
+  void ShiftSheets(int position, int delta, int sheet_count);
 
   // Writes each SUPBOOK with its EXTERNNAME records, then the EXTERNSHEET table.
   void SaveToStream(ByteWriter& data_stream) const;
@@ -57,11 +57,11 @@ class References {
   // Bytes of the EXTERNSHEET table alone (0 when it holds no reference).
   int64_t ExternSheetSize() const;
 
-  // Sheet deletion: the local SUPBOOK counts the `sheet_count` sheets left;
+  // Sheet deletion, before the later sheets move down (ShiftSheets):
   // references of the local workbook that name only sheet `index` become
-  // deleted-sheet references (0xFFFF), ranges of sheets lose it, later
-  // sheets move down.
-  void DeleteSheet(int index, int sheet_count);
+  // deleted-sheet references (0xFFFF), and a range ending on it ends on the
+  // sheet before.
+  void DeleteSheet(int index);
 
  private:
   void SaveExternSheet(ByteWriter& data_stream) const;

@@ -1,8 +1,6 @@
 // References::DeleteSheet: the reference table after a sheet is deleted.
 #include <vector>
 
-#include "xls/biff/sup_book_record.h"
-#include "xls/common/little_endian.h"
 #include "xls/model/references.h"
 
 namespace xls::model {
@@ -13,13 +11,8 @@ constexpr uint16_t kDeletedSheet = 0xFFFF;
 
 }  // namespace
 
-void References::DeleteSheet(int index, int sheet_count) {
+void References::DeleteSheet(int index) {
   if (local_sup_book_ < 0) return;
-  biff::SupBookRecord* local = SupBook(local_sup_book_);
-  std::vector<uint8_t> body = local->Data().ToVector();
-  // Set, not counted down: some writers store a wrong count to begin with.
-  PutU16(body.data(), static_cast<uint16_t>(sheet_count));
-  local->SetData(biff::RecordBody(body));  // same size: no list to adapt
   const auto sheet = static_cast<uint16_t>(index);
   for (ExternRef& ref : extern_refs_) {
     if (ref.SupBookRecord != local_sup_book_) continue;
@@ -28,11 +21,9 @@ void References::DeleteSheet(int index, int sheet_count) {
     if (ref.FirstSheet == sheet && ref.LastSheet == sheet) {
       ref.FirstSheet = kDeletedSheet;
       ref.LastSheet = kDeletedSheet;
-      continue;
+    } else if (ref.LastSheet == sheet && ref.FirstSheet < sheet) {
+      --ref.LastSheet;  // a range ending on it keeps the sheets before it
     }
-    // A range keeps the sheets that remain of it.
-    if (ref.FirstSheet > sheet) --ref.FirstSheet;
-    if (ref.LastSheet >= sheet && ref.LastSheet > 0) --ref.LastSheet;
   }
 }
 

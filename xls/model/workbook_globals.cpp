@@ -258,8 +258,8 @@ void WorkbookGlobals::ShiftSheetReferences(int position, int delta) {
     throw XlsError(messages::Format(messages::kInvalidSheetNumber,
                                     {std::to_string(position + 1), "1", std::to_string(SheetCount() + 1)}));
   }
+  references_.ShiftSheets(position, delta, SheetCount());
   if (delta == 0) return;
-  references_.ShiftSheets(position, delta);
   // A name's scope counts sheets from 1.
   for (int i = 0; i < names_.Count(); ++i) {
     auto* name = dynamic_cast<biff::NameRecord*>(names_[i]);

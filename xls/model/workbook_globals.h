@@ -70,8 +70,9 @@ class WorkbookGlobals : public BaseSection {
   int InsertBoundSheet(int before, uint16_t option_flags, const std::string& name);
   // What refers to sheets by number follows sheets `position` and after
   // (0-based) when they move by `delta`: the external references of this
-  // workbook (References::ShiftSheets) and the sheet scope of defined names.
-  // Inserting n sheets at p calls (p, n); deleting n sheets at p calls
+  // workbook (References::ShiftSheets) and the sheet scope of defined names;
+  // the local SUPBOOK then counts the BOUNDSHEET records, so the call comes
+  // after they changed. Inserting n sheets at p calls (p, n); deleting n sheets at p calls
   // (p + n, -n) once references to the deleted sheets are settled. A
   // position or shift that leaves the sheet numbers fails with
   // "Sheet number "%d" invalid. Must be between %d and %d".

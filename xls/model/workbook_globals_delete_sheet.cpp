@@ -70,15 +70,13 @@ void WorkbookGlobals::DeleteSheet(int index) {
   }
 
   bound_sheets_.Delete(index);
-  references_.DeleteSheet(index, SheetCount());
   for (int i = 0; i < names_.Count(); ++i) {
-    const uint16_t s = Scope(*names_[i]);
-    if (s == scope) {
-      SetName(*names_[i], 0, true);
-    } else if (s > scope) {
-      SetName(*names_[i], static_cast<uint16_t>(s - 1), false);
-    }
+    if (Scope(*names_[i]) == scope) SetName(*names_[i], 0, true);
   }
+  // The deleted sheet's own references first; then the later sheets, their
+  // references and their names' scopes move down like an insertion's.
+  references_.DeleteSheet(index);
+  ShiftSheetReferences(index + 1, -1);
   if (window1_ != nullptr) {
     const int active = ActiveSheet();
     const int first_visible = window1_->FirstSheetVisible();

@@ -63,14 +63,16 @@ TEST_P(SheetReferencesTest, FollowTheirSheets) {
 INSTANTIATE_TEST_SUITE_P(
     Shifts, SheetReferencesTest,
     ::testing::Values(
+        // The local SUPBOOK always counts the four BOUNDSHEET records, which
+        // these shifts leave as they are.
         // Two sheets inserted before the first: every local reference and scope moves.
-        Shift{0, 2, 6, {{0, 0, 1}, {1, 3, 5}, {1, 0xFFFE, 0xFFFE}, {1, 2, 2}, {1, 5, 5}}, {0, 3, 4, 6}},
+        Shift{0, 2, 4, {{0, 0, 1}, {1, 3, 5}, {1, 0xFFFE, 0xFFFE}, {1, 2, 2}, {1, 5, 5}}, {0, 3, 4, 6}},
         // One inserted before the third sheet: a range across it grows.
-        Shift{2, 1, 5, {{0, 0, 1}, {1, 1, 4}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 4, 4}}, {0, 1, 2, 5}},
+        Shift{2, 1, 4, {{0, 0, 1}, {1, 1, 4}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 4, 4}}, {0, 1, 2, 5}},
         // Appended after the last: only the count.
-        Shift{4, 1, 5, {{0, 0, 1}, {1, 1, 3}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 3, 3}}, {0, 1, 2, 4}},
+        Shift{4, 1, 4, {{0, 0, 1}, {1, 1, 3}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 3, 3}}, {0, 1, 2, 4}},
         // The third sheet deleted: what followed it moves back.
-        Shift{3, -1, 3, {{0, 0, 1}, {1, 1, 2}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 2, 2}}, {0, 1, 2, 3}}));
+        Shift{3, -1, 4, {{0, 0, 1}, {1, 1, 2}, {1, 0xFFFE, 0xFFFE}, {1, 0, 0}, {1, 2, 2}}, {0, 1, 2, 3}}));
 
 TEST(SheetReferences, AShiftBeforeTheFirstSheetIsRefused) {
   WorkbookGlobals globals;
