@@ -20,6 +20,7 @@ inline constexpr std::string_view kInvalidExcelVersion = "Template file is saved
 inline constexpr std::string_view kSheetNameExists = "Sheet name already exists: %s";
 inline constexpr std::string_view kSheetNameNotFound = "Sheet name not found: %s";
 inline constexpr std::string_view kSectionNotLoaded = "A section of the workbook is not loaded";
+inline constexpr std::string_view kRangeSaveNotSupported = "Saving a range of a sheet is not supported";
 inline constexpr std::string_view kCantDeleteSheetWithMacros = "Can't delete a sheet on a file containing macros";
 inline constexpr std::string_view kInvalidSheetNumber = "Sheet number \"%d\" invalid. Must be between %d and %d";
 inline constexpr std::string_view kIndexOutOfRange = "The index \"%d\" of the property \"%s\" is not in the range %d-%d";

@@ -30,15 +30,17 @@ class BaseSection {
   virtual void Clear();
   // Exact number of bytes SaveToStream writes. The base counts BOF + EOF.
   virtual int64_t TotalSize() const;
-  // Exact number of bytes SaveRangeToStream writes for `range`.
-  virtual int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const = 0;
+  // Saving one range of a sheet as a workbook of its own is not offered:
+  // both refuse with "Saving a range of a sheet is not supported" and write
+  // nothing, in every section.
+  virtual int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const;
   // Loads the section. `first` is the section's BOF, already read by the
   // workbook loop; `record_header` is the look-ahead header of the record
   // reader (on return: the header after the section's EOF).
   virtual void LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                               std::unique_ptr<biff::BaseRecord> first, SST& sst) = 0;
   virtual void SaveToStream(ByteWriter& data_stream) = 0;
-  virtual void SaveRangeToStream(ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) = 0;
+  virtual void SaveRangeToStream(ByteWriter& data_stream, int sheet_index, const biff::CellRange& range);
 
   biff::BaseRecord* bof() const { return bof_.get(); }
   biff::BaseRecord* eof() const { return eof_.get(); }

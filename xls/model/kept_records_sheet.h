@@ -15,11 +15,9 @@ class KeptRecordsSheet : public Sheet {
   ~KeptRecordsSheet() override;
 
   void Clear() override;
-  int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
   void LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                       std::unique_ptr<biff::BaseRecord> first, SST& sst) override;
   void SaveToStream(ByteWriter& data_stream) override;
-  void SaveRangeToStream(ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
   int64_t TotalSize() const override { return FixTotalSize(false); }
   int64_t FixTotalSize(bool needs_recalc) const override;
 

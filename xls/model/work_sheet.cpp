@@ -247,13 +247,6 @@ int64_t WorkSheet::FixTotalSize(bool needs_recalc) const {
          hlinks_->TotalSize();
 }
 
-int64_t WorkSheet::TotalRangeSize(int, const biff::CellRange&) const { return FixTotalSize(false); }
-
-void WorkSheet::SaveRangeToStream(ByteWriter& data_stream, int, const biff::CellRange&) {
-  // Writing only a rectangle is not offered; the whole sheet is written.
-  SaveToStream(data_stream);
-}
-
 // Formats.
 
 int WorkSheet::GetRowFormat(int row) const {

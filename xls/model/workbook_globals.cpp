@@ -194,26 +194,6 @@ int64_t WorkbookGlobals::TotalSize() const {
          drawing_group_.TotalSize() + ListsSize();
 }
 
-void WorkbookGlobals::SaveRangeToStream(ByteWriter& data_stream, int sheet_index,
-                                        const biff::CellRange& /*range*/) {
-  if (!bof_ || !eof_) throw XlsError(std::string(messages::kSectionNotLoaded));
-  biff::BoundSheetRecord& sheet = bound_sheets_.Sheet(sheet_index);
-  bof_->SaveToStream(data_stream);
-  if (is_xlt_template_) biff::TemplateRecord::SaveNewRecord(data_stream);
-  misc_records_.SaveToStream(data_stream);
-  sheet.SaveToStream(data_stream);
-  references_.SaveToStream(data_stream);
-  names_.SaveToStream(data_stream);
-  drawing_group_.SaveToStream(data_stream);
-  sst_.SaveToStream(data_stream);
-  eof_->SaveToStream(data_stream);
-}
-
-int64_t WorkbookGlobals::TotalRangeSize(int sheet_index, const biff::CellRange& /*range*/) const {
-  const biff::BoundSheetRecord& sheet = bound_sheets_.Sheet(sheet_index);
-  return TotalSize() - bound_sheets_.TotalSize() + sheet.TotalSize();
-}
-
 void WorkbookGlobals::CheckSheetIndex(int index) const { bound_sheets_.Sheet(index); }
 
 void WorkbookGlobals::SheetSetOffset(int index, uint32_t offset) { bound_sheets_.Sheet(index).SetOffset(offset); }

@@ -43,13 +43,11 @@ class WorkbookGlobals : public BaseSection {
 
   void Clear() override;
   int64_t TotalSize() const override;
-  int64_t TotalRangeSize(int sheet_index, const biff::CellRange& range) const override;
   // Loads the globals section; `sst` is not used (the globals load their own table).
   void LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
                       std::unique_ptr<biff::BaseRecord> first, SST& sst) override;
   // Without BOF or EOF fails with "A section of the workbook is not loaded".
   void SaveToStream(ByteWriter& data_stream) override;
-  void SaveRangeToStream(ByteWriter& data_stream, int sheet_index, const biff::CellRange& range) override;
 
   // Sheets. Indexes outside the list fail with
   // "Sheet number "%d" invalid. Must be between %d and %d".
