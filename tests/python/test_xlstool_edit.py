@@ -62,7 +62,7 @@ def addr(row, col):  # 0-based
 
 def empty_sheet(name, hidden=False):
     return {"name": name, "hidden": hidden, "cells": {}, "merges": [], "widths": {}, "heights": {},
-            "hcols": [], "hrows": [], "frozen": None}
+            "hcols": [], "hrows": [], "frozen": None, "breaks": [], "zoom": 100, "grid": True}
 
 
 def xlrd_summary(path):
@@ -87,6 +87,9 @@ def xlrd_summary(path):
         s["hrows"] = sorted(str(r + 1) for r, info in sheet.rowinfo_map.items() if info.hidden)
         if sheet.panes_are_frozen:
             s["frozen"] = [sheet.horz_split_pos, sheet.vert_split_pos]
+        s["breaks"] = sorted(b[0] for b in sheet.horizontal_page_breaks)
+        s["zoom"] = sheet.scl_mag_factor or 100
+        s["grid"] = bool(sheet.show_grid_lines)
         if sheet.sheet_visible:
             active = index
         sheets.append(s)
@@ -125,7 +128,8 @@ for (const path of process.argv.slice(1)) {
     });
     return {name, hidden: !!(props[i] && props[i].Hidden), cells,
             merges: (ws['!merges'] || []).map((m) => X.utils.encode_range(m)).sort(),
-            widths, heights, hcols: hcols.sort(), hrows: hrows.sort(), frozen: null};
+            widths, heights, hcols: hcols.sort(), hrows: hrows.sort(), frozen: null,
+            breaks: null, zoom: null, grid: null};
   });
   const date1904 = !!(wb.Workbook && wb.Workbook.WBProps && wb.Workbook.WBProps.date1904);
   out[path] = {sheets, date1904, active: null};
@@ -208,6 +212,11 @@ def xlsx_summary(path):
                     s["hrows"].append(row.get("r"))
             s["hcols"].sort()
             s["hrows"].sort()
+            s["breaks"] = sorted(int(b.get("id")) for b in root.findall("m:rowBreaks/m:brk", NS))
+            view = root.find("m:sheetViews/m:sheetView", NS)
+            if view is not None:
+                s["zoom"] = int(view.get("zoomScale", "100"))
+                s["grid"] = view.get("showGridLines", "true") in ("1", "true")
             pane = root.find("m:sheetViews/m:sheetView/m:pane", NS)
             if pane is not None and pane.get("state") in ("frozen", "frozenSplit"):
                 s["frozen"] = [int(float(pane.get("ySplit", "0"))), int(float(pane.get("xSplit", "0")))]
@@ -304,6 +313,9 @@ def insert_sheet(before, name=ANY):
         new = empty_sheet(name)
         new["widths"] = ANY  # the template's own column settings
         new["heights"] = ANY
+        new["zoom"] = ANY
+        new["grid"] = ANY
+        new["breaks"] = ANY
         m["sheets"].insert(before - 1, new)
         if m["active"] is not None and m["active"] >= before - 1:
             # The sheet the workbook opens on moves with the sheets after it in
@@ -330,6 +342,23 @@ def delete_sheet(number):
     def apply(m, reader):
         del m["sheets"][number - 1]
         m["active"] = ANY  # moves to a visible neighbour; checked in its own case
+    return apply
+
+
+def page_break(number, row):
+    def apply(m, reader):
+        s = m["sheets"][number - 1]
+        if s["breaks"] is not None:
+            s["breaks"] = sorted(set(s["breaks"]) | {row})
+    return apply
+
+
+def sheet_view(number, **values):
+    def apply(m, reader):
+        s = m["sheets"][number - 1]
+        for key, value in values.items():
+            if s[key] is not None:
+                s[key] = value
     return apply
 
 
@@ -372,6 +401,10 @@ CASES = [
       "hide-sheet", "select:3"],
      [set_cell(1, "A1", "first"), insert_sheet(2), copy_sheet(1, 4), rename(1, "Renamed"), rename(2, "Inserted"),
       hide_sheet(2), select(3)]),
+    ("new_view_and_print", "new", ["page-break:10", "page-break:25", "zoom:150", "sheet=2", "gridlines:0"],
+     [page_break(1, 10), page_break(1, 25), sheet_view(1, zoom=150), sheet_view(2, grid=False)]),
+    ("poi_features_view", "poi_features.xls", ["sheet=2", "page-break:12", "zoom:75", "gridlines:0"],
+     [page_break(2, 12), sheet_view(2, zoom=75, grid=False)]),
     ("new_merge_then_unmerge", "new", ["merge:A1:B2", "merge:D4:F4", "unmerge:A1:A1"],
      [merge(1, "A1:B2"), merge(1, "D4:F4"), unmerge(1, "A1:B2")]),
     ("new_delete_sheet", "new", ["sheet=2", "set:A1=second", "delete-sheet:1"],

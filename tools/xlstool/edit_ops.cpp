@@ -73,6 +73,12 @@ void OpFreeze(XlsDocument& document, const std::string& arg) {
   document.FreezePanes(cell.row - 1, cell.col - 1);
 }
 
+void OpPageBreak(XlsDocument& document, const std::string& arg) { document.InsertHPageBreak(ParseRow(arg)); }
+
+void OpZoom(XlsDocument& document, const std::string& arg) { document.SetSheetZoom(ParseInt(arg, 10, 400)); }
+
+void OpGridlines(XlsDocument& document, const std::string& arg) { document.SetShowGridLines(ParseFlag(arg)); }
+
 void OpInsertSheet(XlsDocument& document, const std::string& arg) {
   document.InsertAndCopySheets(-1, ParseInt(arg, 1, document.SheetCount() + 1), 1);
 }
@@ -118,6 +124,9 @@ const std::vector<EditOp> kEditOps = {
     {"hide-col", ':', "C", "hide a column", OpHideCol},
     {"hide-row", ':', "4", "hide a row", OpHideRow},
     {"freeze", ':', "B2", "freeze the rows above and the columns left of the cell", OpFreeze},
+    {"page-break", ':', "10", "a page break below row 10", OpPageBreak},
+    {"zoom", ':', "150", "the addressed sheet's zoom in percent (10 to 400)", OpZoom},
+    {"gridlines", ':', "0", "show (1) or hide (0) the addressed sheet's grid lines", OpGridlines},
     {"insert-sheet", ':', "2", "insert a new empty worksheet before sheet 2", OpInsertSheet},
     {"copy-sheet", ':', "1>3", "copy sheet 1 before sheet 3", OpCopySheet},
     {"delete-sheet", ':', "2", "delete sheet 2", OpDeleteSheet},
