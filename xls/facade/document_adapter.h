@@ -143,6 +143,11 @@ class SpreadsheetDocument {
   // Workbook options.
   virtual bool Options1904Dates() const = 0;
   virtual void SetOptions1904Dates(bool value) = 0;
+
+  // Formulas.
+  virtual std::string GetCellFormula(int row, int col) = 0;
+  virtual void SetCellFormula(int row, int col, const std::string& formula) = 0;
+  virtual void SetCellFormulaX(int row, int col, const std::string& formula, int xf) = 0;
 };
 
 // A component that hands out documents; `base_path_to_open` is the folder

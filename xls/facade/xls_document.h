@@ -139,6 +139,15 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   bool Options1904Dates() const override;
   void SetOptions1904Dates(bool value) override;
 
+  // Formulas (xls_document_formulas.cpp). GetCellFormula gives "=" and the
+  // text of the cell's expression, or "" when the cell holds no formula (or
+  // the active sheet is no worksheet). The setters compile the text (with or
+  // without "=") into a new FORMULA cell that asks to be calculated; text
+  // that does not compile fails with "Invalid formula: "%s"" and changes no cell.
+  std::string GetCellFormula(int row, int col) override;
+  void SetCellFormula(int row, int col, const std::string& formula) override;
+  void SetCellFormulaX(int row, int col, const std::string& formula, int xf) override;
+
   bool allow_overwriting_files() const { return allow_overwriting_files_; }
   void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
   bool is_file_modified() const { return is_file_modified_.load(std::memory_order_relaxed); }

@@ -250,4 +250,29 @@ int64_t CellList::FixTotalSize(bool needs_recalc) const {
   return first_half + second_half;
 }
 
+biff::CellRecord* CellList::FindRecord(int row, int col) {
+  if (row < 0 || row >= Count() || col < 0 || col > kMaxCol) return nullptr;
+  CellRecordList& cells = *rows_[static_cast<size_t>(row)];
+  int index = 0;
+  return cells.Find(col, index) ? &cells[index] : nullptr;
+}
+
+void CellList::SetRecord(std::unique_ptr<biff::CellRecord> record) {
+  const int row = record->Row();
+  const int col = record->Column();
+  CheckPosition(row, col);
+  row_list_.AddRow(row);
+  CellRecordList* cells = row < Count() ? rows_[static_cast<size_t>(row)].get() : nullptr;
+  int index = 0;
+  if (cells != nullptr && cells->Find(col, index)) cells->Delete(index);
+  biff::RowRecord& row_record = row_list_.Items(row);
+  if (row_record.MaxCol() < col + 1) row_record.SetMaxCol(static_cast<uint16_t>(col + 1));
+  if (row_record.MinCol() > col) row_record.SetMinCol(static_cast<uint16_t>(col));
+  if (cells != nullptr) {
+    cells->Insert(index, std::move(record));
+  } else {
+    AddCell(std::move(record), row);
+  }
+}
+
 }  // namespace xls::model

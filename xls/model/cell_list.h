@@ -57,6 +57,12 @@ class CellList {
   // The XF a new cell at (row, col) gets: the row's, else the column's, else 15.
   int DefaultXF(int row, int col) const;
 
+  // The cell record at (row, col), or nullptr (also outside the sheet).
+  biff::CellRecord* FindRecord(int row, int col);
+  // Puts `record` at its own row and column, replacing the cell there.
+  // Throws "Invalid Row (%d)" / "Invalid Column (%d)" before changing anything.
+  void SetRecord(std::unique_ptr<biff::CellRecord> record);
+
   // Loading: appends `record` to the list of `row`, creating lists up to it.
   void AddCell(std::unique_ptr<biff::CellRecord> record, int row);
   // Empties position `row` (it must be the last one) and removes it.
