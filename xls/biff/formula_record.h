@@ -42,6 +42,7 @@ class FormulaRecord : public CellRecord {
   // SHRFMLA, ARRAY and TABLE records, in the order they were read.
   int FollowerCount() const { return static_cast<int>(followers_.size()); }
   const BaseRecord& Follower(int index) const { return *followers_[static_cast<size_t>(index)]; }
+  BaseRecord& Follower(int index) { return *followers_[static_cast<size_t>(index)]; }
   bool HasStringRecord() const { return string_record_ != nullptr; }
 
   // A new formula cell: `rpn` tokens and their `extra` data, no valid result
