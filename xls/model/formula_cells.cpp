@@ -12,6 +12,7 @@
 #include "xls/model/cells.h"
 #include "xls/model/work_sheet.h"
 #include "xls/model/workbook_formula_context.h"
+#include "xls/model/workbook_globals.h"
 
 namespace xls::model {
 
@@ -65,7 +66,17 @@ void SetCellFormula(WorkSheet& sheet, WorkbookGlobals& globals, int sheet_index,
   if (col < 0 || col > kMaxCol) throw XlsError(messages::Format(messages::kInvalidColumn, col));
   CellList& cells = sheet.cells().cell_list();
   WorkbookFormulaContext context(globals, sheet_index);
-  const formula::CompiledFormula compiled = formula::CompileFormula(text, context);
+  // Compiling may add EXTERNSHEET entries; a text that then fails takes them back.
+  References& references = globals.references();
+  const int sup_books = references.SupBookCount();
+  const size_t extern_refs = references.ExternRefs().size();
+  formula::CompiledFormula compiled;
+  try {
+    compiled = formula::CompileFormula(text, context);
+  } catch (...) {
+    references.TruncateTo(sup_books, extern_refs);
+    throw;
+  }
   if (xf < 0) {
     const biff::CellRecord* existing = cells.FindRecord(row, col);
     xf = existing != nullptr ? existing->XF() : cells.DefaultXF(row, col);

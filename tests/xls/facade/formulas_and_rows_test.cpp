@@ -4,12 +4,18 @@
 // and give back the original content when inserted and deleted again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "xls/common/xls_error.h"
+#include "xls/biff/records.h"
 #include "xls/facade/xls_document.h"
+#include "xls/model/cell_list.h"
+#include "xls/model/cells.h"
+#include "xls/model/sheet.h"
+#include "xls/model/work_sheet.h"
 
 namespace xls::facade {
 namespace {
@@ -80,8 +86,13 @@ TEST_F(FormulasAndRowsTest, SetCellFormulaXGivesTheFormat) {
 }
 
 TEST_F(FormulasAndRowsTest, BadFormulasAndPositionsChangeNothing) {
+  document_.SetActiveSheet(2);
+  const std::string second = document_.ActiveSheetName();
+  document_.SetActiveSheet(1);
   const std::string before = Saved(document_);
   EXPECT_THROW(document_.SetCellFormula(5, 2, "SUM(B1:"), XlsError);
+  // A new 3-D span, then text that does not compile: the span's entry goes again.
+  EXPECT_THROW(document_.SetCellFormula(5, 2, "SUM('Sheet1:" + second + "'!A1)+"), XlsError);
   EXPECT_THROW(document_.SetCellFormula(0, 1, "1"), XlsError);
   EXPECT_THROW(document_.SetCellFormula(1, 257, "1"), XlsError);
   EXPECT_THROW(document_.InsertAndCopyRows(0, 0, 65537, 1), XlsError);
@@ -162,6 +173,28 @@ TEST_F(FormulasAndRowsTest, DeleteMarkedRowsDeletesTheMarkedOnes) {
   EXPECT_EQ(document_.GetCellValue(2, 2).AsNumber(), 20);
   EXPECT_EQ(document_.GetCellFormula(3, 2), "=SUM(B1:B2)");
   EXPECT_EQ(document_.GetCellValue(1, 1).AsText(), "keep");
+}
+
+TEST_F(FormulasAndRowsTest, DamagedFormulaTokensGiveTheEngineErrorAndChangeNothing) {
+  model::WorkSheet* sheet = document_.GetWorkbook().Sheets(0).AsWorkSheet();
+  ASSERT_NE(sheet, nullptr);
+  biff::CellRecord* cell = sheet->cells().cell_list().FindRecord(4, 1);
+  ASSERT_NE(cell, nullptr);
+  std::vector<uint8_t> body(cell->Data().data(), cell->Data().data() + cell->DataSize());
+  body[22] = 0xFF;  // no such token
+  cell->SetData(biff::RecordBody(body));
+  const std::string before = Saved(document_);
+  for (const auto& damaged_call : std::vector<std::function<void()>>{
+           [&] { document_.GetCellFormula(5, 2); }, [&] { document_.InsertAndCopyRows(0, 0, 1, 1); },
+           [&] { document_.DeleteCols(1, 1); }}) {
+    try {
+      damaged_call();
+      ADD_FAILURE() << "no error";
+    } catch (const XlsError& error) {
+      EXPECT_STREQ(error.what(), "Error reading Excel records. File invalid");
+    }
+  }
+  EXPECT_EQ(Saved(document_), before);
 }
 
 }  // namespace
