@@ -12,10 +12,13 @@
 #include "xls/common/xls_error.h"
 #include "xls/biff/records.h"
 #include "xls/facade/xls_document.h"
+#include "xls/formula/formula_decompiler.h"
 #include "xls/model/cell_list.h"
 #include "xls/model/cells.h"
 #include "xls/model/sheet.h"
 #include "xls/model/work_sheet.h"
+#include "xls/model/workbook_formula_context.h"
+#include "xls/model/workbook_globals.h"
 
 namespace xls::facade {
 namespace {
@@ -195,6 +198,35 @@ TEST_F(FormulasAndRowsTest, DamagedFormulaTokensGiveTheEngineErrorAndChangeNothi
     }
   }
   EXPECT_EQ(Saved(document_), before);
+}
+
+// The text of the workbook's defined name `name`.
+std::string NameFormula(XlsDocument& document, const std::string& name) {
+  model::WorkbookGlobals& globals = document.GetWorkbook().Globals();
+  for (int i = 0; i < globals.Names().Count(); ++i) {
+    model::NameRecordView view;
+    if (!model::ReadNameRecord(*globals.Names()[i], view) || view.name != name) continue;
+    model::WorkbookFormulaContext context(globals, 0);
+    return formula::DecompileFormula(view.tokens, view.token_size, context, {});
+  }
+  return "(none)";
+}
+
+TEST(FormulasAndRowsCorpusTest, NamesMoveWithTheirRows) {
+  XlsDocument document;
+  document.Connect();
+  document.OpenFile(std::string(WR_CORPUS_DIR) + "/lo_features.xls");
+  const std::string before = NameFormula(document, "MyNumbers");
+  ASSERT_EQ(before, "'Types 类型'!$B$2:$B$10");
+  document.InsertAndCopyRows(0, 0, 3, 2);
+  EXPECT_EQ(NameFormula(document, "MyNumbers"), "'Types 类型'!$B$2:$B$12");
+  document.DeleteRows(1, 1);
+  EXPECT_EQ(NameFormula(document, "MyNumbers"), "'Types 类型'!$B$1:$B$11");
+  document.InsertAndCopyCols(0, 0, 1, 1);
+  EXPECT_EQ(NameFormula(document, "MyNumbers"), "'Types 类型'!$C$1:$C$11");
+  document.SetActiveSheet(2);
+  document.InsertAndCopyRows(0, 0, 1, 5);  // another sheet: the name stays
+  EXPECT_EQ(NameFormula(document, "MyNumbers"), "'Types 类型'!$C$1:$C$11");
 }
 
 }  // namespace
