@@ -34,7 +34,8 @@ def tool_cells(path):
         raise AssertionError(result.stderr)
     cells = {}
     for line in result.stdout.splitlines():
-        sheet, row, col, kind, value, xf, fmt = line.split("\t")
+        # A formula cell adds its text as an eighth field.
+        sheet, row, col, kind, value, xf, fmt = line.split("\t")[:7]
         cells[(int(sheet) - 1, int(row) - 1, int(col) - 1)] = (kind, unescape(value), int(xf), unescape(fmt))
     return cells
 

@@ -112,6 +112,41 @@ void OpOption(XlsDocument& document, const std::string& arg) {
   }
 }
 
+// A formula, with or without its "=": formula:A1=SUM(B1:B3).
+void OpFormula(XlsDocument& document, const std::string& arg) {
+  const auto [cell_text, text] = SplitAssignment(arg);
+  const CellRef cell = ParseCell(cell_text);
+  document.SetCellFormula(cell.row, cell.col, text);
+}
+
+// "3+2": the first row or column (parsed by `parse_first`) and a count, at least 1.
+template <typename ParseFirst>
+std::pair<int, int> ParseBlock(const std::string& arg, ParseFirst parse_first) {
+  const size_t plus = arg.find('+');
+  if (plus == std::string::npos) throw EditOpError("FIRST+COUNT expected");
+  return {parse_first(std::string_view(arg).substr(0, plus)), ParseInt(std::string_view(arg).substr(plus + 1), 1, 65536)};
+}
+
+void OpInsertRows(XlsDocument& document, const std::string& arg) {
+  const auto [row, count] = ParseBlock(arg, ParseRow);
+  document.InsertAndCopyRows(0, 0, row, count);
+}
+
+void OpDeleteRows(XlsDocument& document, const std::string& arg) {
+  const auto [row, count] = ParseBlock(arg, ParseRow);
+  document.DeleteRows(row, count);
+}
+
+void OpInsertCols(XlsDocument& document, const std::string& arg) {
+  const auto [col, count] = ParseBlock(arg, ParseColumn);
+  document.InsertAndCopyCols(0, 0, col, count);
+}
+
+void OpDeleteCols(XlsDocument& document, const std::string& arg) {
+  const auto [col, count] = ParseBlock(arg, ParseColumn);
+  document.DeleteCols(col, count);
+}
+
 // One row per op. Keep the names unique; the usage lists them in this order.
 const std::vector<EditOp> kEditOps = {
     {"sheet", '=', "N", "address sheet N (1-based) with the ops that follow", OpSheet},
@@ -134,6 +169,11 @@ const std::vector<EditOp> kEditOps = {
     {"hide-sheet", '\0', "", "hide the addressed sheet", OpHideSheet},
     {"select", ':', "N", "make sheet N the one the workbook opens on", OpSelect},
     {"option", ':', "1904=1", "set a workbook option", OpOption},
+    {"formula", ':', "A1=SUM(B1:B3)", "set a formula (calculated when the workbook is opened)", OpFormula},
+    {"insert-rows", ':', "3+2", "insert 2 empty rows before row 3", OpInsertRows},
+    {"delete-rows", ':', "3+2", "delete rows 3 and 4", OpDeleteRows},
+    {"insert-cols", ':', "C+1", "insert 1 empty column before column C", OpInsertCols},
+    {"delete-cols", ':', "C+1", "delete column C", OpDeleteCols},
 };
 
 }  // namespace

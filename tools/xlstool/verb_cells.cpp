@@ -1,6 +1,6 @@
 // xlstool cells FILE.xls: every non-empty cell of every worksheet, one a line:
-//   SHEET <tab> ROW <tab> COLUMN <tab> KIND <tab> VALUE <tab> XF <tab> NUMBER FORMAT
-// with 1-based numbers. KIND is number, text, boolean or error, prefixed with
+//   SHEET <tab> ROW <tab> COLUMN <tab> KIND <tab> VALUE <tab> XF <tab> NUMBER FORMAT [<tab> FORMULA]
+// with 1-based numbers; a formula cell adds its text ("=SUM(B1:B3)"). KIND is number, text, boolean or error, prefixed with
 // "formula:" for a formula's cached result (formula:empty when it has none).
 // Tabs, line breaks and backslashes in texts are written as \t, \n, \r, \\.
 #include <charconv>
@@ -72,8 +72,9 @@ int RunCells(const Args& args) {
           std::string pattern = document.GetFormatList(cell.xf).Format;
           format = formats.emplace(cell.xf, pattern.empty() ? "General" : Escape(pattern)).first;
         }
-        std::printf("%d\t%d\t%d\t%s\t%s\t%d\t%s\n", sheet, row, col, kind.c_str(), text.c_str(), cell.xf,
-                    format->second.c_str());
+        const std::string formula = cell.is_formula ? "\t" + Escape(document.GetCellFormula(row, col)) : "";
+        std::printf("%d\t%d\t%d\t%s\t%s\t%d\t%s%s\n", sheet, row, col, kind.c_str(), text.c_str(), cell.xf,
+                    format->second.c_str(), formula.c_str());
       }
     }
   }

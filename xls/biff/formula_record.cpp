@@ -2,11 +2,16 @@
 
 #include "xls/biff/bool_err_record.h"
 #include "xls/biff/cell_record_checks.h"
+#include "xls/common/little_endian.h"
 #include "xls/common/utf.h"
+#include "xls/common/xls_error.h"
+
+#include <algorithm>
 
 namespace xls::biff {
 
 namespace {
+
 
 // Writes a record as loaded (header, body, CONTINUE chain), whatever its
 // class does on its own: a STRING record writes nothing by itself.
@@ -93,6 +98,28 @@ int64_t FormulaRecord::TotalSize() const {
   for (const auto& follower : followers_) total += follower->TotalSize();
   if (string_record_ != nullptr) total += SizeAsLoaded(*string_record_);
   return total;
+}
+
+std::unique_ptr<FormulaRecord> FormulaRecord::CreateNew(uint16_t row, uint16_t col, uint16_t xf,
+                                                       const std::vector<uint8_t>& rpn,
+                                                       const std::vector<uint8_t>& extra) {
+  const size_t size = kMinBodySize + 2 + rpn.size() + extra.size();
+  constexpr size_t kMaxBody = 8224;  // a BIFF8 record's body without CONTINUE
+  if (size > kMaxBody) ThrowInvalidRecord(kId);
+  RecordBody body = NewCellData(static_cast<uint16_t>(size), row, col, xf);
+  uint8_t* data = body.data();
+  data[6] = 3;  // an empty text result
+  PutU16(data + 12, 0xFFFF);
+  PutU16(data + 14, 0x0001);  // fAlwaysCalc
+  PutU16(data + 20, static_cast<uint16_t>(rpn.size()));
+  std::copy(rpn.begin(), rpn.end(), data + 22);
+  std::copy(extra.begin(), extra.end(), data + 22 + rpn.size());
+  return std::make_unique<FormulaRecord>(kId, std::move(body));
+}
+
+std::span<const uint8_t> FormulaRecord::Expression() const {
+  if (DataSize() < 22) return {};
+  return std::span<const uint8_t>(Data().data() + 22, static_cast<size_t>(DataSize()) - 22);
 }
 
 std::unique_ptr<BaseRecord> FormulaRecord::DoCopyTo() const { return std::make_unique<FormulaRecord>(*this); }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,21 @@ class FormulaRecord : public CellRecord {
   void AttachStringRecord(std::unique_ptr<BaseRecord> string_record);
   // SHRFMLA, ARRAY and TABLE records, in the order they were read.
   int FollowerCount() const { return static_cast<int>(followers_.size()); }
+  const BaseRecord& Follower(int index) const { return *followers_[static_cast<size_t>(index)]; }
+  BaseRecord& Follower(int index) { return *followers_[static_cast<size_t>(index)]; }
   bool HasStringRecord() const { return string_record_ != nullptr; }
+
+  // A new formula cell: `rpn` tokens and their `extra` data, no valid result
+  // yet. The cached result is an empty text and the formula is marked to be
+  // calculated whenever the workbook is (fAlwaysCalc), so readers that trust
+  // cached results still read a value and calculating readers replace it.
+  static std::unique_ptr<FormulaRecord> CreateNew(uint16_t row, uint16_t col, uint16_t xf,
+                                                  const std::vector<uint8_t>& rpn, const std::vector<uint8_t>& extra);
+  // The parsed expression: its token bytes (size from the record) and the extra data after them.
+  uint16_t TokenSize() const { return GetU16At(20); }
+  std::span<const uint8_t> Expression() const;
+  // The options word (fAlwaysCalc 0x0001, fShrFmla 0x0008).
+  uint16_t Options() const { return GetU16At(14); }
 
   void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;

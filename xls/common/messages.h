@@ -43,6 +43,7 @@ inline constexpr std::string_view kInvalidColumn = "Invalid Column (%d)";
 inline constexpr std::string_view kMissingRowRecord = "Missing ROW Record for row %d";
 inline constexpr std::string_view kInvalidCellValue = "Invalid cell value: \"%s\"";
 inline constexpr std::string_view kInvalidCellErrorCode = "Invalid cell error code: \"%s\"";
+inline constexpr std::string_view kInvalidFormula = "Invalid formula: \"%s\"";
 
 // Workbook facade.
 inline constexpr std::string_view kCantWriteToFile = "Can't write to file \"%s\". Check it is not in use by another user";

@@ -259,6 +259,18 @@ class SpreadsheetDocument {
   virtual void PasteFromClipboard(int row, int col) = 0;
   virtual void RefreshChartRanges() = 0;
   virtual void RefreshPivotTables() = 0;
+
+  // Formulas.
+  virtual std::string GetCellFormula(int row, int col) = 0;
+  virtual void SetCellFormula(int row, int col, const std::string& formula) = 0;
+  virtual void SetCellFormulaX(int row, int col, const std::string& formula, int xf) = 0;
+
+  // Rows and columns: insert (copies of a block, or empty ones) and delete.
+  virtual void InsertAndCopyRows(int first_row, int last_row, int dest_row, int count) = 0;
+  virtual void InsertAndCopyCols(int first_col, int last_col, int dest_col, int count) = 0;
+  virtual void DeleteRows(int row, int count) = 0;
+  virtual void DeleteCols(int col, int count) = 0;
+  virtual void DeleteMarkedRows(const std::string& mark) = 0;
 };
 
 // A component that hands out documents; `base_path_to_open` is the folder

@@ -283,6 +283,32 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   void RefreshChartRanges() override;
   void RefreshPivotTables() override;
 
+  // Formulas (xls_document_formulas.cpp). GetCellFormula gives "=" and the
+  // text of the cell's expression, or "" when the cell holds no formula (or
+  // the active sheet is no worksheet). The setters compile the text (with or
+  // without "=") into a new FORMULA cell that asks to be calculated; text
+  // that does not compile fails with "Invalid formula: "%s"" and changes no cell.
+  std::string GetCellFormula(int row, int col) override;
+  void SetCellFormula(int row, int col, const std::string& formula) override;
+  void SetCellFormulaX(int row, int col, const std::string& formula, int xf) override;
+
+  // Rows and columns (xls_document_rows.cpp). Cells, ROW records, column
+  // information, merged ranges and every formula reference into the sheet
+  // (cells, shared and array formulas, names) move; references into deleted
+  // rows or columns become #REF!. A position outside 1..65536 / 1..256, or
+  // cells that would be pushed off the sheet, fail with "Invalid Row (%d)" /
+  // "Invalid Column (%d)" and change nothing. Nothing happens on a sheet
+  // that is no worksheet.
+  // Inserts `count` copies of rows first_row..last_row before `dest_row`
+  // (copied formulas move their relative references); with first_row < 1,
+  // `count` empty rows.
+  void InsertAndCopyRows(int first_row, int last_row, int dest_row, int count) override;
+  void InsertAndCopyCols(int first_col, int last_col, int dest_col, int count) override;
+  void DeleteRows(int row, int count) override;
+  void DeleteCols(int col, int count) override;
+  // Deletes every row whose cell in column 1 holds the text `mark`.
+  void DeleteMarkedRows(const std::string& mark) override;
+
   bool allow_overwriting_files() const { return allow_overwriting_files_; }
   void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
   bool is_file_modified() const { return is_file_modified_.load(std::memory_order_relaxed); }

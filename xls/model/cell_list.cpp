@@ -250,4 +250,72 @@ int64_t CellList::FixTotalSize(bool needs_recalc) const {
   return first_half + second_half;
 }
 
+biff::CellRecord* CellList::FindRecord(int row, int col) {
+  if (row < 0 || row >= Count() || col < 0 || col > kMaxCol) return nullptr;
+  CellRecordList& cells = *rows_[static_cast<size_t>(row)];
+  int index = 0;
+  return cells.Find(col, index) ? &cells[index] : nullptr;
+}
+
+void CellList::SetRecord(std::unique_ptr<biff::CellRecord> record) {
+  const int row = record->Row();
+  const int col = record->Column();
+  CheckPosition(row, col);
+  row_list_.AddRow(row);
+  CellRecordList* cells = row < Count() ? rows_[static_cast<size_t>(row)].get() : nullptr;
+  int index = 0;
+  if (cells != nullptr && cells->Find(col, index)) cells->Delete(index);
+  biff::RowRecord& row_record = row_list_.Items(row);
+  if (row_record.MaxCol() < col + 1) row_record.SetMaxCol(static_cast<uint16_t>(col + 1));
+  if (row_record.MinCol() > col) row_record.SetMinCol(static_cast<uint16_t>(col));
+  if (cells != nullptr) {
+    cells->Insert(index, std::move(record));
+  } else {
+    AddCell(std::move(record), row);
+  }
+}
+
+void CellList::ShiftRows(int first, int count) {
+  if (first >= Count()) return;
+  if (count > 0) {
+    const size_t old_size = rows_.size();
+    rows_.resize(old_size + static_cast<size_t>(count));
+    std::move_backward(rows_.begin() + first, rows_.begin() + static_cast<std::ptrdiff_t>(old_size), rows_.end());
+    for (int i = first; i < first + count; ++i) rows_[static_cast<size_t>(i)] = std::make_unique<CellRecordList>();
+  } else {
+    const int end = std::min(Count(), first - count);
+    rows_.erase(rows_.begin() + first, rows_.begin() + end);
+  }
+  for (int row = first; row < Count(); ++row) {
+    CellRecordList& cells = *rows_[static_cast<size_t>(row)];
+    for (int i = 0; i < cells.Count(); ++i) cells[i].SetRow(static_cast<uint16_t>(row));
+  }
+  while (!rows_.empty() && rows_.back()->Count() == 0) rows_.pop_back();
+}
+
+void CellList::ShiftCols(int first, int count) {
+  for (auto& row : rows_) {
+    CellRecordList& cells = *row;
+    cells.Sort();
+    for (int i = cells.Count() - 1; i >= 0; --i) {
+      const int col = cells[i].Column();
+      if (col < first) break;
+      if ((count < 0 && col < first - count) || col + count > kMaxCol) {
+        cells.Delete(i);
+        continue;
+      }
+      cells[i].SetColumn(static_cast<uint16_t>(col + count));
+    }
+  }
+}
+
+std::unique_ptr<biff::CellRecord> CellList::CopyRecord(int row, int col) const {
+  if (row < 0 || row >= Count()) return nullptr;
+  CellRecordList& cells = *rows_[static_cast<size_t>(row)];
+  int index = 0;
+  if (!cells.Find(col, index)) return nullptr;
+  std::unique_ptr<biff::CellRecord> copy(static_cast<biff::CellRecord*>(cells[index].CopyTo().release()));
+  return copy;
+}
+
 }  // namespace xls::model

@@ -57,6 +57,20 @@ class CellList {
   // The XF a new cell at (row, col) gets: the row's, else the column's, else 15.
   int DefaultXF(int row, int col) const;
 
+  // The cell record at (row, col), or nullptr (also outside the sheet).
+  biff::CellRecord* FindRecord(int row, int col);
+  // Puts `record` at its own row and column, replacing the cell there.
+  // Throws "Invalid Row (%d)" / "Invalid Column (%d)" before changing anything.
+  void SetRecord(std::unique_ptr<biff::CellRecord> record);
+
+  // Moves the rows at or below `first` by `count` (< 0: deletes rows
+  // first..first-count-1 and their cells). The caller checks the limits.
+  void ShiftRows(int first, int count);
+  // The same for columns, in every row; cells pushed off the sheet go.
+  void ShiftCols(int first, int count);
+  // A copy of the cell at (row, col) (nullptr when none).
+  std::unique_ptr<biff::CellRecord> CopyRecord(int row, int col) const;
+
   // Loading: appends `record` to the list of `row`, creating lists up to it.
   void AddCell(std::unique_ptr<biff::CellRecord> record, int row);
   // Empties position `row` (it must be the last one) and removes it.

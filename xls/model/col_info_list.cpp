@@ -92,4 +92,20 @@ int64_t ColInfoList::TotalSize() const {
   return total;
 }
 
+void ColInfoList::ShiftColumns(int first, int count) {
+  std::vector<ColInfo> kept;
+  kept.reserve(entries_.size());
+  for (ColInfo entry : entries_) {
+    int column = entry.column;
+    if (column >= first) {
+      if (count < 0 && column < first - count) continue;
+      column += count;
+      if (column > 0xFF) continue;
+    }
+    entry.column = static_cast<uint16_t>(column);
+    kept.push_back(entry);
+  }
+  entries_ = std::move(kept);
+}
+
 }  // namespace xls::model

@@ -40,6 +40,10 @@ class ColInfoList {
   // Highest outline level (options bits 8-10) over all entries.
   int CalcGuts() const;
 
+  // Moves the entries at or right of `first` by `count` columns (< 0:
+  // deletes the columns first..first-count-1); entries pushed off the sheet go.
+  void ShiftColumns(int first, int count);
+
   // Writes the COLINFO runs; TotalSize is 16 bytes per run written.
   void SaveToStream(ByteWriter& data_stream) const;
   int64_t TotalSize() const;

@@ -111,4 +111,10 @@ void References::SaveToStream(ByteWriter& data_stream) const {
 
 int64_t References::TotalSize() const { return sup_books_.TotalSize() + ExternSheetSize(); }
 
+void References::TruncateTo(int sup_book_count, size_t extern_ref_count) {
+  if (extern_refs_.size() > extern_ref_count) extern_refs_.resize(extern_ref_count);
+  while (sup_books_.Count() > sup_book_count) sup_books_.Delete(sup_books_.Count() - 1);
+  if (local_sup_book_ >= sup_books_.Count()) local_sup_book_ = -1;
+}
+
 }  // namespace xls::model

@@ -37,6 +37,9 @@ class References {
   // reference, across its CONTINUE records) and appends them.
   void AddExternSheet(const biff::BaseRecord& record);
   void AddExternRef(const ExternRef& ref) { extern_refs_.push_back(ref); }
+  // Drops the SUPBOOK records and EXTERNSHEET entries added after the
+  // counts were `sup_book_count` and `extern_ref_count` (undoing a change that failed).
+  void TruncateTo(int sup_book_count, size_t extern_ref_count);
 
   int SupBookCount() const { return sup_books_.Count(); }
   biff::SupBookRecord* SupBook(int index) const { return static_cast<biff::SupBookRecord*>(sup_books_[index]); }

@@ -101,4 +101,22 @@ int RowRecordList::CalcGuts() const {
   return level;
 }
 
+void RowRecordList::ShiftRows(int first, int count) {
+  if (first >= Count()) return;
+  if (count > 0) {
+    const size_t old_size = rows_.size();
+    rows_.resize(old_size + static_cast<size_t>(count));
+    std::move_backward(rows_.begin() + first, rows_.begin() + static_cast<std::ptrdiff_t>(old_size), rows_.end());
+  } else {
+    const int end = std::min(Count(), first - count);
+    for (int i = first; i < end; ++i) {
+      if (rows_[static_cast<size_t>(i)] != nullptr) total_size_ -= rows_[static_cast<size_t>(i)]->TotalSize();
+    }
+    rows_.erase(rows_.begin() + first, rows_.begin() + end);
+  }
+  for (int i = first; i < Count(); ++i) {
+    if (rows_[static_cast<size_t>(i)] != nullptr) rows_[static_cast<size_t>(i)]->SetRow(static_cast<uint16_t>(i));
+  }
+}
+
 }  // namespace xls::model

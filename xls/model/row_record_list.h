@@ -41,6 +41,10 @@ class RowRecordList {
   void Clear();
   void CopyFrom(const RowRecordList& source);
 
+  // Moves the positions at or below `first` by `count` rows (< 0: deletes
+  // rows first..first-count-1 and their records).
+  void ShiftRows(int first, int count);
+
   // Height in twips, or 0 when the row has no ROW record.
   int RowHeight(int row) const;
   // Creates the ROW record if needed, stores the height and marks it as set by hand.
