@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "xls/biff/kept_records.h"
 #include "xls/model/cells.h"
 #include "xls/model/col_info_list.h"
 #include "xls/model/sheet.h"
@@ -129,6 +130,22 @@ class WorkSheet : public Sheet {
   void SetOutlineSummaryColsRightOfDetail(bool value);
   bool OutlineAutomaticStyles() const;
   void SetOutlineAutomaticStyles(bool value);
+
+  // Hyperlinks (HLINK records, each with its tooltip), in their written
+  // order: sorted by first row, then first column. Indexes 0-based.
+  int HyperLinkCount() const;
+  biff::HLinkRecord& HyperLink(int index) const;
+  // Inserts at its sorted place; returns that place.
+  int AddHyperLink(std::unique_ptr<biff::HLinkRecord> record);
+  void DeleteHyperLink(int index);
+
+  // Auto-filter records: AUTOFILTERINFO (the number of drop-down columns),
+  // the AUTOFILTER conditions and FILTERMODE, kept in the first list.
+  bool HasAutoFilterInfo() const { return auto_filter_info_ != nullptr; }
+  // Sets the column count, adding AUTOFILTERINFO at the end of the first list.
+  void SetAutoFilterInfo(int columns);
+  // Removes AUTOFILTERINFO, AUTOFILTER and FILTERMODE records.
+  void RemoveAutoFilterRecords();
 
  private:
   void SetHeaderFooterText(biff::PageHeaderFooterRecord* record, const std::string& text);
