@@ -52,6 +52,7 @@ inline constexpr std::string_view kHyperLinkNoTarget = "The hyperlink has no tar
 inline constexpr std::string_view kInvalidCellRange = "Invalid cell range";
 inline constexpr std::string_view kNoAutoFilter = "The sheet has no auto-filter";
 inline constexpr std::string_view kCommentTooLong = "The comment is too long";
+inline constexpr std::string_view kDrawingNotSupported = "Adding a comment to this drawing is not supported";
 
 // Workbook facade.
 inline constexpr std::string_view kCantWriteToFile = "Can't write to file \"%s\". Check it is not in use by another user";

@@ -185,6 +185,19 @@ class SpreadsheetDocument {
   // Whether the cell carries a drop-down of the auto-filter.
   virtual bool HasAutoFilter(int row, int col) = 0;
   virtual CellRange GetAutoFilterRange() = 0;
+
+  // Comments of the active sheet, by row (1-based): the comments of a row
+  // are numbered 1 to GetCommentsCount(row) from left to right.
+  virtual int GetCommentsCount(int row) = 0;
+  virtual std::string GetCommentText(int row, int index) = 0;
+  virtual int GetCommentColumn(int row, int index) = 0;
+  virtual void AssignComment(int row, int index, const std::string& text) = 0;
+  // Sets the cell's comment, adding one when it has none.
+  virtual void SetCellComment(int row, int col, const std::string& text) = 0;
+  // The cell's comment; "" when it has none.
+  virtual std::string GetCellComment(int row, int col) = 0;
+  // Reads every comment of the active sheet; a damaged one raises the engine's error.
+  virtual void ParseComments() = 0;
 };
 
 // A component that hands out documents; `base_path_to_open` is the folder

@@ -175,6 +175,16 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   bool HasAutoFilter(int row, int col) override;
   CellRange GetAutoFilterRange() override;
 
+  // Comments of the active sheet (xls_document_comments.cpp); a sheet that
+  // is no worksheet has none, and setting one there does nothing.
+  int GetCommentsCount(int row) override;
+  std::string GetCommentText(int row, int index) override;
+  int GetCommentColumn(int row, int index) override;
+  void AssignComment(int row, int index, const std::string& text) override;
+  void SetCellComment(int row, int col, const std::string& text) override;
+  std::string GetCellComment(int row, int col) override;
+  void ParseComments() override;
+
   bool allow_overwriting_files() const { return allow_overwriting_files_; }
   void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
   bool is_file_modified() const { return is_file_modified_.load(std::memory_order_relaxed); }

@@ -147,6 +147,21 @@ class WorkSheet : public Sheet {
   // Removes AUTOFILTERINFO, AUTOFILTER and FILTERMODE records.
   void RemoveAutoFilterRecords();
 
+  // Comments: NOTE records (ordered by row) and the text of the drawing
+  // object each one names. Indexes 0-based.
+  int NoteCount() const;
+  const biff::NoteRecord& Note(int index) const;
+  // The comment's text; "" when its object has no text.
+  std::string NoteText(int index) const;
+  // Replaces the text; a note whose object has no TXO fails with
+  // "Adding a comment to this drawing is not supported".
+  void SetNoteText(int index, const std::string& text);
+  // A new comment on the cell (0-based): NOTE, OBJ, TXO and its shape in the
+  // sheet's drawing (created, with the workbook's drawing group, when the
+  // sheet has none). A drawing of another layout than a drawing container
+  // starting with its FDG and group fails with the same message.
+  void AddNote(int row, int col, const std::string& text);
+
  private:
   void SetHeaderFooterText(biff::PageHeaderFooterRecord* record, const std::string& text);
   void AddZoom();

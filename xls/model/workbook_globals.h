@@ -134,6 +134,8 @@ class WorkbookGlobals : public BaseSection {
   int LocalExternSheet(int sheet);
   // The sheet (0-based) of this workbook an EXTERNSHEET entry stands for, or -1.
   int ExternSheetToSheet(int extern_sheet) const;
+  // The drawing group, for sheets that add drawing objects.
+  DrawingGroup& MutableDrawingGroup() { return drawing_group_; }
 
  private:
   void LoadRecord(std::unique_ptr<biff::BaseRecord> record);
