@@ -62,6 +62,14 @@ inline constexpr std::string_view kSelectVisibleSheet = "To save this file, you 
 inline constexpr std::string_view kNoVisibleSheets = "There are not visible sheets on the file";
 inline constexpr std::string_view kWorkbookNotLoaded = "The workbook is not loaded";
 
+// Sheets, cells and layout beyond the export road.
+inline constexpr std::string_view kCantDeleteLastSheet = "Can't delete the last sheet of a workbook";
+inline constexpr std::string_view kDeletedSheetNameClash =
+    "Can't delete the sheet: one of its names is also a workbook name";
+inline constexpr std::string_view kNotAWorksheet = "The active sheet is not a worksheet";
+inline constexpr std::string_view kMergedRangesOverlap = "Merged ranges can't overlap";
+inline constexpr std::string_view kTooManyMergedRanges = "Too many merged ranges on the sheet";
+
 // Grid export.
 inline constexpr std::string_view kNoGridAssigned = "There is no grid assigned to this component";
 inline constexpr char kAssertGridNotNil[] = "Grid can't be nil";

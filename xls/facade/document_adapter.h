@@ -149,6 +149,22 @@ class SpreadsheetDocument {
   virtual bool Options1904Dates() const = 0;
   virtual void SetOptions1904Dates(bool value) = 0;
 
+  // Sheets, cells and layout beyond the export road.
+  // Sheets: empty the active sheet; delete a sheet (never the last one).
+  virtual void ClearSheet() = 0;
+  virtual void DeleteSheet(int sheet) = 0;
+  // Merged cells of the active sheet: 1-based corners, inclusive.
+  virtual void MergeCells(int row1, int col1, int row2, int col2) = 0;
+  virtual void UnMergeCells(int row1, int col1, int row2, int col2) = 0;
+  virtual int CellMergedListCount() = 0;
+  virtual void GetCellMergedList(int index, int& row1, int& col1, int& row2, int& col2) = 0;
+  virtual bool GetCellMergedBounds(int& row1, int& col1, int& row2, int& col2) = 0;
+  // Panes: the number of frozen rows and columns; split offsets in the window's units.
+  virtual void FreezePanes(int rows, int cols) = 0;
+  virtual void GetFrozenPanes(int& rows, int& cols) = 0;
+  virtual void SplitWindow(int x_offset, int y_offset) = 0;
+  virtual void GetSplitWindow(int& x_offset, int& y_offset) = 0;
+
   // Defined names, numbered 1 to RangeCount(). The row and column getters
   // give 1-based numbers of a name that stands for one block of one sheet
   // (a 3-D reference or area), else -1; the setters refuse other names.

@@ -49,6 +49,13 @@ class Workbook {
   // first ("Sheet number "%d" invalid. Must be between %d and %d").
   void InsertAndCopySheets(int copy_from, int insert_before, int sheet_count);
 
+  // Sheet deletion and clearing (workbook_sheets.cpp).
+  // Deletes sheet `index` (checked, see WorkbookGlobals::DeleteSheet); the
+  // workbook's active tab becomes the only selected sheet and is a visible one.
+  void DeleteSheet(int index);
+  // Empties worksheet `index` (see WorkSheet::ClearContents); other kinds fail.
+  void ClearSheet(int index);
+
  private:
   // A new empty worksheet read from the template's sheet part.
   std::unique_ptr<model::Sheet> CreateSheetFromTemplate();

@@ -139,6 +139,34 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   bool Options1904Dates() const override;
   void SetOptions1904Dates(bool value) override;
 
+  // Sheets, cells and layout beyond the export road (xls_document_sheets.cpp,
+  // xls_document_merges.cpp, xls_document_panes.cpp).
+  // Empties the active sheet (cells, rows, columns, merges, ...) keeping its
+  // name, window and print settings. Needs a worksheet.
+  void ClearSheet() override;
+  // Deletes sheet `sheet`; the last sheet of a workbook, and any sheet of a
+  // workbook with macros, is refused. The active tab stays on a valid sheet
+  // and the facade's active sheet moves with the sheets that follow.
+  void DeleteSheet(int sheet) override;
+  // Merges the rectangle (corners in any order); a range meeting an existing
+  // merged range is refused with "Merged ranges can't overlap", and a
+  // single cell changes nothing.
+  void MergeCells(int row1, int col1, int row2, int col2) override;
+  // Unmerges every merged range that meets the rectangle.
+  void UnMergeCells(int row1, int col1, int row2, int col2) override;
+  int CellMergedListCount() override;
+  // Merged range `index` (0-based, in file order).
+  void GetCellMergedList(int index, int& row1, int& col1, int& row2, int& col2) override;
+  // Widens the rectangle to the merged range holding its first cell; false
+  // (rectangle unchanged) when that cell is not merged.
+  bool GetCellMergedBounds(int& row1, int& col1, int& row2, int& col2) override;
+  // Freezes the first `rows` rows and `cols` columns; 0, 0 unfreezes.
+  void FreezePanes(int rows, int cols) override;
+  void GetFrozenPanes(int& rows, int& cols) override;
+  // Splits the window at the offsets (1/20 point); 0, 0 removes the split.
+  void SplitWindow(int x_offset, int y_offset) override;
+  void GetSplitWindow(int& x_offset, int& y_offset) override;
+
   // Defined names (xls_document_names.cpp). An index outside 1..RangeCount()
   // fails with "The index "%d" of the property "%s" is not in the range %d-%d";
   // AddRange refuses an invalid name ("Invalid name: "%s"") and a name the

@@ -49,6 +49,11 @@ class References {
   // Bytes of the EXTERNSHEET table alone (0 when it holds no reference).
   int64_t ExternSheetSize() const;
 
+  // Sheet deletion: the local SUPBOOK counts one sheet less; references of
+  // the local workbook that name only sheet `index` become deleted-sheet
+  // references (0xFFFF), ranges of sheets lose it, later sheets move down.
+  void DeleteSheet(int index);
+
  private:
   void SaveExternSheet(ByteWriter& data_stream) const;
 

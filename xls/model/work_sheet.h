@@ -52,6 +52,9 @@ class WorkSheet : public Sheet {
   ColInfoList& columns() { return columns_; }
   biff::BaseRecordList& misc_records1() { return *misc_records1_; }
   biff::BaseRecordList& misc_records2() { return *misc_records2_; }
+  // Merged cells and conditional formats in file order (see merged_cells.h).
+  biff::BaseRecordList& ranges() { return *ranges_; }
+  const biff::BaseRecordList& ranges() const { return *ranges_; }
 
   int DefRowHeight() const { return def_row_height_; }
   int DefColWidth() const { return def_col_width_; }
@@ -130,6 +133,11 @@ class WorkSheet : public Sheet {
   void SetOutlineSummaryColsRightOfDetail(bool value);
   bool OutlineAutomaticStyles() const;
   void SetOutlineAutomaticStyles(bool value);
+
+  // Removes the cells, rows, columns, merged ranges, conditional formats,
+  // hyperlinks, notes, drawings and page breaks; keeps the window, print
+  // and outline settings (work_sheet_clear.cpp).
+  void ClearContents();
 
   // Hyperlinks (HLINK records, each with its tooltip), in their written
   // order: sorted by first row, then first column. Indexes 0-based.
