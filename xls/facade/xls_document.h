@@ -185,7 +185,8 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   void AddRange(const std::string& name, int r1, int c1, int r2, int c2, int sheet) override;
 
   // Hyperlinks of the active sheet (xls_document_links.cpp); a sheet that is
-  // no worksheet has none.
+  // no worksheet has none, and adding one there fails with "The active sheet
+  // is not a worksheet".
   int HyperLinkCount() override;
   HyperLink GetHyperLink(int index) override;
   void SetHyperLink(int index, const HyperLink& link) override;
@@ -196,7 +197,8 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
 
   // Auto-filter of the active sheet (xls_document_autofilter.cpp): the
   // hidden sheet-local built-in name of the filtered block plus the
-  // AUTOFILTERINFO record.
+  // AUTOFILTERINFO record. Setting one on a sheet that is no worksheet fails
+  // with "The active sheet is not a worksheet".
   void SetAutoFilter(int first_row, int first_col, int last_row, int last_col) override;
   void RemoveAutoFilter() override;
   bool HasAutoFilter() override;
@@ -204,7 +206,8 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   CellRange GetAutoFilterRange() override;
 
   // Comments of the active sheet (xls_document_comments.cpp); a sheet that
-  // is no worksheet has none, and setting one there does nothing.
+  // is no worksheet has none, and setting one there fails with "The active
+  // sheet is not a worksheet".
   int GetCommentsCount(int row) override;
   std::string GetCommentText(int row, int index) override;
   int GetCommentColumn(int row, int index) override;

@@ -19,7 +19,7 @@ constexpr uint8_t kFilterName = biff::NameRecord::kFilterDatabase;
 void XlsDocument::SetAutoFilter(int first_row, int first_col, int last_row, int last_col) {
   checks::Block(CellRange{first_col, first_row, last_col, last_row});
   model::WorkSheet* sheet = ActiveWorkSheet();
-  if (sheet == nullptr) return;
+  if (sheet == nullptr) throw XlsError(std::string(messages::kNotAWorksheet));
   model::WorkbookGlobals& globals = LoadedWorkbook().Globals();
   biff::NameArea area;
   area.extern_sheet = static_cast<uint16_t>(globals.LocalExternSheet(active_sheet_ - 1));

@@ -65,7 +65,7 @@ void XlsDocument::AssignComment(int row, int index, const std::string& text) {
 void XlsDocument::SetCellComment(int row, int col, const std::string& text) {
   model::WorkSheet* sheet = ActiveWorkSheet();
   const int note = CellNote(sheet, row, col);
-  if (sheet == nullptr) return;
+  if (sheet == nullptr) throw XlsError(std::string(messages::kNotAWorksheet));
   if (note >= 0) {
     sheet->SetNoteText(note, text);
   } else {

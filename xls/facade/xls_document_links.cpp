@@ -59,7 +59,7 @@ void XlsDocument::AddHyperLink(const HyperLink& link, const CellRange& range) {
   checks::Block(range);
   model::WorkSheet* sheet = ActiveWorkSheet();
   auto record = biff::MakeHyperLinkRecord(link, ToZeroBased(range));
-  if (sheet == nullptr) return;
+  if (sheet == nullptr) throw XlsError(std::string(messages::kNotAWorksheet));
   sheet->AddHyperLink(std::move(record));
   MarkModified();
 }

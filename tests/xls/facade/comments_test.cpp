@@ -104,6 +104,20 @@ TEST_F(CommentsTest, CommentsAddToTheDrawingOfACorpusSheet) {
   ExpectAll({{1, 1, 1, "added"}, {1, 44, 2, old_text}, {2, 2, 3, "on a sheet with an empty drawing"}});
 }
 
+TEST_F(CommentsTest, AChartSheetTakesNoCommentLinkOrFilter) {
+  document_.OpenFile((std::filesystem::path(WR_CORPUS_DIR) / "swe_charts.xls").string());
+  document_.SetActiveSheet(2);  // a chart sheet
+  const std::string refused = "The active sheet is not a worksheet";
+  EXPECT_EQ(ErrorOf([&] { document_.SetCellComment(1, 1, "x"); }), refused);
+  EXPECT_EQ(ErrorOf([&] { document_.AddHyperLink({HyperLinkKind::kUrl, "", "http://x", "", ""}, CellRange{1, 1, 1, 1}); }),
+            refused);
+  EXPECT_EQ(ErrorOf([&] { document_.SetAutoFilter(1, 1, 2, 2); }), refused);
+  EXPECT_EQ(document_.GetCommentsCount(1), 0);
+  EXPECT_EQ(document_.HyperLinkCount(), 0);
+  EXPECT_FALSE(document_.HasAutoFilter());
+  EXPECT_EQ(document_.RangeCount(), 0);
+}
+
 TEST_F(CommentsTest, RefusalsChangeNothing) {
   document_.NewFile(1);
   document_.SetCellComment(1, 1, "kept");
