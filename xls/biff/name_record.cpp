@@ -28,6 +28,10 @@ uint8_t BaseToken(uint8_t token) { return static_cast<uint8_t>((token & 0x1F) | 
 
 }  // namespace
 
+void NameRecord::SetSheetScope(uint16_t scope) {
+  if (DataSize() >= kScopeOffset + 2) SetU16At(kScopeOffset, scope);
+}
+
 std::unique_ptr<BaseRecord> NameRecord::DoCopyTo() const { return std::make_unique<NameRecord>(*this); }
 
 std::unique_ptr<NameRecord> NameRecord::Create(uint16_t options, const std::string& name, uint8_t builtin_code,

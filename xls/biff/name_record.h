@@ -1,6 +1,7 @@
 #pragma once
 // NAME (0x0018): a defined name. Kept in the globals' name list and written
-// back unchanged; the accessors read the fields a name editor needs.
+// back as loaded, apart from its sheet scope when sheets move; the
+// accessors read the fields a name editor needs.
 //
 // Body: u16 options (0x0001 hidden, 0x0020 built-in), u8 shortcut key, u8
 // name length (characters), u16 formula size, u16 reserved, u16 sheet scope
@@ -48,7 +49,6 @@ class NameRecord : public BaseRecord {
 
   uint16_t Options() const { return GetU16At(0); }
   bool IsBuiltIn() const { return (Options() & kBuiltIn) != 0; }
-  uint16_t SheetScope() const { return GetU16At(8); }
   // The built-in code (first character) of a built-in name.
   uint8_t BuiltInCode() const;
   // The name in UTF-8; a built-in name gives its conventional text
@@ -63,10 +63,17 @@ class NameRecord : public BaseRecord {
   // The formula tokens of one 3-D area.
   static std::vector<uint8_t> AreaTokens(const NameArea& area);
 
+  // The sheet the name belongs to (u16 at 8): 1-based, 0 for a name of the
+  // whole workbook, and 0 as well for a body too short to hold it.
+  uint16_t SheetScope() const { return DataSize() >= kScopeOffset + 2 ? GetU16At(kScopeOffset) : 0; }
+  // Changes nothing on a body too short to hold the scope.
+  void SetSheetScope(uint16_t scope);
+
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
 
  private:
+  static constexpr size_t kScopeOffset = 8;
   // Offset of the formula in the body.
   size_t FormulaOffset() const;
 };

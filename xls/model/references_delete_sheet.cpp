@@ -13,15 +13,13 @@ constexpr uint16_t kDeletedSheet = 0xFFFF;
 
 }  // namespace
 
-void References::DeleteSheet(int index) {
+void References::DeleteSheet(int index, int sheet_count) {
   if (local_sup_book_ < 0) return;
   biff::SupBookRecord* local = SupBook(local_sup_book_);
   std::vector<uint8_t> body = local->Data().ToVector();
-  const uint16_t count = GetU16(body.data());
-  if (count > 0) {
-    PutU16(body.data(), static_cast<uint16_t>(count - 1));
-    local->SetData(biff::RecordBody(body));  // same size: no list to adapt
-  }
+  // Set, not counted down: some writers store a wrong count to begin with.
+  PutU16(body.data(), static_cast<uint16_t>(sheet_count));
+  local->SetData(biff::RecordBody(body));  // same size: no list to adapt
   const auto sheet = static_cast<uint16_t>(index);
   for (ExternRef& ref : extern_refs_) {
     if (ref.SupBookRecord != local_sup_book_) continue;

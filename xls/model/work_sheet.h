@@ -138,6 +138,17 @@ class WorkSheet : public Sheet {
   // hyperlinks, notes, drawings and page breaks; keeps the window, print
   // and outline settings (work_sheet_clear.cpp).
   void ClearContents();
+  // Page breaks (see page_breaks.h).
+  biff::BaseRecordList& h_page_breaks() { return *h_page_breaks_; }
+  biff::BaseRecordList& v_page_breaks() { return *v_page_breaks_; }
+  // Default sizes (work_sheet_defaults.cpp): width in 1/256 of a character,
+  // height in 1/20 point. Setting writes DEFCOLWIDTH (whole characters) and
+  // STANDARDWIDTH, or DEFAULTROWHEIGHT, where the sheet has them, and returns
+  // false when it has none to keep the value.
+  bool SetDefColWidth(int width);
+  bool SetDefRowHeight(int height);
+  // REFMODE; false when the sheet has none.
+  bool SetR1C1(bool value);
 
   // Hyperlinks (HLINK records, each with its tooltip), in their written
   // order: sorted by first row, then first column. Indexes 0-based.

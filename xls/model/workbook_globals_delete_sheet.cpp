@@ -70,7 +70,7 @@ void WorkbookGlobals::DeleteSheet(int index) {
   }
 
   bound_sheets_.Delete(index);
-  references_.DeleteSheet(index);
+  references_.DeleteSheet(index, SheetCount());
   for (int i = 0; i < names_.Count(); ++i) {
     const uint16_t s = Scope(*names_[i]);
     if (s == scope) {

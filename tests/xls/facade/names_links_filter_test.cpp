@@ -36,7 +36,7 @@ std::string ErrorOf(F&& action) {
   return "";
 }
 
-class ApiTest : public ::testing::Test {
+class NamesLinksFilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     document_.Connect();
@@ -47,7 +47,7 @@ class ApiTest : public ::testing::Test {
 
 // Names.
 
-TEST_F(ApiTest, AddedNamesReadBackAfterASave) {
+TEST_F(NamesLinksFilterTest, AddedNamesReadBackAfterASave) {
   document_.AddRange("Total", 1, 2, 3, 2, 1);
   document_.AddRange("Other_block", 5, 1, 10, 4, 2);
   Reload(document_);
@@ -69,13 +69,13 @@ TEST_F(ApiTest, AddedNamesReadBackAfterASave) {
   EXPECT_EQ(refs.ExternRefs().size(), 2u);
 }
 
-TEST_F(ApiTest, TheSameSheetSharesOneExternSheetEntry) {
+TEST_F(NamesLinksFilterTest, TheSameSheetSharesOneExternSheetEntry) {
   document_.AddRange("A_one", 1, 1, 1, 1, 2);
   document_.AddRange("A_two", 2, 2, 2, 2, 2);
   EXPECT_EQ(document_.GetWorkbook().Globals().references().ExternRefs().size(), 1u);
 }
 
-TEST_F(ApiTest, SettersMoveTheBlockAndKeepTheSizeTotal) {
+TEST_F(NamesLinksFilterTest, SettersMoveTheBlockAndKeepTheSizeTotal) {
   document_.AddRange("Total", 1, 2, 3, 2, 1);
   document_.SetRangeR1(1, 4);
   document_.SetRangeR2(1, 9);
@@ -88,7 +88,7 @@ TEST_F(ApiTest, SettersMoveTheBlockAndKeepTheSizeTotal) {
   EXPECT_EQ(document_.GetRangeC2(1), 5);
 }
 
-TEST_F(ApiTest, BadNamesAndArgumentsAreRefused) {
+TEST_F(NamesLinksFilterTest, BadNamesAndArgumentsAreRefused) {
   document_.AddRange("Total", 1, 1, 1, 1, 1);
   struct Case {
     std::string name;
@@ -124,7 +124,7 @@ TEST_F(ApiTest, BadNamesAndArgumentsAreRefused) {
   }
 }
 
-TEST_F(ApiTest, ANameOfAnotherFormulaGivesMinusOneAndRefusesSetters) {
+TEST_F(NamesLinksFilterTest, ANameOfAnotherFormulaGivesMinusOneAndRefusesSetters) {
   // A name whose formula is a number, not a block.
   auto record = biff::NameRecord::Create(0, "Rate", 0, 0, biff::NameArea{});
   std::vector<uint8_t> body(record->Body().begin(), record->Body().end());
@@ -142,7 +142,7 @@ TEST_F(ApiTest, ANameOfAnotherFormulaGivesMinusOneAndRefusesSetters) {
 
 // Hyperlinks.
 
-TEST_F(ApiTest, HyperLinksOfEveryKindReadBackAfterASave) {
+TEST_F(NamesLinksFilterTest, HyperLinksOfEveryKindReadBackAfterASave) {
   const std::vector<HyperLink> links = {
       {HyperLinkKind::kUrl, "Home", "https://example.org/a?b=1", "", "Go home"},
       {HyperLinkKind::kUrl, "", "mailto:someone@example.org", "", ""},
@@ -168,7 +168,7 @@ TEST_F(ApiTest, HyperLinksOfEveryKindReadBackAfterASave) {
   }
 }
 
-TEST_F(ApiTest, HyperLinksStaySortedAndCanBeChangedAndDeleted) {
+TEST_F(NamesLinksFilterTest, HyperLinksStaySortedAndCanBeChangedAndDeleted) {
   document_.AddHyperLink({HyperLinkKind::kUrl, "", "http://b.example", "", ""}, CellRange{1, 5, 1, 5});
   document_.AddHyperLink({HyperLinkKind::kUrl, "", "http://a.example", "", ""}, CellRange{1, 2, 1, 2});
   EXPECT_EQ(document_.GetHyperLink(1).target, "http://a.example");
@@ -185,7 +185,7 @@ TEST_F(ApiTest, HyperLinksStaySortedAndCanBeChangedAndDeleted) {
   EXPECT_EQ(document_.GetHyperLink(1).text_mark, "Sheet1!A1");
 }
 
-TEST_F(ApiTest, BadHyperLinksAreRefusedAndChangeNothing) {
+TEST_F(NamesLinksFilterTest, BadHyperLinksAreRefusedAndChangeNothing) {
   document_.AddHyperLink({HyperLinkKind::kUrl, "", "http://a.example", "", ""}, CellRange{1, 1, 1, 1});
   EXPECT_EQ(ErrorOf([&] { document_.AddHyperLink({HyperLinkKind::kUrl, "x", "", "", ""}, CellRange{1, 1, 1, 1}); }),
             "The hyperlink has no target");
@@ -209,7 +209,7 @@ TEST_F(ApiTest, BadHyperLinksAreRefusedAndChangeNothing) {
 
 // Auto-filter.
 
-TEST_F(ApiTest, AutoFilterIsAHiddenLocalNameAndAnInfoRecord) {
+TEST_F(NamesLinksFilterTest, AutoFilterIsAHiddenLocalNameAndAnInfoRecord) {
   document_.SetActiveSheet(2);
   EXPECT_FALSE(document_.HasAutoFilter());
   document_.SetAutoFilter(2, 1, 10, 3);
@@ -235,7 +235,7 @@ TEST_F(ApiTest, AutoFilterIsAHiddenLocalNameAndAnInfoRecord) {
   EXPECT_EQ(ErrorOf([&] { document_.GetAutoFilterRange(); }), "The sheet has no auto-filter");
 }
 
-TEST_F(ApiTest, SettingAgainMovesTheFilterAndRemovingDropsIt) {
+TEST_F(NamesLinksFilterTest, SettingAgainMovesTheFilterAndRemovingDropsIt) {
   document_.SetAutoFilter(1, 1, 5, 2);
   document_.SetAutoFilter(3, 2, 8, 6);
   EXPECT_EQ(document_.GetWorkbook().Globals().NameCount(), 1);
