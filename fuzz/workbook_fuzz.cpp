@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 
 #include "xls/common/xls_error.h"
@@ -19,6 +20,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.LoadFromStream(in);
   } catch (const xls::XlsError&) {
     return 0;
+  }
+  // Names, hyperlinks and comments are read, then one of each is added; a
+  // refusal must leave the workbook as it was, so the save below still holds.
+  for (int sheet = 1; sheet <= document.SheetCount(); ++sheet) {
+    try {
+      document.SetActiveSheet(sheet);
+      for (int i = 1; i <= document.RangeCount(); ++i) {
+        document.GetRangeName(i);
+        document.GetRangeR1(i);
+        document.GetRangeSheet(i);
+      }
+      for (int i = 1; i <= document.HyperLinkCount(); ++i) document.GetHyperLink(i);
+      document.ParseComments();
+      document.HasAutoFilter();
+    } catch (const xls::XlsError&) {
+    }
+    for (const auto& edit : std::initializer_list<void (*)(xls::facade::XlsDocument&)>{
+             [](xls::facade::XlsDocument& d) { d.SetCellComment(2, 2, "fuzz"); },
+             [](xls::facade::XlsDocument& d) {
+               d.AddHyperLink({xls::facade::HyperLinkKind::kUrl, "", "http://x", "", ""}, {1, 1, 1, 1});
+             },
+             [](xls::facade::XlsDocument& d) { d.SetAutoFilter(1, 1, 3, 2); },
+             [](xls::facade::XlsDocument& d) { d.AddRange("Fuzz" + std::to_string(d.ActiveSheet()), 1, 1, 2, 2, 1); },
+         }) {
+      try {
+        edit(document);
+      } catch (const xls::XlsError&) {
+      }
+    }
   }
   std::string saved;
   try {

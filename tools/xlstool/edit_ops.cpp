@@ -147,6 +147,63 @@ void OpDeleteCols(XlsDocument& document, const std::string& arg) {
   document.DeleteCols(col, count);
 }
 
+// Names, links, comments and auto-filters.
+
+// The sheet a reference names ("Sheet1" or "'My sheet'"); the addressed sheet without one.
+int SheetByName(XlsDocument& document, std::string name) {
+  if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') name = name.substr(1, name.size() - 2);
+  const int active = document.ActiveSheet();
+  int found = 0;
+  for (int sheet = 1; sheet <= document.SheetCount() && found == 0; ++sheet) {
+    document.SetActiveSheet(sheet);
+    if (document.ActiveSheetName() == name) found = sheet;
+  }
+  document.SetActiveSheet(active);
+  if (found == 0) throw EditOpError("no sheet named '" + name + "'");
+  return found;
+}
+
+// name:Total=Sheet1!$B$1:$B$3 (or a single cell, or no sheet for the addressed one).
+void OpName(XlsDocument& document, const std::string& arg) {
+  const auto [name, reference] = SplitAssignment(arg);
+  const size_t bang = reference.rfind('!');
+  const int sheet = bang == std::string::npos ? document.ActiveSheet() : SheetByName(document, reference.substr(0, bang));
+  const std::string block = bang == std::string::npos ? reference : reference.substr(bang + 1);
+  RangeRef range;
+  if (block.find(':') == std::string::npos) {
+    range.first = range.last = ParseCell(block);
+  } else {
+    range = ParseRange(block);
+  }
+  document.AddRange(name, range.first.row, range.first.col, range.last.row, range.last.col, sheet);
+}
+
+// link:A1=URL; a target starting with '#' is a place in this workbook (#Sheet2!A1).
+void OpLink(XlsDocument& document, const std::string& arg) {
+  const auto [cell_text, target] = SplitAssignment(arg);
+  const CellRef cell = ParseCell(cell_text);
+  xls::facade::HyperLink link;
+  if (!target.empty() && target[0] == '#') {
+    link.kind = xls::facade::HyperLinkKind::kLocal;
+    link.text_mark = target.substr(1);
+  } else {
+    link.target = target;
+  }
+  document.AddHyperLink(link, xls::facade::CellRange{cell.col, cell.row, cell.col, cell.row});
+}
+
+void OpComment(XlsDocument& document, const std::string& arg) {
+  const auto [cell_text, text] = SplitAssignment(arg);
+  const CellRef cell = ParseCell(cell_text);
+  document.SetCellComment(cell.row, cell.col, text);
+}
+
+// The first row of the range carries the drop-downs.
+void OpAutoFilter(XlsDocument& document, const std::string& arg) {
+  const RangeRef range = ParseRange(arg);
+  document.SetAutoFilter(range.first.row, range.first.col, range.last.row, range.last.col);
+}
+
 // One row per op. Keep the names unique; the usage lists them in this order.
 const std::vector<EditOp> kEditOps = {
     {"sheet", '=', "N", "address sheet N (1-based) with the ops that follow", OpSheet},
@@ -168,6 +225,10 @@ const std::vector<EditOp> kEditOps = {
     {"rename", ':', "NAME", "rename the addressed sheet", OpRename},
     {"hide-sheet", '\0', "", "hide the addressed sheet", OpHideSheet},
     {"select", ':', "N", "make sheet N the one the workbook opens on", OpSelect},
+    {"name", ':', "Total=Sheet1!$B$1:$B$3", "a workbook-wide defined name", OpName},
+    {"link", ':', "A1=URL", "a hyperlink (#Sheet2!A1 for a place in the workbook)", OpLink},
+    {"comment", ':', "A1=TEXT", "set the cell's comment", OpComment},
+    {"autofilter", ':', "A1:C10", "an auto-filter with drop-downs on the first row", OpAutoFilter},
     {"option", ':', "1904=1", "set a workbook option", OpOption},
     {"formula", ':', "A1=SUM(B1:B3)", "set a formula (calculated when the workbook is opened)", OpFormula},
     {"insert-rows", ':', "3+2", "insert 2 empty rows before row 3", OpInsertRows},

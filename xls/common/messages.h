@@ -45,6 +45,17 @@ inline constexpr std::string_view kInvalidCellValue = "Invalid cell value: \"%s\
 inline constexpr std::string_view kInvalidCellErrorCode = "Invalid cell error code: \"%s\"";
 inline constexpr std::string_view kInvalidFormula = "Invalid formula: \"%s\"";
 
+// Defined names, hyperlinks, comments and auto-filters.
+inline constexpr std::string_view kInvalidRangeName = "Invalid name: \"%s\"";
+inline constexpr std::string_view kRangeNameExists = "Name already exists: %s";
+inline constexpr std::string_view kNameIsNotRange = "The name \"%s\" does not refer to a range of cells";
+inline constexpr std::string_view kHyperLinkTooLong = "The hyperlink is too long";
+inline constexpr std::string_view kHyperLinkNoTarget = "The hyperlink has no target";
+inline constexpr std::string_view kInvalidCellRange = "Invalid cell range";
+inline constexpr std::string_view kNoAutoFilter = "The sheet has no auto-filter";
+inline constexpr std::string_view kCommentTooLong = "The comment is too long";
+inline constexpr std::string_view kDrawingNotSupported = "Adding a comment to this drawing is not supported";
+
 // Workbook facade.
 inline constexpr std::string_view kCantWriteToFile = "Can't write to file \"%s\". Check it is not in use by another user";
 inline constexpr std::string_view kCantFindFile = "Can't find the file \"%s\"";

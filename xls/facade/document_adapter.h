@@ -13,12 +13,17 @@
 #include <string_view>
 #include <vector>
 
+#include "xls/biff/hyperlink.h"
+#include "xls/biff/records.h"
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
 #include "xls/common/variant.h"
 
 namespace xls::facade {
 
+using biff::CellRange;
+using biff::HyperLink;
+using biff::HyperLinkKind;
 
 // The file formats a save can write, numbered 0 to 3 in this order. Only
 // kXLS writes anything; the three text formats are accepted and write nothing.
@@ -271,6 +276,56 @@ class SpreadsheetDocument {
   virtual void DeleteRows(int row, int count) = 0;
   virtual void DeleteCols(int col, int count) = 0;
   virtual void DeleteMarkedRows(const std::string& mark) = 0;
+
+  // Defined names, numbered 1 to RangeCount(). The row and column getters
+  // give 1-based numbers of a name that stands for one block of one sheet
+  // (a 3-D reference or area), else -1; the setters refuse other names.
+  virtual int RangeCount() = 0;
+  virtual std::string GetRangeName(int index) = 0;
+  virtual int GetRangeR1(int index) = 0;
+  virtual int GetRangeR2(int index) = 0;
+  virtual int GetRangeC1(int index) = 0;
+  virtual int GetRangeC2(int index) = 0;
+  virtual void SetRangeR1(int index, int value) = 0;
+  virtual void SetRangeR2(int index, int value) = 0;
+  virtual void SetRangeC1(int index, int value) = 0;
+  virtual void SetRangeC2(int index, int value) = 0;
+  // The 1-based sheet the name's block is on, or -1.
+  virtual int GetRangeSheet(int index) = 0;
+  // A workbook-wide name for rows r1..r2 and columns c1..c2 of sheet `sheet`.
+  virtual void AddRange(const std::string& name, int r1, int c1, int r2, int c2, int sheet) = 0;
+
+  // Hyperlinks of the active sheet, numbered 1 to HyperLinkCount(); cell
+  // ranges are 1-based.
+  virtual int HyperLinkCount() = 0;
+  virtual HyperLink GetHyperLink(int index) = 0;
+  virtual void SetHyperLink(int index, const HyperLink& link) = 0;
+  virtual CellRange GetHyperLinkCellRange(int index) = 0;
+  virtual void SetHyperLinkCellRange(int index, const CellRange& range) = 0;
+  virtual void AddHyperLink(const HyperLink& link, const CellRange& range) = 0;
+  virtual void DeleteHyperLink(int index) = 0;
+
+  // The auto-filter of the active sheet: drop-downs on row `first_row`,
+  // columns first_col..last_col, over the rows down to `last_row` (1-based).
+  virtual void SetAutoFilter(int first_row, int first_col, int last_row, int last_col) = 0;
+  virtual void RemoveAutoFilter() = 0;
+  virtual bool HasAutoFilter() = 0;
+  // Whether the cell carries a drop-down of the auto-filter.
+  virtual bool HasAutoFilter(int row, int col) = 0;
+  virtual CellRange GetAutoFilterRange() = 0;
+
+  // Comments of the active sheet, by row (1-based): the comments of a row
+  // are numbered 1 to GetCommentsCount(row) from left to right.
+  virtual int GetCommentsCount(int row) = 0;
+  virtual std::string GetCommentText(int row, int index) = 0;
+  virtual int GetCommentColumn(int row, int index) = 0;
+  virtual void AssignComment(int row, int index, const std::string& text) = 0;
+  // Sets the cell's comment, adding one when it has none.
+  virtual void SetCellComment(int row, int col, const std::string& text) = 0;
+  // The cell's comment; "" when it has none.
+  virtual std::string GetCellComment(int row, int col) = 0;
+  // Reads every comment of the active sheet; a damaged one raises the engine's error.
+  virtual void ParseComments() = 0;
 };
 
 // A component that hands out documents; `base_path_to_open` is the folder

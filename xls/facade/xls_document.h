@@ -309,6 +309,55 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // Deletes every row whose cell in column 1 holds the text `mark`.
   void DeleteMarkedRows(const std::string& mark) override;
 
+  // Defined names (xls_document_names.cpp). An index outside 1..RangeCount()
+  // fails with "The index "%d" of the property "%s" is not in the range %d-%d";
+  // AddRange refuses an invalid name ("Invalid name: "%s"") and a name the
+  // workbook has ("Name already exists: %s").
+  int RangeCount() override;
+  std::string GetRangeName(int index) override;
+  int GetRangeR1(int index) override;
+  int GetRangeR2(int index) override;
+  int GetRangeC1(int index) override;
+  int GetRangeC2(int index) override;
+  void SetRangeR1(int index, int value) override;
+  void SetRangeR2(int index, int value) override;
+  void SetRangeC1(int index, int value) override;
+  void SetRangeC2(int index, int value) override;
+  int GetRangeSheet(int index) override;
+  void AddRange(const std::string& name, int r1, int c1, int r2, int c2, int sheet) override;
+
+  // Hyperlinks of the active sheet (xls_document_links.cpp); a sheet that is
+  // no worksheet has none, and adding one there fails with "The active sheet
+  // is not a worksheet".
+  int HyperLinkCount() override;
+  HyperLink GetHyperLink(int index) override;
+  void SetHyperLink(int index, const HyperLink& link) override;
+  CellRange GetHyperLinkCellRange(int index) override;
+  void SetHyperLinkCellRange(int index, const CellRange& range) override;
+  void AddHyperLink(const HyperLink& link, const CellRange& range) override;
+  void DeleteHyperLink(int index) override;
+
+  // Auto-filter of the active sheet (xls_document_autofilter.cpp): the
+  // hidden sheet-local built-in name of the filtered block plus the
+  // AUTOFILTERINFO record. Setting one on a sheet that is no worksheet fails
+  // with "The active sheet is not a worksheet".
+  void SetAutoFilter(int first_row, int first_col, int last_row, int last_col) override;
+  void RemoveAutoFilter() override;
+  bool HasAutoFilter() override;
+  bool HasAutoFilter(int row, int col) override;
+  CellRange GetAutoFilterRange() override;
+
+  // Comments of the active sheet (xls_document_comments.cpp); a sheet that
+  // is no worksheet has none, and setting one there fails with "The active
+  // sheet is not a worksheet".
+  int GetCommentsCount(int row) override;
+  std::string GetCommentText(int row, int index) override;
+  int GetCommentColumn(int row, int index) override;
+  void AssignComment(int row, int index, const std::string& text) override;
+  void SetCellComment(int row, int col, const std::string& text) override;
+  std::string GetCellComment(int row, int col) override;
+  void ParseComments() override;
+
   bool allow_overwriting_files() const { return allow_overwriting_files_; }
   void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
   bool is_file_modified() const { return is_file_modified_.load(std::memory_order_relaxed); }

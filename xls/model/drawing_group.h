@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "xls/biff/record_list.h"
 #include "xls/common/byte_stream.h"
@@ -20,6 +21,15 @@ class DrawingGroup {
 
   void SaveToStream(ByteWriter& data_stream) const { records_.SaveToStream(data_stream); }
   int64_t TotalSize() const { return records_.TotalSize(); }
+
+  // Shape ids for new drawing objects (drawing_group_shapes.cpp). Each
+  // drawing of a sheet owns clusters of 1024 shape ids, listed in the group's
+  // FDGG; an empty group is created on first use. A group whose FDGG cannot
+  // be read fails with "Adding a comment to this drawing is not supported".
+  // A new drawing with a cluster of its own; returns its id.
+  uint32_t NewDrawing();
+  // Takes the next shape id of drawing `drawing_id`.
+  uint32_t NextShapeId(uint32_t drawing_id);
 
  private:
   biff::BaseRecordList records_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "xls/biff/kept_records.h"
 #include "xls/model/cells.h"
 #include "xls/model/col_info_list.h"
 #include "xls/model/sheet.h"
@@ -146,6 +147,37 @@ class WorkSheet : public Sheet {
   bool SetDefRowHeight(int height);
   // REFMODE; false when the sheet has none.
   bool SetR1C1(bool value);
+
+  // Hyperlinks (HLINK records, each with its tooltip), in their written
+  // order: sorted by first row, then first column. Indexes 0-based.
+  int HyperLinkCount() const;
+  biff::HLinkRecord& HyperLink(int index) const;
+  // Inserts at its sorted place; returns that place.
+  int AddHyperLink(std::unique_ptr<biff::HLinkRecord> record);
+  void DeleteHyperLink(int index);
+
+  // Auto-filter records: AUTOFILTERINFO (the number of drop-down columns),
+  // the AUTOFILTER conditions and FILTERMODE, kept in the first list.
+  bool HasAutoFilterInfo() const { return auto_filter_info_ != nullptr; }
+  // Sets the column count, adding AUTOFILTERINFO at the end of the first list.
+  void SetAutoFilterInfo(int columns);
+  // Removes AUTOFILTERINFO, AUTOFILTER and FILTERMODE records.
+  void RemoveAutoFilterRecords();
+
+  // Comments: NOTE records (ordered by row) and the text of the drawing
+  // object each one names. Indexes 0-based.
+  int NoteCount() const;
+  const biff::NoteRecord& Note(int index) const;
+  // The comment's text; "" when its object has no text.
+  std::string NoteText(int index) const;
+  // Replaces the text; a note whose object has no TXO fails with
+  // "Adding a comment to this drawing is not supported".
+  void SetNoteText(int index, const std::string& text);
+  // A new comment on the cell (0-based): NOTE, OBJ, TXO and its shape in the
+  // sheet's drawing (created, with the workbook's drawing group, when the
+  // sheet has none). A drawing of another layout than a drawing container
+  // starting with its FDG and group fails with the same message.
+  void AddNote(int row, int col, const std::string& text);
 
  private:
   void SetHeaderFooterText(biff::PageHeaderFooterRecord* record, const std::string& text);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "xls/biff/name_record.h"
 #include "xls/biff/palette_record.h"
 #include "xls/biff/record_list.h"
 #include "xls/common/cell_format.h"
@@ -129,6 +130,31 @@ class WorkbookGlobals : public BaseSection {
   FormatRecordList& Formats() { return formats_; }
   // Where a new PALETTE record goes in MiscRecords.
   int PaletteIndex() const { return palette_index_; }
+
+  // Defined names. Indexes are 0-based positions in the NAME list; names are
+  // only appended, since formulas refer to a name by its position.
+  int NameCount() const { return names_.Count(); }
+  biff::NameRecord& Name(int index) const;
+  // The name `name` (compared case-insensitively) of scope `sheet_scope`
+  // (1-based sheet, 0 for the workbook), or -1.
+  int FindName(const std::string& name, int sheet_scope) const;
+  int FindBuiltInName(uint8_t code, int sheet_scope) const;
+  int AddName(std::unique_ptr<biff::NameRecord> record);
+  // Replaces the name's formula by `area`, keeping the list's size total.
+  void SetNameArea(int index, const biff::NameArea& area);
+  // Removes the last name of the list (only the last one: see above).
+  void DeleteLastName();
+  // Whether `name` can be a defined name: 1 to 255 characters, a letter,
+  // "_" or "\" first, then letters, digits, "_", "." or "\"; not a cell
+  // reference in either notation.
+  static bool IsValidRangeName(const std::string& name);
+  // The EXTERNSHEET entry standing for sheet `sheet` (0-based) of this
+  // workbook; the local SUPBOOK and the entry are added when missing.
+  int LocalExternSheet(int sheet);
+  // The sheet (0-based) of this workbook an EXTERNSHEET entry stands for, or -1.
+  int ExternSheetToSheet(int extern_sheet) const;
+  // The drawing group, for sheets that add drawing objects.
+  DrawingGroup& MutableDrawingGroup() { return drawing_group_; }
 
  private:
   void LoadRecord(std::unique_ptr<biff::BaseRecord> record);
