@@ -348,8 +348,13 @@ ReportStore::~ReportStore() = default;
 void ReportStore::Refresh() {
   long long bound = 0;
   long long count = 0;
+  // One statement, so both figures come from the same state of the table;
+  // each in a subquery of its own, since SQLite counts a bare COUNT(*) from
+  // the table's pages without reading each row, and one combined with
+  // MAX(id) reads every row.
   database_.Run([&](soci::session& sql) {
-    sql << "SELECT COALESCE(MAX(id), 0), COUNT(*) FROM zhoubao", soci::into(bound), soci::into(count);
+    sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT COUNT(*) FROM zhoubao)", soci::into(bound),
+        soci::into(count);
   });
   bound_ = bound;
   row_count_ = static_cast<std::size_t>(count);

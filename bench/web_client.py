@@ -162,6 +162,7 @@ async def mixed_run(base, db_path, seconds, sessions):
     clients = await login_many(base, ["mix%d" % i for i in range(sessions)])
     latencies, errors, acked = [], [], []
     counts = {"get": 0, "post": 0, "page": 0}
+    by_kind = {"get": [], "post": [], "page": []}
     deadline = time.monotonic() + seconds
 
     async def session(index, client):
@@ -188,6 +189,7 @@ async def mixed_run(base, db_path, seconds, sessions):
                     errors.append("session %d: %s answered %d" % (index, kind, status))
                 counts[kind] += 1
                 latencies.append(took)
+                by_kind[kind].append(took)
             except HttpError as e:
                 errors.append("session %d: %s" % (index, e))
                 await asyncio.sleep(0.1)
@@ -207,6 +209,8 @@ async def mixed_run(base, db_path, seconds, sessions):
         percentile(latencies, 50) * 1000, percentile(latencies, 99) * 1000, len(errors), len(missing)))
     print("  gets %d, posts %d (acknowledged %d, in the table %d), page moves %d" % (
         counts["get"], counts["post"], len(acked), len(stored), counts["page"]))
+    print("  p50/p99 ms: gets %.1f/%.1f, posts %.1f/%.1f, page moves %.1f/%.1f" % tuple(
+        percentile(by_kind[k], p) * 1000 for k in ("get", "post", "page") for p in (50, 99)))
     for line in errors[:10]:
         print("  error:", line)
     for name in missing[:10]:

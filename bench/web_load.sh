@@ -83,4 +83,8 @@ done
 
 [ "${SKIP_MIXED:-0}" = 1 ] && exit 0
 echo "== mixed run: $MIX_SESSIONS logged-in keep-alive sessions, ${MIX_SECONDS}s (get, post, page through the grid)"
-timeout $((MIX_SECONDS + 240)) /usr/bin/python3 "$ROOT/bench/web_client.py" mixed "$BASE" "$DB" "$MIX_SECONDS" "$MIX_SESSIONS"
+status=0
+timeout $((MIX_SECONDS + 240)) /usr/bin/python3 "$ROOT/bench/web_client.py" mixed "$BASE" "$DB" "$MIX_SECONDS" "$MIX_SESSIONS" || status=$?
+# What the server logged at warning level or above, for the errors counted.
+if grep -q . "$WORK/load.log"; then echo "  server log (last lines):"; tail -n 5 "$WORK/load.log" | sed 's/^/    /'; fi
+exit "$status"

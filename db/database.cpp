@@ -134,6 +134,10 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::
     try {
       if (first && !in_memory) sql << "PRAGMA journal_mode=WAL";
       sql << "PRAGMA synchronous=NORMAL";
+      // Reads through a mapping of the file, not a copy per page: another
+      // session's write empties each connection's page cache, and the grid
+      // reads the pages again after every post.
+      if (!in_memory) sql << "PRAGMA mmap_size=268435456";
       if (first) CreateTables(sql, Backend::kSqlite);
       return;
     } catch (const soci::soci_error& error) {

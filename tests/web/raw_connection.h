@@ -72,13 +72,20 @@ class RawConnection {
   std::string ReadAnswer(std::chrono::milliseconds limit) {
     std::string data;
     auto deadline = std::chrono::steady_clock::now() + limit;
+    // The head is looked for once: searching a body of many megabytes again
+    // after every read makes a large answer take minutes under the sanitizers.
+    std::size_t answer_size = std::string::npos;
     for (;;) {
-      std::size_t head_end = data.find("\r\n\r\n");
-      if (head_end != std::string::npos) {
-        std::size_t length_at = data.find("Content-Length: ");
-        std::size_t length = length_at == std::string::npos ? 0 : std::stoul(data.substr(length_at + 16));
-        if (data.size() >= head_end + 4 + length) return data;
+      if (answer_size == std::string::npos) {
+        std::size_t head_end = data.find("\r\n\r\n");
+        if (head_end != std::string::npos) {
+          std::size_t length_at = data.find("Content-Length: ");
+          if (length_at > head_end) length_at = std::string::npos;
+          std::size_t length = length_at == std::string::npos ? 0 : std::stoul(data.substr(length_at + 16));
+          answer_size = head_end + 4 + length;
+        }
       }
+      if (data.size() >= answer_size) return data;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return data;
       pollfd wait{fd_, POLLIN, 0};

@@ -247,10 +247,19 @@ TEST_F(TransportEdgeTest, StopLetsAnAnswerBeingWrittenFinish) {
 // waits in the backlog: the listener must not spin on it, and must take the
 // connection once descriptors are back.
 TEST_F(TransportEdgeTest, AcceptOutOfDescriptorsBacksOffAndRecovers) {
-  Start(Small());
+  // The default logger may only be swapped while no server thread logs: the
+  // capturing one goes in before the server starts and out after it ends.
   auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(100000);
-  std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+  struct LoggerSwap {
+    std::unique_ptr<TestServer>& server;
+    std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+    ~LoggerSwap() {
+      server.reset();
+      spdlog::set_default_logger(previous);
+    }
+  } swap{server_};
   spdlog::set_default_logger(std::make_shared<spdlog::logger>("edge", sink));
+  Start(Small());
   int client = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(client, 0);
   rlimit saved{};
@@ -270,7 +279,6 @@ TEST_F(TransportEdgeTest, AcceptOutOfDescriptorsBacksOffAndRecovers) {
   for (int fd : fillers) ::close(fd);
   std::size_t failures = 0;
   for (const std::string& line : sink->last_formatted()) failures += line.find("accepting a connection failed") != std::string::npos;
-  spdlog::set_default_logger(previous);
   ASSERT_EQ(connected, 0);
   EXPECT_GE(failures, 1u);
   EXPECT_LT(failures, 100u);  // a spinning listener fails many thousand times

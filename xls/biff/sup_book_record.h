@@ -29,6 +29,9 @@ class SupBookRecord : public BaseRecord {
 
   bool IsLocal() const { return DataSize() == 4 && GetU16At(2) == 0x0401; }
   bool IsAddIn() const { return DataSize() == 4 && GetU16At(2) == 0x3A01; }
+  // The number of sheets of a local SUPBOOK (u16 at 0).
+  uint16_t SheetCount() const { return GetU16At(0); }
+  void SetSheetCount(uint16_t count) { SetU16At(0, count); }
 
   void AddExternName(std::unique_ptr<ExternNameRecord> name);
   const BaseRecordList& ExternNames() const { return extern_names_; }

@@ -47,9 +47,24 @@ inline constexpr std::string_view kInvalidCellErrorCode = "Invalid cell error co
 inline constexpr std::string_view kCantWriteToFile = "Can't write to file \"%s\". Check it is not in use by another user";
 inline constexpr std::string_view kCantFindFile = "Can't find the file \"%s\"";
 inline constexpr std::string_view kCantOpenFile = "Can't open the file \"%s\"";
+// A file the system could not create or complete: its name, then the system's own error text.
+inline constexpr std::string_view kCantCreateFile = "Can't create file \"%s\": %s";
 inline constexpr std::string_view kSelectVisibleSheet = "To save this file, you must select a visible sheet";
 inline constexpr std::string_view kNoVisibleSheets = "There are not visible sheets on the file";
 inline constexpr std::string_view kWorkbookNotLoaded = "The workbook is not loaded";
+
+// Sheets, cells and layout beyond the export road.
+inline constexpr std::string_view kCantDeleteLastSheet = "Can't delete the last sheet of a workbook";
+inline constexpr std::string_view kDeletedSheetNameClash =
+    "Can't delete the sheet: one of its names is also a workbook name";
+inline constexpr std::string_view kNotAWorksheet = "The active sheet is not a worksheet";
+inline constexpr std::string_view kMergedRangesOverlap = "Merged ranges can't overlap";
+inline constexpr std::string_view kTooManyMergedRanges = "Too many merged ranges on the sheet";
+inline constexpr std::string_view kSettingNotKept = "The sheet has no record to keep the setting \"%s\"";
+inline constexpr std::string_view kPicturesNotSupported = "Pictures are not supported";
+inline constexpr std::string_view kClipboardNotSupported = "The clipboard is not supported";
+inline constexpr std::string_view kChartRangesNotSupported = "Refreshing chart ranges is not supported";
+inline constexpr std::string_view kAutofitNotSupported = "Auto-fit is not supported";
 
 // Grid export.
 inline constexpr std::string_view kNoGridAssigned = "There is no grid assigned to this component";

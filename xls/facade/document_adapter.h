@@ -44,6 +44,17 @@ class SaveFormats {
 
 class SpreadsheetDocument;
 
+// Page margins in inches: the four sides and the header and footer distances.
+struct PageMargins {
+  double left = 0;
+  double right = 0;
+  double top = 0;
+  double bottom = 0;
+  double header = 0;
+  double footer = 0;
+  bool operator==(const PageMargins&) const = default;
+};
+
 // May change the file name a save writes format `file_format` (0 to 3) to.
 using OnGetFileNameEvent = std::function<void(SpreadsheetDocument& sender, int file_format, std::string& file_name)>;
 // May supply the stream a save writes format `file_format` into (leave it
@@ -143,6 +154,111 @@ class SpreadsheetDocument {
   // Workbook options.
   virtual bool Options1904Dates() const = 0;
   virtual void SetOptions1904Dates(bool value) = 0;
+
+  // Sheets, cells and layout beyond the export road.
+  // Sheets: empty the active sheet; delete a sheet (never the last one).
+  virtual void ClearSheet() = 0;
+  virtual void DeleteSheet(int sheet) = 0;
+  // Merged cells of the active sheet: 1-based corners, inclusive.
+  virtual void MergeCells(int row1, int col1, int row2, int col2) = 0;
+  virtual void UnMergeCells(int row1, int col1, int row2, int col2) = 0;
+  virtual int CellMergedListCount() = 0;
+  virtual void GetCellMergedList(int index, int& row1, int& col1, int& row2, int& col2) = 0;
+  virtual bool GetCellMergedBounds(int& row1, int& col1, int& row2, int& col2) = 0;
+  // Panes: the number of frozen rows and columns; split offsets in the window's units.
+  virtual void FreezePanes(int rows, int cols) = 0;
+  virtual void GetFrozenPanes(int& rows, int& cols) = 0;
+  virtual void SplitWindow(int x_offset, int y_offset) = 0;
+  virtual void GetSplitWindow(int& x_offset, int& y_offset) = 0;
+  // Sheet visibility with very hidden; the code name.
+  virtual int ActiveSheetVisibility() const = 0;
+  virtual void SetActiveSheetVisibility(int visibility) = 0;
+  virtual std::string ActiveSheetCodeName() const = 0;
+  // Cells: the value with its XF and formula mark; a cell's place in its row.
+  virtual CellValue GetCellValueX2(int row, int col) = 0;
+  virtual void AssignCellValueX2(int row, int col, const CellValue& value) = 0;
+  virtual int ColIndex(int row, int col) = 0;
+  // Rows and columns.
+  virtual int ColumnWidthHiddenIsZero(int column) = 0;
+  virtual int RowHeightHiddenIsZero(int row) = 0;
+  virtual void SetColumnFormat(int column, int xf) = 0;
+  virtual void SetRowFormat(int row, int xf) = 0;
+  virtual bool AutoRowHeight(int row) = 0;
+  virtual void SetAutoRowHeight(int row, bool value) = 0;
+  virtual int GetRowOutlineLevel(int row) = 0;
+  virtual void SetRowOutlineLevel(int row, int level) = 0;
+  virtual int GetColOutlineLevel(int column) = 0;
+  virtual void SetColOutlineLevel(int column, int level) = 0;
+  // Page breaks below a row / right of a column.
+  virtual void InsertHPageBreak(int row) = 0;
+  virtual void InsertVPageBreak(int column) = 0;
+  virtual void DeleteHPageBreak(int row) = 0;
+  virtual void DeleteVPageBreak(int column) = 0;
+  virtual bool HasHPageBreak(int row) = 0;
+  virtual bool HasVPageBreak(int column) = 0;
+  virtual void MakePageBreaks(int page_height) = 0;
+  // Sheet and print settings of the active sheet.
+  virtual bool ShowGridLines() = 0;
+  virtual void SetShowGridLines(bool value) = 0;
+  virtual bool ShowGridHeaders() = 0;
+  virtual void SetShowGridHeaders(bool value) = 0;
+  virtual bool PrintGridLines() = 0;
+  virtual void SetPrintGridLines(bool value) = 0;
+  virtual int SheetZoom() = 0;
+  virtual void SetSheetZoom(int zoom) = 0;
+  virtual std::string PageHeader() = 0;
+  virtual void SetPageHeader(const std::string& text) = 0;
+  virtual std::string PageFooter() = 0;
+  virtual void SetPageFooter(const std::string& text) = 0;
+  virtual PageMargins Margins() = 0;
+  virtual void SetMargins(const PageMargins& margins) = 0;
+  virtual int DefaultColWidth() = 0;
+  virtual void SetDefaultColWidth(int width) = 0;
+  virtual int DefaultRowHeight() = 0;
+  virtual void SetDefaultRowHeight(int height) = 0;
+  virtual int PrintScale() = 0;
+  virtual void SetPrintScale(int value) = 0;
+  virtual bool PrintToFit() = 0;
+  virtual void SetPrintToFit(bool value) = 0;
+  virtual int PrintNumberOfHorizontalPages() = 0;
+  virtual void SetPrintNumberOfHorizontalPages(int value) = 0;
+  virtual int PrintNumberOfVerticalPages() = 0;
+  virtual void SetPrintNumberOfVerticalPages(int value) = 0;
+  virtual int PrintPaperSize() = 0;
+  virtual void SetPrintPaperSize(int value) = 0;
+  virtual int PrintCopies() = 0;
+  virtual void SetPrintCopies(int value) = 0;
+  virtual int PrintOptions() = 0;
+  virtual void SetPrintOptions(int value) = 0;
+  virtual bool PrintHCentered() = 0;
+  virtual void SetPrintHCentered(bool value) = 0;
+  virtual bool PrintVCentered() = 0;
+  virtual void SetPrintVCentered(bool value) = 0;
+  virtual bool OutlineSummaryRowsBelowDetail() = 0;
+  virtual void SetOutlineSummaryRowsBelowDetail(bool value) = 0;
+  virtual bool OutlineSummaryColsRightOfDetail() = 0;
+  virtual void SetOutlineSummaryColsRightOfDetail(bool value) = 0;
+  // Workbook options.
+  virtual bool OptionsR1C1() = 0;
+  virtual void SetOptionsR1C1(bool value) = 0;
+  virtual bool OptionsPrecisionAsDisplayed() const = 0;
+  virtual void SetOptionsPrecisionAsDisplayed(bool value) = 0;
+  virtual bool OptionsSaveExternalLinkValues() const = 0;
+  virtual void SetOptionsSaveExternalLinkValues(bool value) = 0;
+  virtual bool IsXltTemplate() const = 0;
+  virtual void InvalidateFormulas() = 0;
+  // What the engine does not offer: each fails with its own fixed message,
+  // except RefreshPivotTables, which has nothing to do.
+  virtual void AutofitRow(int row1, int row2) = 0;
+  virtual void AutofitCol(int col1, int col2) = 0;
+  virtual void AutofitRowsOnWorkbook() = 0;
+  virtual int GetPicturesCount() = 0;
+  virtual void AddImage(int row, int col, const std::vector<uint8_t>& picture) = 0;
+  virtual void DeleteImage(int index) = 0;
+  virtual void CopyToClipboard() = 0;
+  virtual void PasteFromClipboard(int row, int col) = 0;
+  virtual void RefreshChartRanges() = 0;
+  virtual void RefreshPivotTables() = 0;
 };
 
 // A component that hands out documents; `base_path_to_open` is the folder

@@ -1,5 +1,6 @@
 #include "xls/facade/workbook.h"
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -45,6 +46,31 @@ std::string SheetRangeMessage(int number, int low, int high) {
                           {std::to_string(number), std::to_string(low), std::to_string(high)});
 }
 
+// Code names compare without case (ASCII letters).
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// `name` itself when no code name in `taken` (upper case) has it, else the
+// name with its trailing number (none counts as 0) counted up until free.
+std::string UniqueCodeName(const std::string& name, const std::set<std::string>& taken) {
+  if (taken.count(UpperAscii(name)) == 0) return name;
+  size_t digits = name.size();
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  // A trailing number too long to count is kept as part of the root.
+  if (name.size() - digits > 9) digits = name.size();
+  const std::string root = name.substr(0, digits);
+  uint64_t number = digits < name.size() ? std::stoull(name.substr(digits)) : 0;
+  std::string candidate;
+  do {
+    candidate = root + std::to_string(++number);
+  } while (taken.count(UpperAscii(candidate)) != 0);
+  return candidate;
+}
+
 }  // namespace
 
 Workbook::Workbook() : globals_(std::make_unique<model::WorkbookGlobals>()) {}
@@ -80,6 +106,7 @@ void Workbook::LoadFromStream(ByteReader& data_stream) {
 }
 
 void Workbook::SaveToStream(ByteWriter& data_stream, bool needs_recalc) {
+  if (globals_->HasMacro()) GiveSheetsCodeNames();
   for (auto& sheet : sheets_) sheet->FixRows();
 
   // Every sheet's position is known before a byte is written: the globals do
@@ -126,6 +153,22 @@ void Workbook::InsertAndCopySheets(int copy_from, int insert_before, int sheet_c
     globals_->InsertBoundSheet(insert_before, option_flags, "Sheet");
     sheets_.insert(sheets_.begin() + insert_before, std::move(new_sheets[static_cast<size_t>(i)]));
   }
+  globals_->ShiftSheetReferences(insert_before, sheet_count);
+}
+
+void Workbook::GiveSheetsCodeNames() {
+  std::set<std::string> taken;
+  if (!globals_->CodeName().empty()) taken.insert(UpperAscii(globals_->CodeName()));
+  for (const auto& sheet : sheets_) {
+    if (const std::string name = sheet->CodeName(); !name.empty()) taken.insert(UpperAscii(name));
+  }
+  for (int i = 0; i < SheetCount(); ++i) {
+    model::Sheet& sheet = *sheets_[static_cast<size_t>(i)];
+    if (!sheet.CodeName().empty()) continue;
+    const std::string code_name = UniqueCodeName(globals_->GetSheetName(i), taken);
+    taken.insert(UpperAscii(code_name));
+    sheet.SetCodeName(code_name);
+  }
 }
 
 std::unique_ptr<model::Sheet> Workbook::CreateSheetFromTemplate() {
@@ -164,6 +207,8 @@ std::unique_ptr<model::Sheet> Workbook::CopySheet(int index) {
   if (bof->Id() != biff::kIdBof) ThrowFileInvalid();
   std::unique_ptr<model::Sheet> copy = NewSheetFor(BofType(*bof), globals_.get());
   copy->LoadFromStream(reader, header, std::move(bof), globals_->sst());
+  // A code name names one sheet; the copy gets its own when the workbook needs one.
+  copy->SetCodeName("");
   return copy;
 }
 

@@ -38,7 +38,9 @@ class Workbook {
   // File invalid"; after a failure the workbook must be discarded.
   void LoadFromStream(ByteReader& data_stream);
 
-  // Writes globals and sheets. Fixes the rows and the string table, places
+  // Writes globals and sheets. In a workbook with macros, first gives every
+  // sheet without a code name one made from its name (see
+  // GiveSheetsCodeNames). Fixes the rows and the string table, places
   // every sheet's stream position in its BOUNDSHEET record and checks that a
   // visible sheet exists and no hidden sheet is selected before writing.
   void SaveToStream(ByteWriter& data_stream, bool needs_recalc);
@@ -49,7 +51,18 @@ class Workbook {
   // first ("Sheet number "%d" invalid. Must be between %d and %d").
   void InsertAndCopySheets(int copy_from, int insert_before, int sheet_count);
 
+  // Sheet deletion and clearing (workbook_sheets.cpp).
+  // Deletes sheet `index` (checked, see WorkbookGlobals::DeleteSheet); the
+  // workbook's active tab becomes the only selected sheet and is a visible one.
+  void DeleteSheet(int index);
+  // Empties worksheet `index` (see WorkSheet::ClearContents); other kinds fail.
+  void ClearSheet(int index);
+
  private:
+  // Gives every sheet without a code name one made from the sheet's name,
+  // its trailing number counted up until no other code name of the workbook
+  // (the workbook's own included) has it, compared in upper case.
+  void GiveSheetsCodeNames();
   // A new empty worksheet read from the template's sheet part.
   std::unique_ptr<model::Sheet> CreateSheetFromTemplate();
   // A copy of sheet `index` (records, cells, columns), unselected, without code name.

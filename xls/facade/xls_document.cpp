@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -29,8 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPaletteEntries = 56;
-
 void CheckRow(int row) {
   if (row < 1 || row > kRowCount) throw XlsError(messages::Format(messages::kInvalidRow, row - 1LL));
 }
@@ -46,6 +46,11 @@ std::string SheetRangeMessage(int number, int low, int high) {
 
 [[noreturn]] void FailCantWrite(const std::string& name) {
   throw XlsError(messages::Format(messages::kCantWriteToFile, {name}));
+}
+
+// The system's reason why the file `name` could not be created or completed.
+[[noreturn]] void FailSystem(const std::string& name, int error) {
+  throw XlsError(messages::Format(messages::kCantCreateFile, {name, std::generic_category().message(error)}));
 }
 
 // The folder of the running program.
@@ -80,12 +85,17 @@ class PendingFile {
   fs::path path_;
 };
 
-// Creates `path` only when no file of that name exists (atomically).
-bool CreateExclusive(const fs::path& path) {
+// The globals' 0-based palette entry of the facade's 1-based `index`
+// (without overflow: the lowest number stays out of range).
+int PaletteEntry(int index) { return index > std::numeric_limits<int>::min() ? index - 1 : index; }
+
+// Creates `path` only when no file of that name exists (atomically); 0, or
+// the system's error number.
+int CreateExclusive(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return errno;
   ::close(fd);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -206,13 +216,15 @@ void XlsDocument::Save(bool /*auto_close*/, const std::string& file_name, const 
     std::string name = file_name;
     std::ostream* target = data_stream;
     if (target == nullptr && on_get_out_stream) on_get_out_stream(*this, format, target);
+    // The text formats write nothing, so they neither check nor take the
+    // name: a save in several formats under one name writes the workbook once.
+    const bool writes = save_format == SaveFormat::kXLS;
     if (target == nullptr) {
       if (on_get_file_name) on_get_file_name(*this, format, name);
       std::error_code ec;
-      if (!allow_overwriting_files_ && fs::exists(name, ec)) FailCantWrite(name);
+      if (writes && !allow_overwriting_files_ && fs::exists(name, ec)) FailCantWrite(name);
     }
-    // The text formats write nothing.
-    if (save_format != SaveFormat::kXLS) continue;
+    if (!writes) continue;
 
     if (target != nullptr) {
       WriteWorkbookFile(*target);
@@ -228,19 +240,26 @@ void XlsDocument::Save(bool /*auto_close*/, const std::string& file_name, const 
       static std::atomic<unsigned> counter{0};
       write_path += ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     }
-    if (!CreateExclusive(write_path)) FailCantWrite(name);
+    if (const int error = CreateExclusive(write_path); error != 0) {
+      // A file that appeared since the check is the taken name; anything
+      // else is the system's reason.
+      if (error == EEXIST && write_path == final_path) FailCantWrite(name);
+      FailSystem(name, error);
+    }
     PendingFile pending(write_path);
     {
+      errno = 0;
       std::ofstream out(write_path, std::ios::binary | std::ios::trunc);
-      if (!out) FailCantWrite(name);
+      if (!out) FailSystem(name, errno != 0 ? errno : EIO);
       WriteWorkbookFile(out);
+      errno = 0;
       out.close();
-      if (!out) FailCantWrite(name);
+      if (!out) FailSystem(name, errno != 0 ? errno : EIO);
     }
     if (write_path != final_path) {
       std::error_code ec;
       fs::rename(write_path, final_path, ec);
-      if (ec) FailCantWrite(name);
+      if (ec) FailSystem(name, ec.value());
     }
     pending.Keep();
   }
@@ -502,20 +521,14 @@ int XlsDocument::FormatListCount() { return LoadedWorkbook().Globals().XF().Coun
 
 int XlsDocument::FontListCount() { return LoadedWorkbook().Globals().Fonts().Count(); }
 
+// Entries 1 to 56 here are 0 to 55 in the globals, whose palette (the
+// record's, or the default table) refuses other numbers with its own texts.
 uint32_t XlsDocument::GetColorPalette(int index) {
-  Workbook& workbook = LoadedWorkbook();
-  if (index < 1 || index > kPaletteEntries) {
-    throw XlsError(messages::Format(messages::kIndexOutOfRange, {std::to_string(index), "ColorPalette", "1", "56"}));
-  }
-  return workbook.Globals().GetColorPalette(index - 1);
+  return LoadedWorkbook().Globals().GetColorPalette(PaletteEntry(index));
 }
 
 void XlsDocument::SetColorPalette(int index, uint32_t color) {
-  Workbook& workbook = LoadedWorkbook();
-  if (index < 1 || index > kPaletteEntries) {
-    throw XlsError(messages::Format(messages::kIndexOutOfRange, {std::to_string(index), "ColorPalette", "1", "56"}));
-  }
-  workbook.Globals().SetColorPalette(index - 1, color);
+  LoadedWorkbook().Globals().SetColorPalette(PaletteEntry(index), color);
   MarkModified();
 }
 

@@ -139,6 +139,150 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   bool Options1904Dates() const override;
   void SetOptions1904Dates(bool value) override;
 
+  // Sheets, cells and layout beyond the export road (xls_document_sheets.cpp,
+  // xls_document_merges.cpp, xls_document_panes.cpp).
+  // Empties the active sheet (cells, rows, columns, merges, ...) keeping its
+  // name, window and print settings. Needs a worksheet.
+  void ClearSheet() override;
+  // Deletes sheet `sheet`; the last sheet of a workbook, and any sheet of a
+  // workbook with macros, is refused. The active tab stays on a valid sheet
+  // and the facade's active sheet moves with the sheets that follow.
+  void DeleteSheet(int sheet) override;
+  // Merges the rectangle (corners in any order); a range meeting an existing
+  // merged range is refused with "Merged ranges can't overlap", and a
+  // single cell changes nothing.
+  void MergeCells(int row1, int col1, int row2, int col2) override;
+  // Unmerges every merged range that meets the rectangle.
+  void UnMergeCells(int row1, int col1, int row2, int col2) override;
+  int CellMergedListCount() override;
+  // Merged range `index` (0-based, in file order).
+  void GetCellMergedList(int index, int& row1, int& col1, int& row2, int& col2) override;
+  // Widens the rectangle to the merged range holding its first cell; false
+  // (rectangle unchanged) when that cell is not merged.
+  bool GetCellMergedBounds(int& row1, int& col1, int& row2, int& col2) override;
+  // Freezes the first `rows` rows and `cols` columns; 0, 0 unfreezes.
+  void FreezePanes(int rows, int cols) override;
+  void GetFrozenPanes(int& rows, int& cols) override;
+  // Splits the window at the offsets (1/20 point); 0, 0 removes the split.
+  void SplitWindow(int x_offset, int y_offset) override;
+  void GetSplitWindow(int& x_offset, int& y_offset) override;
+  // 0 visible, 1 hidden, 2 very hidden (others fail). Hiding the sheet the
+  // workbook opens on leaves a file the save refuses until another is selected.
+  int ActiveSheetVisibility() const override;
+  void SetActiveSheetVisibility(int visibility) override;
+  // The CODENAME of the active sheet; empty without one.
+  std::string ActiveSheetCodeName() const override;
+  // GetCellValueX; kept as its own name for callers of the two-step API.
+  CellValue GetCellValueX2(int row, int col) override;
+  // SetCellValueX; the same store under the two-step API's name.
+  void AssignCellValueX2(int row, int col, const CellValue& value) override;
+  // The 1-based place of the cell at `col` among its row's cells; 0 without one.
+  int ColIndex(int row, int col) override;
+
+  // Rows and columns (xls_document_layout.cpp). Widths in 1/256 of a
+  // character, heights in 1/20 point, as the file keeps them.
+  int ColumnWidthHiddenIsZero(int column) override;
+  int RowHeightHiddenIsZero(int row) override;
+  // The XF must be in the XF list.
+  void SetColumnFormat(int column, int xf) override;
+  void SetRowFormat(int row, int xf) override;
+  // True unless the row has a height of its own.
+  bool AutoRowHeight(int row) override;
+  void SetAutoRowHeight(int row, bool value) override;
+  // Levels 0 to 7.
+  int GetRowOutlineLevel(int row) override;
+  void SetRowOutlineLevel(int row, int level) override;
+  int GetColOutlineLevel(int column) override;
+  void SetColOutlineLevel(int column, int level) override;
+  // A horizontal break below row `row` (1 to 65535), a vertical one right of
+  // column `column` (1 to 255); at most 1026 of each kind a sheet.
+  void InsertHPageBreak(int row) override;
+  void InsertVPageBreak(int column) override;
+  // Deleting a break that is not there changes nothing.
+  void DeleteHPageBreak(int row) override;
+  void DeleteVPageBreak(int column) override;
+  bool HasHPageBreak(int row) override;
+  bool HasVPageBreak(int column) override;
+  // Replaces the horizontal breaks by one before each row that would carry
+  // a page past `page_height` (1/20 point) of visible rows, up to MaxRow.
+  void MakePageBreaks(int page_height) override;
+
+  // Sheet and print settings of the active sheet (xls_document_settings.cpp).
+  // Getters on a sheet that is no worksheet give the defaults; setters fail
+  // there, and fail with "The sheet has no record to keep the setting "%s""
+  // when the sheet lacks the record the value lives in.
+  bool ShowGridLines() override;
+  void SetShowGridLines(bool value) override;
+  bool ShowGridHeaders() override;
+  void SetShowGridHeaders(bool value) override;
+  bool PrintGridLines() override;
+  void SetPrintGridLines(bool value) override;
+  // Percent, 10 to 400.
+  int SheetZoom() override;
+  void SetSheetZoom(int zoom) override;
+  std::string PageHeader() override;
+  void SetPageHeader(const std::string& text) override;
+  std::string PageFooter() override;
+  void SetPageFooter(const std::string& text) override;
+  PageMargins Margins() override;
+  // Each margin 0 to 49 inches.
+  void SetMargins(const PageMargins& margins) override;
+  // 1/256 of a character, as ColumnWidth.
+  int DefaultColWidth() override;
+  void SetDefaultColWidth(int width) override;
+  // 1/20 point, as RowHeight.
+  int DefaultRowHeight() override;
+  void SetDefaultRowHeight(int height) override;
+  int PrintScale() override;
+  void SetPrintScale(int value) override;
+  bool PrintToFit() override;
+  void SetPrintToFit(bool value) override;
+  int PrintNumberOfHorizontalPages() override;
+  void SetPrintNumberOfHorizontalPages(int value) override;
+  int PrintNumberOfVerticalPages() override;
+  void SetPrintNumberOfVerticalPages(int value) override;
+  int PrintPaperSize() override;
+  void SetPrintPaperSize(int value) override;
+  int PrintCopies() override;
+  void SetPrintCopies(int value) override;
+  int PrintOptions() override;
+  void SetPrintOptions(int value) override;
+  bool PrintHCentered() override;
+  void SetPrintHCentered(bool value) override;
+  bool PrintVCentered() override;
+  void SetPrintVCentered(bool value) override;
+  bool OutlineSummaryRowsBelowDetail() override;
+  void SetOutlineSummaryRowsBelowDetail(bool value) override;
+  bool OutlineSummaryColsRightOfDetail() override;
+  void SetOutlineSummaryColsRightOfDetail(bool value) override;
+
+  // Workbook options. R1C1 is kept by each worksheet: reading asks the
+  // active one, writing sets every worksheet that keeps it.
+  bool OptionsR1C1() override;
+  void SetOptionsR1C1(bool value) override;
+  bool OptionsPrecisionAsDisplayed() const override;
+  void SetOptionsPrecisionAsDisplayed(bool value) override;
+  bool OptionsSaveExternalLinkValues() const override;
+  void SetOptionsSaveExternalLinkValues(bool value) override;
+  bool IsXltTemplate() const override;
+  // The next save marks every formula for recalculation when the file opens.
+  void InvalidateFormulas() override;
+
+  // Not offered (xls_document_unsupported.cpp): each fails with its fixed
+  // message ("Auto-fit is not supported", "Pictures are not supported",
+  // "The clipboard is not supported", "Refreshing chart ranges is not
+  // supported"); RefreshPivotTables does nothing, as the API defines it.
+  void AutofitRow(int row1, int row2) override;
+  void AutofitCol(int col1, int col2) override;
+  void AutofitRowsOnWorkbook() override;
+  int GetPicturesCount() override;
+  void AddImage(int row, int col, const std::vector<uint8_t>& picture) override;
+  void DeleteImage(int index) override;
+  void CopyToClipboard() override;
+  void PasteFromClipboard(int row, int col) override;
+  void RefreshChartRanges() override;
+  void RefreshPivotTables() override;
+
   bool allow_overwriting_files() const { return allow_overwriting_files_; }
   void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
   bool is_file_modified() const { return is_file_modified_.load(std::memory_order_relaxed); }

@@ -50,4 +50,9 @@ void BoundSheetList::SetSheetName(int index, const std::u16string& name) {
   bound_sheets_.AdaptSize(record.SetSheetName(valid));
 }
 
+void BoundSheetList::Delete(int index) {
+  sheet_names_.DeleteSheet(Sheet(index).SheetName());
+  bound_sheets_.Delete(index);
+}
+
 }  // namespace xls::model

@@ -35,6 +35,9 @@ class BoundSheetList {
   // and changes nothing) and rebuilds the record.
   void SetSheetName(int index, const std::u16string& name);
 
+  // Removes sheet `index` and its name (sheet deletion).
+  void Delete(int index);
+
   const SheetNameList& SheetNames() const { return sheet_names_; }
   const biff::BaseRecordList& Records() const { return bound_sheets_; }
 

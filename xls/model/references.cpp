@@ -12,6 +12,8 @@ namespace xls::model {
 namespace {
 
 constexpr int kRefSize = 6;
+// Sheet numbers from here up mark a deleted sheet (or none): they never move.
+constexpr uint16_t kDeletedSheet = 0xFFFE;
 
 }  // namespace
 
@@ -49,6 +51,21 @@ void References::AddExternSheet(const biff::BaseRecord& record) {
     refs.push_back(ExternRef{GetU16(ref), GetU16(ref + 2), GetU16(ref + 4)});
   }
   extern_refs_.insert(extern_refs_.end(), refs.begin(), refs.end());
+}
+
+void References::ShiftSheets(int position, int delta) {
+  if (local_sup_book_ < 0 || delta == 0) return;
+  biff::SupBookRecord* local = SupBook(local_sup_book_);
+  local->SetSheetCount(static_cast<uint16_t>(std::max(0, local->SheetCount() + delta)));
+  auto shift = [&](uint16_t& sheet) {
+    if (sheet >= kDeletedSheet || sheet < position) return;
+    sheet = static_cast<uint16_t>(std::max(0, sheet + delta));
+  };
+  for (ExternRef& ref : extern_refs_) {
+    if (ref.SupBookRecord != local_sup_book_) continue;
+    shift(ref.FirstSheet);
+    shift(ref.LastSheet);
+  }
 }
 
 int64_t References::ExternSheetSize() const {

@@ -43,11 +43,25 @@ class References {
   int LocalSupBook() const { return local_sup_book_; }
   const std::vector<ExternRef>& ExternRefs() const { return extern_refs_; }
 
+  // Sheets `position` and after (0-based) move by `delta`: the local
+  // SUPBOOK's sheet count changes by `delta`, and every reference of the
+  // local SUPBOOK to such a sheet moves with it (the deleted-sheet markers
+  // 0xFFFE and 0xFFFF stay). A negative `delta` is for sheets deleted just
+  // before `position`; references to the deleted sheets themselves are the
+  // caller's to settle first. Other SUPBOOKs' references are left alone.
+  void ShiftSheets(int position, int delta);
+
   // Writes each SUPBOOK with its EXTERNNAME records, then the EXTERNSHEET table.
   void SaveToStream(ByteWriter& data_stream) const;
   int64_t TotalSize() const;
   // Bytes of the EXTERNSHEET table alone (0 when it holds no reference).
   int64_t ExternSheetSize() const;
+
+  // Sheet deletion: the local SUPBOOK counts the `sheet_count` sheets left;
+  // references of the local workbook that name only sheet `index` become
+  // deleted-sheet references (0xFFFF), ranges of sheets lose it, later
+  // sheets move down.
+  void DeleteSheet(int index, int sheet_count);
 
  private:
   void SaveExternSheet(ByteWriter& data_stream) const;

@@ -29,6 +29,10 @@ void Sheet::SetSelected(bool value) {
 
 std::string Sheet::CodeName() const { return code_name_ != nullptr ? code_name_->Name() : std::string(); }
 
+void Sheet::SetCodeName(std::string_view name) {
+  code_name_ = name.empty() ? nullptr : biff::CodeNameRecord::CreateNew(name);
+}
+
 void Sheet::CheckLoaded() const {
   if (bof_ == nullptr || eof_ == nullptr) throw XlsError(std::string(messages::kSectionNotLoaded));
 }
@@ -123,6 +127,12 @@ void Sheet::LoadKeptRecords(ByteReader& data_stream, biff::RecordHeader& record_
   records.Clear();
   SectionRoutes routes;
   routes.otherwise = [&records](std::unique_ptr<biff::BaseRecord> record) { records.Add(std::move(record)); };
+  // A STRING record writes nothing by itself (a worksheet's formula writes
+  // its text result); here no formula owns it, so it is kept as a plain
+  // record that writes itself as loaded.
+  routes.by_id[biff::kIdString] = [&records](std::unique_ptr<biff::BaseRecord> record) {
+    records.Add(std::make_unique<biff::BaseRecord>(static_cast<const biff::BaseRecord&>(*record)));
+  };
   ReadSection(data_stream, record_header, sst, routes);
   bof_ = std::move(first);
 }

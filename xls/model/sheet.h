@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "xls/biff/dimensions.h"
 #include "xls/model/base_section.h"
@@ -55,6 +56,8 @@ class Sheet : public BaseSection {
 
   // The CODENAME record's name (empty without one), as UTF-8.
   std::string CodeName() const;
+  // Replaces the CODENAME record by one holding `name`; an empty name removes it.
+  void SetCodeName(std::string_view name);
 
   // The sheet's DIMENSIONS as loaded.
   const biff::Dimensions& original_dimensions() const { return original_dimensions_; }

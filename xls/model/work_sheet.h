@@ -51,6 +51,9 @@ class WorkSheet : public Sheet {
   ColInfoList& columns() { return columns_; }
   biff::BaseRecordList& misc_records1() { return *misc_records1_; }
   biff::BaseRecordList& misc_records2() { return *misc_records2_; }
+  // Merged cells and conditional formats in file order (see merged_cells.h).
+  biff::BaseRecordList& ranges() { return *ranges_; }
+  const biff::BaseRecordList& ranges() const { return *ranges_; }
 
   int DefRowHeight() const { return def_row_height_; }
   int DefColWidth() const { return def_col_width_; }
@@ -129,6 +132,22 @@ class WorkSheet : public Sheet {
   void SetOutlineSummaryColsRightOfDetail(bool value);
   bool OutlineAutomaticStyles() const;
   void SetOutlineAutomaticStyles(bool value);
+
+  // Removes the cells, rows, columns, merged ranges, conditional formats,
+  // hyperlinks, notes, drawings and page breaks; keeps the window, print
+  // and outline settings (work_sheet_clear.cpp).
+  void ClearContents();
+  // Page breaks (see page_breaks.h).
+  biff::BaseRecordList& h_page_breaks() { return *h_page_breaks_; }
+  biff::BaseRecordList& v_page_breaks() { return *v_page_breaks_; }
+  // Default sizes (work_sheet_defaults.cpp): width in 1/256 of a character,
+  // height in 1/20 point. Setting writes DEFCOLWIDTH (whole characters) and
+  // STANDARDWIDTH, or DEFAULTROWHEIGHT, where the sheet has them, and returns
+  // false when it has none to keep the value.
+  bool SetDefColWidth(int width);
+  bool SetDefRowHeight(int height);
+  // REFMODE; false when the sheet has none.
+  bool SetR1C1(bool value);
 
  private:
   void SetHeaderFooterText(biff::PageHeaderFooterRecord* record, const std::string& text);

@@ -9,6 +9,7 @@
 #include "xls/biff/font_record.h"
 #include "xls/biff/format_record.h"
 #include "xls/biff/label_records.h"
+#include "xls/biff/name_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 #include "xls/biff/sup_book_record.h"
@@ -250,6 +251,22 @@ int WorkbookGlobals::AddBoundSheet(uint16_t option_flags, const std::string& nam
 
 int WorkbookGlobals::InsertBoundSheet(int before, uint16_t option_flags, const std::string& name) {
   return bound_sheets_.InsertNew(before, option_flags, Utf8ToUtf16(name));
+}
+
+void WorkbookGlobals::ShiftSheetReferences(int position, int delta) {
+  if (position < 0 || position + delta < 0 || position > 0xFFFD) {
+    throw XlsError(messages::Format(messages::kInvalidSheetNumber,
+                                    {std::to_string(position + 1), "1", std::to_string(SheetCount() + 1)}));
+  }
+  if (delta == 0) return;
+  references_.ShiftSheets(position, delta);
+  // A name's scope counts sheets from 1.
+  for (int i = 0; i < names_.Count(); ++i) {
+    auto* name = dynamic_cast<biff::NameRecord*>(names_[i]);
+    if (name == nullptr) continue;
+    const int scope = name->SheetScope();
+    if (scope != 0 && scope - 1 >= position) name->SetSheetScope(static_cast<uint16_t>(scope + delta));
+  }
 }
 
 int WorkbookGlobals::ActiveSheet() const { return window1_ != nullptr ? window1_->ActiveSheet() : 0; }

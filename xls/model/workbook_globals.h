@@ -68,6 +68,26 @@ class WorkbookGlobals : public BaseSection {
   int AddBoundSheet(uint16_t option_flags, const std::string& name);
   // The same, inserted before sheet `before` (0 to SheetCount()).
   int InsertBoundSheet(int before, uint16_t option_flags, const std::string& name);
+  // What refers to sheets by number follows sheets `position` and after
+  // (0-based) when they move by `delta`: the external references of this
+  // workbook (References::ShiftSheets) and the sheet scope of defined names.
+  // Inserting n sheets at p calls (p, n); deleting n sheets at p calls
+  // (p + n, -n) once references to the deleted sheets are settled. A
+  // position or shift that leaves the sheet numbers fails with
+  // "Sheet number "%d" invalid. Must be between %d and %d".
+  void ShiftSheetReferences(int position, int delta);
+
+  // Deletion of sheet `index` (0 to SheetCount() - 1), checked before
+  // anything changes: a workbook with macros fails with "Can't delete a
+  // sheet on a file containing macros", its last sheet with "Can't delete
+  // the last sheet of a workbook", and a name of the sheet's own that has the
+  // text of a workbook-wide name with "Can't delete the sheet: one of its
+  // names is also a workbook name". The BOUNDSHEET goes; references shift
+  // (References::DeleteSheet); names of later sheets follow them; the
+  // sheet's own names become hidden workbook-wide names (their references to
+  // the sheet now read as deleted), so that every name keeps its number; the
+  // active and first visible tabs stay on valid sheets.
+  void DeleteSheet(int index);
 
   // Active sheet and first visible tab of WINDOW1 (0 and no-ops without one).
   int ActiveSheet() const;

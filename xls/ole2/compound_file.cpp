@@ -10,6 +10,7 @@
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
 #include "xls/ole2/chain_guard.h"
+#include "xls/ole2/mini_stream_plan.h"
 #include "xls/ole2/one_dir_entry.h"
 
 namespace xls::ole2 {
@@ -296,19 +297,26 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   const uint32_t sector_size = header_->SectorSize();
   const uint32_t cutoff = header_->ulMiniSectorCutoff();
   const std::u16string target_name = Utf8ToUtf16(o_stream_name);
+  const MiniStreamPlan mini_plan = PlanMiniStream(tree, target_name);
   std::vector<uint8_t> dir_sector(sector_size);
   std::vector<uint8_t> data(sector_size);
 
   // The header's block: written last, when the FAT is known.
   WriteFill(out, 0, sector_size);
 
-  // Copies the chain from `src` covering `size` bytes to consecutive output sectors.
-  auto copy_chain = [&](uint32_t src, uint64_t size) {
+  // Copies the chain from `src` covering `size` bytes to consecutive output
+  // sectors; for the mini stream, with the mini sectors that hold no live
+  // stream zeroed.
+  const uint32_t mini_size = header_->MiniSectorSize();
+  auto copy_chain = [&](uint32_t src, uint64_t size, bool mini_stream) {
     uint64_t copied = 0;
     ChainGuard guard(fat_->Count());
     while (src != kEndOfChain && copied < size) {
       guard.Visit(src);
       ReadSector(src, data.data());
+      for (uint32_t at = 0; mini_stream && at < sector_size; at += mini_size) {
+        if (!mini_plan.Live((copied + at) / mini_size)) std::fill_n(data.begin() + at, mini_size, 0);
+      }
       const uint32_t out_sect = static_cast<uint32_t>(new_fat->Count());
       WriteBytes(out, data.data(), data.size());
       XlsAssert(TellOut(out) == header_->SectToStPos(out_sect + 1, start), messages::kNewStreamIoError.data());
@@ -355,9 +363,18 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
       }
       // The root's chain is the mini stream; small streams live inside it.
       if (type != STGTY_ROOT && !(type == STGTY_STREAM && size >= cutoff)) continue;
-      const uint32_t src = Ole2Directory::GetSectStart(dir_sector, pos);
+      uint32_t src = Ole2Directory::GetSectStart(dir_sector, pos);
+      uint64_t copy_size = size;
+      if (type == STGTY_ROOT) {
+        copy_size = mini_plan.Size();
+        if (copy_size != size) Ole2Directory::SetSize(dir_sector, pos, static_cast<uint32_t>(copy_size));
+        if (copy_size == 0) {
+          Ole2Directory::SetSectStart(dir_sector, pos, kEndOfChain);
+          continue;
+        }
+      }
       if (src != kEndOfChain) Ole2Directory::SetSectStart(dir_sector, pos, static_cast<uint32_t>(new_fat->Count()));
-      copy_chain(src, size);
+      copy_chain(src, copy_size, type == STGTY_ROOT);
     }
     if (target_pos >= 0) dir_start_pos_ = TellOut(out) + target_pos;
     const uint32_t out_sect = static_cast<uint32_t>(new_fat->Count());
@@ -373,24 +390,20 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   }
   if (!found) ThrowInvalidOperation("");
 
-  // The MiniFAT, unchanged (a small target stream's mini sectors stay allocated, unused).
-  int64_t previous_mini_fat_sector = -1;
-  uint32_t mini_fat_sect = header_->sectMiniFatStart();
-  ChainGuard mini_fat_guard(fat_->Count());
-  // Some writers mark a missing MiniFAT with FREESECT instead of ENDOFCHAIN.
-  while (mini_fat_sect != kEndOfChain && mini_fat_sect != kFreeSect) {
-    mini_fat_guard.Visit(mini_fat_sect);
-    ReadSector(mini_fat_sect, data.data());
+  // The MiniFAT of the live small streams.
+  const std::vector<uint32_t>& mini_entries = mini_plan.Entries();
+  const size_t per_sector = sector_size / 4;
+  const size_t mini_fat_sectors = (mini_entries.size() + per_sector - 1) / per_sector;
+  header_->SetSectMiniFatStart(mini_fat_sectors > 0 ? static_cast<uint32_t>(new_fat->Count()) : kEndOfChain);
+  header_->SetCsectMiniFat(static_cast<uint32_t>(mini_fat_sectors));
+  for (size_t i = 0; i < mini_fat_sectors; ++i) {
+    for (size_t e = 0; e < per_sector; ++e) {
+      const size_t index = i * per_sector + e;
+      PutU32(data.data() + 4 * e, index < mini_entries.size() ? mini_entries[index] : kFreeSect);
+    }
     const uint32_t out_sect = static_cast<uint32_t>(new_fat->Count());
     WriteBytes(out, data.data(), data.size());
-    new_fat->Add(kEndOfChain);
-    if (previous_mini_fat_sector < 0) {
-      header_->SetSectMiniFatStart(out_sect);
-    } else {
-      new_fat->SetEntry(static_cast<uint32_t>(previous_mini_fat_sector), out_sect);
-    }
-    previous_mini_fat_sector = out_sect;
-    mini_fat_sect = fat_->GetNextSector(mini_fat_sect);
+    new_fat->Add(i + 1 < mini_fat_sectors ? out_sect + 1 : kEndOfChain);
   }
 
   fat_ = std::move(new_fat);
@@ -402,6 +415,29 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   prepared_for_write_ = true;
   dir_->SetSectStart(static_cast<uint32_t>(fat_->Count()));
   dir_->ulSize = 0;
+}
+
+MiniStreamPlan Ole2File::PlanMiniStream(const std::vector<OneDirEntry>& tree, std::u16string_view target_name) {
+  // The small streams that stay: neither deleted nor the stream being
+  // replaced (the first stream of that name, as the copy decides).
+  const uint32_t cutoff = header_->ulMiniSectorCutoff();
+  std::vector<SmallStream> streams;
+  bool target_seen = false;
+  size_t entry_no = 0;
+  WalkDirectory([&](std::span<const uint8_t> sector) {
+    for (size_t pos = 0; pos + kDirEntrySize <= sector.size(); pos += kDirEntrySize, ++entry_no) {
+      if (!tree.empty() && (entry_no >= tree.size() || tree[entry_no].deleted)) continue;
+      if (Ole2Directory::GetType(sector, pos) != STGTY_STREAM) continue;
+      if (!target_seen && Ole2Directory::NamesEqual(Ole2Directory::GetName(sector, pos), target_name)) {
+        target_seen = true;
+        continue;
+      }
+      const uint32_t size = Ole2Directory::GetSize(sector, pos);
+      if (size < cutoff) streams.push_back({Ole2Directory::GetSectStart(sector, pos), size});
+    }
+    return true;
+  });
+  return MiniStreamPlan(mini_fat_->Entries(), streams, header_->MiniSectorSize(), root_->ulSize);
 }
 
 void Ole2File::WriteRaw(const void* buffer, size_t count) {

@@ -12,7 +12,8 @@
 //
 // Reading: open, SelectStream("Workbook"), then ReadMem (ByteReader).
 // Writing: PrepareForWrite(out, "Workbook", {}) copies every other stream and
-// storage to `out`; the new stream is then written straight to `out` through
+// storage to `out` (the mini stream and MiniFAT holding only the small
+// streams that stay; freed mini sectors zeroed); the new stream is then written straight to `out` through
 // WriteRaw (ByteWriter); Close() -- or the destructor, which never throws --
 // appends the FAT (and DIFAT) and writes the directory entry and the header.
 //
@@ -33,7 +34,9 @@
 #include "xls/ole2/ole2_directory.h"
 #include "xls/ole2/ole2_fat.h"
 #include "xls/ole2/ole2_header.h"
+#include "xls/ole2/mini_stream_plan.h"
 #include "xls/ole2/ole2_mini_fat.h"
+#include "xls/ole2/one_dir_entry.h"
 #include "xls/ole2/sector_buffer.h"
 
 namespace xls::ole2 {
@@ -116,6 +119,9 @@ class Ole2File final : public ByteReader, public ByteWriter {
   void CopyForWrite(std::ostream& out_stream, std::string_view o_stream_name,
                     const std::vector<std::string>& delete_storages);
   void CheckStreamChain();
+  // Which mini sectors the copy keeps: those of the small streams that are
+  // neither deleted (per `tree`, empty when nothing is) nor `target_name`.
+  MiniStreamPlan PlanMiniStream(const std::vector<OneDirEntry>& tree, std::u16string_view target_name);
   void CheckSector(uint32_t sect) const;
   void ReadSector(uint32_t sect, uint8_t* out) const;
   void CheckNotPrepared() const;

@@ -77,6 +77,7 @@ uint32_t Ole2Header::FulMiniSectorCutoff() const { return Field32(kMiniSectorCut
 uint32_t Ole2Header::sectMiniFatStart() const { return Field32(kSectMiniFatStartOfs); }
 void Ole2Header::SetSectMiniFatStart(uint32_t value) { SetField32(kSectMiniFatStartOfs, value); }
 uint32_t Ole2Header::csectMiniFat() const { return Field32(kCsectMiniFatOfs); }
+void Ole2Header::SetCsectMiniFat(uint32_t value) { SetField32(kCsectMiniFatOfs, value); }
 uint32_t Ole2Header::sectDifStart() const { return Field32(kSectDifStartOfs); }
 void Ole2Header::SetSectDifStart(uint32_t value) { SetField32(kSectDifStartOfs, value); }
 uint32_t Ole2Header::csectDif() const { return Field32(kCsectDifOfs); }

@@ -54,6 +54,7 @@ class Ole2Header {
   uint32_t sectMiniFatStart() const;
   void SetSectMiniFatStart(uint32_t value);
   uint32_t csectMiniFat() const;
+  void SetCsectMiniFat(uint32_t value);
   uint32_t sectDifStart() const;
   void SetSectDifStart(uint32_t value);
   uint32_t csectDif() const;

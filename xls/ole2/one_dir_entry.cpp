@@ -71,22 +71,27 @@ class Tree {
     }
   }
 
-  // Repairs every link reachable from the root, each entry once.
+  // Repairs every link reachable from the root, each entry once. A link to
+  // an entry already reached (a loop, or one that a repair closed, such as a
+  // sibling that now points at itself) is cut: a reader would go round it.
   void Repair() {
-    std::vector<bool> seen(e_.size(), false);
+    std::vector<bool> reached(e_.size(), false);
     std::vector<int32_t> todo = {0};
+    reached[0] = true;
     while (!todo.empty()) {
       const int32_t s = todo.back();
       todo.pop_back();
-      if (seen[static_cast<size_t>(s)]) continue;
-      seen[static_cast<size_t>(s)] = true;
       OneDirEntry& entry = At(s);
       for (int32_t* link : {&entry.left_sid, &entry.right_sid, &entry.child_sid}) {
         FixLink(*link);
-        if (*link >= 0) {
-          At(*link);  // in range
-          todo.push_back(*link);
+        if (*link < 0) continue;
+        At(*link);  // in range
+        if (reached[static_cast<size_t>(*link)]) {
+          *link = -1;
+          continue;
         }
+        reached[static_cast<size_t>(*link)] = true;
+        todo.push_back(*link);
       }
     }
   }

@@ -2,22 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "xls/common/xls_error.h"
 
 namespace xls::ole2 {
 
 void ReadAt(std::istream& stream, int64_t stream_end, int64_t pos, uint8_t* out, size_t count) {
+  // A cut file must not pass for a whole one: zeros made up past its end can
+  // read as a workbook. Every block read lies wholly inside the data.
+  if (pos < 0 || pos > stream_end || static_cast<int64_t>(count) > stream_end - pos) ThrowFileInvalid();
+  stream.clear();
   size_t got = 0;
-  if (pos >= 0 && pos < stream_end) {
-    const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), stream_end - pos));
-    stream.clear();
-    if (stream.seekg(pos)) {
-      stream.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(wanted));
-      got = static_cast<size_t>(std::max<std::streamsize>(stream.gcount(), 0));
-    }
-    stream.clear();
+  if (stream.seekg(pos)) {
+    stream.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+    got = static_cast<size_t>(std::max<std::streamsize>(stream.gcount(), 0));
   }
-  // A file cut short reads as zeros past its end.
-  if (got < count) std::memset(out + got, 0, count - got);
+  stream.clear();
+  if (got < count) ThrowFileInvalid();
 }
 
 SectorBuffer::SectorBuffer(const Ole2Header& header, std::istream* data_stream)

@@ -35,7 +35,8 @@ class SectorBuffer {
 };
 
 // Reads `count` bytes at stream position `pos` of `stream`, whose data ends at
-// `stream_end`; bytes past the end come back as zeros.
+// `stream_end`; a block that does not lie wholly inside the data (a cut file)
+// throws "Error reading Excel records. File invalid".
 void ReadAt(std::istream& stream, int64_t stream_end, int64_t pos, uint8_t* out, size_t count);
 
 }  // namespace xls::ole2

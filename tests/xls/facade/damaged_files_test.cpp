@@ -68,7 +68,9 @@ TEST(DamagedFiles, TruncatedFilesGiveAnEngineError) {
                        size_t{1024}, bytes.size() / 2, bytes.size() - 512, bytes.size() - 1}) {
       if (cut >= bytes.size()) continue;
       const std::string what = file.filename().string() + " cut at " + std::to_string(cut);
-      LoadAndSave(bytes.substr(0, cut), what);
+      // A compound file is whole sectors: any cut loses part of one, and the
+      // engine must say so rather than read a workbook out of what is left.
+      EXPECT_NE(LoadAndSave(bytes.substr(0, cut), what), "") << what << " loaded";
     }
   }
 }

@@ -280,8 +280,8 @@ TEST_F(FacadeTest, PaletteEntriesAreNumberedFromOne) {
   document_.SetColorPalette(2, 0x123456);
   EXPECT_EQ(document_.GetColorPalette(2), 0x123456u);
   for (int bad : {0, 57}) {
-    EXPECT_THAT(ErrorOf([&] { document_.GetColorPalette(bad); }), ::testing::HasSubstr("ColorPalette"));
-    EXPECT_THAT(ErrorOf([&] { document_.SetColorPalette(bad, 1); }), ::testing::HasSubstr("ColorPalette"));
+    EXPECT_THAT(ErrorOf([&] { document_.GetColorPalette(bad); }), ::testing::HasSubstr("Palette Color Index"));
+    EXPECT_THAT(ErrorOf([&] { document_.SetColorPalette(bad, 1); }), ::testing::HasSubstr("Too many entries"));
   }
   EXPECT_EQ(document_.GetUsedPaletteColors().size(), 57u);
 }

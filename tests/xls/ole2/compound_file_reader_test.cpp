@@ -204,7 +204,7 @@ std::vector<uint8_t> FatFirstFile(const std::vector<uint8_t>& data) {
   return f;
 }
 
-TEST(CompoundFileReader, AFileCutShortReadsZerosPastItsEnd) {
+TEST(CompoundFileReader, AFileCutShortIsRefused) {
   const std::vector<uint8_t> data = Bytes(4096, 9);
   auto bytes = FatFirstFile(data);
   {
@@ -213,13 +213,20 @@ TEST(CompoundFileReader, AFileCutShortReadsZerosPastItsEnd) {
     file.SelectStream("Workbook");
     EXPECT_EQ(ReadAll(file, 300), data);
   }
-  bytes.resize(512 * 3 + 1000);
-  std::istringstream in(ToString(bytes));
-  Ole2File file(in);
-  file.SelectStream("Workbook");
-  std::vector<uint8_t> expected(data.begin(), data.begin() + 1000);
-  expected.resize(4096, 0);
-  EXPECT_EQ(ReadAll(file, 300), expected);
+  // Cut inside the stream's sectors, and by one byte of the last sector: the
+  // zeros a reader would make up past the end are no part of the file.
+  for (size_t size : {size_t{512 * 3 + 1000}, bytes.size() - 1}) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    std::istringstream in(ToString(cut));
+    try {
+      Ole2File file(in);
+      file.SelectStream("Workbook");
+      ReadAll(file, 300);
+      ADD_FAILURE() << "a file cut at " << size << " was read";
+    } catch (const XlsError& e) {
+      EXPECT_STREQ(e.what(), "Error reading Excel records. File invalid");
+    }
+  }
 }
 
 }  // namespace

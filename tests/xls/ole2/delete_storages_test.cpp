@@ -23,6 +23,31 @@ OneDirEntry E(const char16_t* name, int32_t left, int32_t right, int32_t child, 
   return OneDirEntry(name, left, right, child, color);
 }
 
+// Every entry left is reached from the root exactly once, and no link points
+// at a deleted entry or out of the list.
+void ExpectProperTree(const std::vector<OneDirEntry>& entries) {
+  std::vector<int> reached(entries.size(), 0);
+  std::vector<int32_t> todo = {0};
+  reached[0] = 1;
+  while (!todo.empty()) {
+    const OneDirEntry& entry = entries[static_cast<size_t>(todo.back())];
+    todo.pop_back();
+    for (int32_t link : {entry.left_sid, entry.right_sid, entry.child_sid}) {
+      if (link < 0) continue;
+      ASSERT_LT(static_cast<size_t>(link), entries.size());
+      EXPECT_FALSE(entries[static_cast<size_t>(link)].deleted) << "link to deleted entry " << link;
+      if (++reached[static_cast<size_t>(link)] > 1) {
+        ADD_FAILURE() << "entry " << link << " reached twice";
+        return;
+      }
+      todo.push_back(link);
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(reached[i], entries[i].deleted ? 0 : 1) << "entry " << i;
+  }
+}
+
 TEST(DeleteEntries, LeafAndSingleSiblingCases) {
   // root -> B; B.left = A; B.right = C; A and C leaves.
   std::vector<OneDirEntry> t = {E(u"Root", -1, -1, 2), E(u"A", -1, -1, -1), E(u"B", 1, 3, -1), E(u"C", -1, -1, -1)};
@@ -48,6 +73,7 @@ TEST(DeleteEntries, LeftmostOfTheRightSubtreeTakesThePlace) {
   EXPECT_EQ(t[3].left_sid, 1);   // takes B's left
   EXPECT_EQ(t[3].right_sid, 4);  // and B's right
   EXPECT_EQ(t[4].left_sid, 6);   // C's former right subtree moves to D's left
+  ExpectProperTree(t);
 
   // When the heir is the right child itself it keeps its own right link.
   std::vector<OneDirEntry> u = {E(u"Root", -1, -1, 2), E(u"A", -1, -1, -1), E(u"B", 1, 3, -1), E(u"C", -1, 4, -1),
@@ -56,6 +82,7 @@ TEST(DeleteEntries, LeftmostOfTheRightSubtreeTakesThePlace) {
   EXPECT_EQ(u[0].child_sid, 3);
   EXPECT_EQ(u[3].left_sid, 1);
   EXPECT_EQ(u[3].right_sid, 4);
+  ExpectProperTree(u);
 }
 
 TEST(DeleteEntries, SubtreesGoAlongAndLoopsFail) {
@@ -66,15 +93,20 @@ TEST(DeleteEntries, SubtreesGoAlongAndLoopsFail) {
   EXPECT_TRUE(t[1].deleted && t[2].deleted && t[3].deleted);
   EXPECT_FALSE(t[4].deleted);
   EXPECT_EQ(t[0].child_sid, 4);
+  ExpectProperTree(t);
 
   std::vector<OneDirEntry> loop = {E(u"Root", -1, -1, 1), E(u"S", -1, 2, -1), E(u"T", 1, -1, -1)};
   std::vector<OneDirEntry> outside = {E(u"Root", -1, -1, 1), E(u"S", -1, 9, -1)};
   EXPECT_THROW(DeleteEntries(outside, {u"S"}), XlsError);
-  // A loop among siblings is repaired away or fails; it never hangs.
-  try {
-    DeleteEntries(loop, {u"S"});
-  } catch (const XlsError&) {
-  }
+  // A loop among siblings is repaired away: T takes S's place under the root
+  // and its link back to S, which would now point at itself, is cut.
+  DeleteEntries(loop, {u"S"});
+  EXPECT_TRUE(loop[1].deleted);
+  EXPECT_FALSE(loop[2].deleted);
+  EXPECT_EQ(loop[0].child_sid, 2);
+  EXPECT_EQ(loop[2].left_sid, -1);
+  EXPECT_EQ(loop[2].right_sid, -1);
+  ExpectProperTree(loop);
 }
 
 TEST(DeleteEntries, CopyLeavesTheStorageOut) {
