@@ -19,7 +19,8 @@ ALLOWED = {
     "pages": {"app", "web", "db", "xls"},
     "main": {"pages", "app", "web", "db", "xls"},
     "tools": {"xls"},
-    "fuzz": {"xls"},
+    # The fuzz targets drive readers of outside input wherever they live.
+    "fuzz": {"app", "web", "tools", "xls"},
     "bench": {"pages", "app", "web", "db", "xls"},
 }
 # tests/<folder> may include what <folder> may, and the tests' own helpers.

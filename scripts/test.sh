@@ -41,3 +41,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWR_SANITIZ
 cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../scripts/tsan.supp" \
   ctest --output-on-failure -j"$JOBS" -R "$TSAN_TESTS")
+
+# The fuzz targets, built with clang, each run for a minute on its kept corpus.
+bash scripts/fuzz-smoke.sh

@@ -1,14 +1,13 @@
 // xlstool from-tsv IN.tsv OUT.xls [--header]: a workbook made by the grid
 // exporter from a tab-separated table, each cell typed by the cell text
 // conversion (numbers, percentages, currency, Booleans, dates, text).
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "tools/xlstool/tsv_grid.h"
 #include "tools/xlstool/verbs.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
@@ -16,88 +15,6 @@
 
 namespace xlstool {
 namespace {
-
-// The rows of a TSV file as a grid: the first line holds the titles when the
-// file has a header, every line is one record. The file's text is held once;
-// a line is split into its fields when the exporter moves to it, so that a
-// large file does not also hold a view of every field.
-class TsvGrid : public xls::exporter::WebGrid {
- public:
-  TsvGrid(std::string text, bool header) : text_(std::move(text)) {
-    SplitLines();
-    titles_.resize(width_);
-    if (header && !lines_.empty()) {
-      std::vector<std::string_view> titles;
-      SplitFields(lines_[0], titles);
-      for (size_t i = 0; i < titles.size(); ++i) titles_[i] = std::string(titles[i]);
-      first_row_ = 1;
-    }
-  }
-
-  int ColumnCount() const override { return static_cast<int>(titles_.size()); }
-  xls::exporter::GridColumnInfo Column(int index) const override {
-    xls::exporter::GridColumnInfo column;
-    column.Title = titles_.at(index);
-    return column;
-  }
-  int RowCount() override { return static_cast<int>(lines_.size() - first_row_); }
-  void BeginExport() override {}
-  void EndExport() override {}
-  void GoToRow(int row) override { SplitRow(row); }
-  std::string CellText(int column, int row) override {
-    SplitRow(row);
-    const auto field = static_cast<size_t>(column);
-    if (field >= fields_.size() || fields_[field].empty()) return "&nbsp;";
-    return std::string(fields_[field]);
-  }
-
- private:
-  // Lines end at "\n" (a "\r" before it goes too); a last line needs none.
-  void SplitLines() {
-    const std::string_view text = text_;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t end = text.find('\n', pos);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(pos, end - pos);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines_.push_back(line);
-      width_ = std::max(width_, static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
-      pos = end + 1;
-    }
-  }
-
-  static void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
-    fields.clear();
-    size_t start = 0;
-    while (true) {
-      const size_t tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-      if (tab == std::string_view::npos) break;
-      start = tab + 1;
-    }
-  }
-
-  // Splits the line of record `row` into fields_ unless it is split already.
-  void SplitRow(int row) {
-    if (row == split_row_) return;
-    const size_t line = first_row_ + static_cast<size_t>(row);
-    if (row < 0 || line >= lines_.size()) {
-      fields_.clear();
-    } else {
-      SplitFields(lines_[line], fields_);
-    }
-    split_row_ = row;
-  }
-
-  std::string text_;
-  std::vector<std::string_view> lines_;   // every line, without its end
-  size_t width_ = 0;                      // fields of the widest line
-  size_t first_row_ = 0;                  // 1 when the first line holds the titles
-  std::vector<std::string> titles_;
-  std::vector<std::string_view> fields_;  // the fields of record split_row_
-  int split_row_ = -1;
-};
 
 // The whole file (a pipe too); a folder, which opens but reads as nothing,
 // is refused like a missing file.

@@ -56,7 +56,8 @@ class BatchWorker {
       carry_(item);
       return;
     }
-    filling_.emplace_back(std::forward<Args>(args)...);
+    // Braces, not emplace_back: clang 14 has no parenthesised aggregate init.
+    filling_.push_back(Item{std::forward<Args>(args)...});
     if (filling_.size() >= batch_size_) HandOver();
   }
 
