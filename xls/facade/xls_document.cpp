@@ -298,6 +298,12 @@ model::WorkSheet* XlsDocument::ActiveWorkSheet() const {
   return ActiveSheetObject().AsWorkSheet();
 }
 
+model::WorkSheet* XlsDocument::RequireWorkSheet() const {
+  model::WorkSheet* sheet = ActiveWorkSheet();
+  if (sheet == nullptr) throw XlsError(std::string(messages::kNotAWorksheet));
+  return sheet;
+}
+
 std::string XlsDocument::ActiveSheetName() const {
   ActiveSheetObject();
   return workbook_->Globals().GetSheetName(active_sheet_ - 1);

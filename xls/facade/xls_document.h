@@ -287,7 +287,9 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // text of the cell's expression, or "" when the cell holds no formula (or
   // the active sheet is no worksheet). The setters compile the text (with or
   // without "=") into a new FORMULA cell that asks to be calculated; text
-  // that does not compile fails with "Invalid formula: "%s"" and changes no cell.
+  // that does not compile fails with "Invalid formula: "%s"" and changes no
+  // cell; on a sheet that is no worksheet they fail with "The active sheet is
+  // not a worksheet".
   std::string GetCellFormula(int row, int col) override;
   void SetCellFormula(int row, int col, const std::string& formula) override;
   void SetCellFormulaX(int row, int col, const std::string& formula, int xf) override;
@@ -297,8 +299,8 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // (cells, shared and array formulas, names) move; references into deleted
   // rows or columns become #REF!. A position outside 1..65536 / 1..256, or
   // cells that would be pushed off the sheet, fail with "Invalid Row (%d)" /
-  // "Invalid Column (%d)" and change nothing. Nothing happens on a sheet
-  // that is no worksheet.
+  // "Invalid Column (%d)" and change nothing. On a sheet that is no
+  // worksheet they fail with "The active sheet is not a worksheet".
   // Inserts `count` copies of rows first_row..last_row before `dest_row`
   // (copied formulas move their relative references); with first_row < 1,
   // `count` empty rows.
@@ -378,6 +380,9 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // The active sheet as a worksheet, or nullptr when it is another kind.
   // Fails with the sheet-number message when the active sheet is outside the list.
   model::WorkSheet* ActiveWorkSheet() const;
+  // The same for operations that cannot apply to another kind of sheet:
+  // fails with "The active sheet is not a worksheet" instead.
+  model::WorkSheet* RequireWorkSheet() const;
   model::Sheet& ActiveSheetObject() const;
   void MarkModified() { is_file_modified_.store(true, std::memory_order_relaxed); }
 

@@ -32,8 +32,7 @@ void XlsDocument::SetCellFormula(int row, int col, const std::string& formula) {
 
 void XlsDocument::SetCellFormulaX(int row, int col, const std::string& formula, int xf) {
   CheckCell(row, col);
-  model::WorkSheet* sheet = ActiveWorkSheet();
-  if (sheet == nullptr) return;
+  model::WorkSheet* sheet = RequireWorkSheet();
   model::SetCellFormula(*sheet, workbook_->Globals(), active_sheet_ - 1, row - 1, col - 1, formula, xf);
   MarkModified();
 }

@@ -73,32 +73,31 @@ void DeleteBlock(Workbook& workbook, int sheet, bool rows, int first, int count)
 }  // namespace
 
 void XlsDocument::InsertAndCopyRows(int first_row, int last_row, int dest_row, int count) {
-  if (ActiveWorkSheet() == nullptr) return;
+  RequireWorkSheet();
   InsertBlock(*workbook_, active_sheet_ - 1, true, first_row, last_row, dest_row, count);
   MarkModified();
 }
 
 void XlsDocument::InsertAndCopyCols(int first_col, int last_col, int dest_col, int count) {
-  if (ActiveWorkSheet() == nullptr) return;
+  RequireWorkSheet();
   InsertBlock(*workbook_, active_sheet_ - 1, false, first_col, last_col, dest_col, count);
   MarkModified();
 }
 
 void XlsDocument::DeleteRows(int row, int count) {
-  if (ActiveWorkSheet() == nullptr) return;
+  RequireWorkSheet();
   DeleteBlock(*workbook_, active_sheet_ - 1, true, row, count);
   MarkModified();
 }
 
 void XlsDocument::DeleteCols(int col, int count) {
-  if (ActiveWorkSheet() == nullptr) return;
+  RequireWorkSheet();
   DeleteBlock(*workbook_, active_sheet_ - 1, false, col, count);
   MarkModified();
 }
 
 void XlsDocument::DeleteMarkedRows(const std::string& mark) {
-  model::WorkSheet* sheet = ActiveWorkSheet();
-  if (sheet == nullptr) return;
+  model::WorkSheet* sheet = RequireWorkSheet();
   model::CellList& cells = sheet->cells().cell_list();
   // From the bottom up, so that the rows still to look at keep their numbers.
   for (int row = cells.Count() - 1; row >= 0; --row) {

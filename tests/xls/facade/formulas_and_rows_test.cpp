@@ -4,6 +4,7 @@
 // and give back the original content when inserted and deleted again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -227,6 +228,33 @@ TEST(FormulasAndRowsCorpusTest, NamesMoveWithTheirRows) {
   document.SetActiveSheet(2);
   document.InsertAndCopyRows(0, 0, 1, 5);  // another sheet: the name stays
   EXPECT_EQ(NameFormula(document, "MyNumbers"), "'Types 类型'!$C$1:$C$11");
+}
+
+// No formula or row and column change may pass silently over a chart sheet.
+TEST(FormulasAndRowsOnOtherSheets, AChartSheetRefusesThem) {
+  const std::filesystem::path path = std::filesystem::path(WR_CORPUS_DIR) / "swe_charts.xls";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+  XlsDocument document;
+  document.Connect();
+  document.OpenFile(path.string());
+  document.SetActiveSheet(2);  // a chart sheet
+  const std::vector<std::function<void()>> changes = {
+      [&] { document.SetCellFormula(1, 1, "=1+1"); },
+      [&] { document.InsertAndCopyRows(0, 0, 1, 1); },
+      [&] { document.InsertAndCopyCols(0, 0, 1, 1); },
+      [&] { document.DeleteRows(1, 1); },
+      [&] { document.DeleteCols(1, 1); },
+      [&] { document.DeleteMarkedRows("x"); },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    try {
+      changes[i]();
+      ADD_FAILURE() << "change " << i << " passed";
+    } catch (const XlsError& e) {
+      EXPECT_STREQ(e.what(), "The active sheet is not a worksheet") << "change " << i;
+    }
+  }
+  EXPECT_EQ(document.GetCellFormula(1, 1), "");
 }
 
 }  // namespace
