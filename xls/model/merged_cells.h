@@ -11,9 +11,10 @@
 
 namespace xls::model {
 
-// Most ranges one MERGECELLS record holds: 2 + 1026 * 8 bytes fill the
-// largest record body a sheet writes without CONTINUE.
-inline constexpr int kMaxMergedRangesPerRecord = 1026;
+// Most ranges one MERGECELLS record is written with: half of what the
+// largest record body would hold, as merged ranges and conditional formats
+// have always been rewritten.
+inline constexpr int kMaxMergedRangesPerRecord = 513;
 
 // The merged ranges of every MERGECELLS record of `ranges`, in file order
 // (0-based, inclusive). A count beyond the body fails with

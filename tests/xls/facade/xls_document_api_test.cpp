@@ -130,13 +130,13 @@ TEST_F(ApiTest, UnmergeTakesEveryRangeItMeets) {
   EXPECT_THAT(Merged(), ElementsAre(Range{10, 1, 11, 1}));
 }
 
-TEST_F(ApiTest, ManyMergesSplitIntoRecordsOf1026) {
+TEST_F(ApiTest, ManyMergesSplitIntoRecordsOf513) {
   for (int i = 0; i < 1100; ++i) doc_.MergeCells(i + 1, 1, i + 1, 2);
   Reload();
   int records = 0;
   const biff::BaseRecordList& ranges = Sheet().ranges();
   for (int i = 0; i < ranges.Count(); ++i) records += ranges[i]->Id() == biff::kIdMergeCells ? 1 : 0;
-  EXPECT_EQ(records, 2);
+  EXPECT_EQ(records, 3);  // 513, 513 and 74
   ASSERT_EQ(doc_.CellMergedListCount(), 1100);
   int r1, c1, r2, c2;
   doc_.GetCellMergedList(1099, r1, c1, r2, c2);
