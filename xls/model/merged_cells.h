@@ -12,8 +12,7 @@
 namespace xls::model {
 
 // Most ranges one MERGECELLS record is written with: half of what the
-// largest record body would hold, as merged ranges and conditional formats
-// have always been rewritten.
+// largest record body would hold, the size readers of this format expect.
 inline constexpr int kMaxMergedRangesPerRecord = 513;
 
 // The merged ranges of every MERGECELLS record of `ranges`, in file order
