@@ -7,23 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/facade/xls_document.h"
 #include "xls/model/sheet.h"
 #include "xls/model/workbook_globals.h"
 
 namespace xls::facade {
 namespace {
-
-std::string SaveToBytes(XlsDocument& document) {
-  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-  document.SaveToStream(out);
-  return std::move(out).str();
-}
-
-void LoadBytes(XlsDocument& document, const std::string& bytes) {
-  std::istringstream in(bytes, std::ios::binary);
-  document.LoadFromStream(in);
-}
 
 std::vector<std::string> CodeNames(XlsDocument& document) {
   std::vector<std::string> names;

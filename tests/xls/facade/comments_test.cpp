@@ -8,29 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
 #include "xls/model/workbook_globals.h"
 
 namespace xls::facade {
 namespace {
-
-void Reload(XlsDocument& document) {
-  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-  document.SaveToStream(out);
-  std::istringstream in(std::move(out).str(), std::ios::binary);
-  document.LoadFromStream(in);
-}
-
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const XlsError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 struct Comment {
   int sheet, row, col;

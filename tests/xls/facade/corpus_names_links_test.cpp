@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/facade/xls_document.h"
 
 namespace xls::facade {
@@ -31,13 +32,6 @@ struct LinkCase {
 void Open(XlsDocument& document, const std::string& file) {
   document.Connect();
   document.OpenFile((std::filesystem::path(WR_CORPUS_DIR) / file).string());
-}
-
-void Reload(XlsDocument& document) {
-  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-  document.SaveToStream(out);
-  std::istringstream in(std::move(out).str(), std::ios::binary);
-  document.LoadFromStream(in);
 }
 
 class CorpusNames : public ::testing::TestWithParam<NameCase> {};

@@ -7,34 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
 #include "xls/model/workbook_globals.h"
 
 namespace xls::facade {
 namespace {
-
-std::string SaveToBytes(XlsDocument& document) {
-  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-  document.SaveToStream(out);
-  return std::move(out).str();
-}
-
-void Reload(XlsDocument& document) {
-  const std::string bytes = SaveToBytes(document);
-  std::istringstream in(bytes, std::ios::binary);
-  document.LoadFromStream(in);
-}
-
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const XlsError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 class NamesLinksFilterTest : public ::testing::Test {
  protected:

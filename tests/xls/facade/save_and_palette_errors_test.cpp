@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_adapter.h"
 #include "xls/facade/xls_document.h"
@@ -19,16 +20,6 @@ namespace xls::facade {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const XlsError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 class SaveErrorsTest : public ::testing::Test {
  protected:

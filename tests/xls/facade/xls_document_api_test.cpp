@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/biff/record_ids.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
@@ -23,16 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const XlsError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 struct Range {
   int r1, c1, r2, c2;

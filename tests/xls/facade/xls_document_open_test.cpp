@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_adapter.h"
 #include "xls/facade/xls_document.h"
@@ -18,16 +19,6 @@ namespace xls::facade {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const XlsError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A workbook of two sheets whose first cell says `text`, as bytes.
 std::string WorkbookBytes(const std::string& text) {

@@ -1,5 +1,6 @@
 // The workbook facade: life cycle, cell and sheet operations through 1-based
 // numbers, the load and save loops, and the refusals that must change nothing.
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/facade/xls_document.h"
 
 #include <gmock/gmock.h>
@@ -19,28 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-std::string SaveToBytes(XlsDocument& document) {
-  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-  document.SaveToStream(out);
-  return std::move(out).str();
-}
-
-void LoadBytes(XlsDocument& document, const std::string& bytes) {
-  std::istringstream in(bytes, std::ios::binary);
-  document.LoadFromStream(in);
-}
-
-// Runs `action` and returns the message of the XlsError it raises ("" when none).
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const XlsError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<std::string> SheetNames(XlsDocument& document) {
   std::vector<std::string> names;
