@@ -20,6 +20,8 @@ import zipfile
 
 import xlrd
 
+from office_readers import addr, col_name, libreoffice_convert
+
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
 NODE_PATH = os.environ.get("NODE_PATH", "")
@@ -46,19 +48,6 @@ class Approx:
 
 
 # Summaries ---------------------------------------------------------------------
-
-def col_name(col):  # 0-based -> letters
-    name = ""
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        name = chr(65 + rest) + name
-    return name
-
-
-def addr(row, col):  # 0-based
-    return f"{col_name(col)}{row + 1}"
-
 
 def empty_sheet(name, hidden=False):
     return {"name": name, "hidden": hidden, "cells": {}, "merges": [], "widths": {}, "heights": {},
@@ -222,21 +211,6 @@ def xlsx_summary(path):
                 s["frozen"] = [int(float(pane.get("ySplit", "0"))), int(float(pane.get("xSplit", "0")))]
             summary["sheets"].append(s)
     return summary
-
-
-def libreoffice_convert(paths, outdir):
-    soffice = shutil.which("soffice")
-    profile = tempfile.mkdtemp(prefix="lo-profile-")
-    try:
-        result = subprocess.run(
-            [soffice, "--headless", f"-env:UserInstallation=file://{profile}", "--infilter=MS Excel 97",
-             "--convert-to", "xlsx", "--outdir", outdir, *paths],
-            capture_output=True, text=True, timeout=300)
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-    if result.returncode != 0:
-        raise AssertionError(result.stdout + result.stderr)
-    return {p: os.path.join(outdir, os.path.splitext(os.path.basename(p))[0] + ".xlsx") for p in paths}
 
 
 # Expectations: each turns a summary of the input into that of the output -------

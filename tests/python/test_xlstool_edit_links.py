@@ -20,24 +20,13 @@ import zipfile
 
 import xlrd
 
+from office_readers import addr, col_name, libreoffice_convert
+
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
 NODE_PATH = os.environ.get("NODE_PATH", "")
 
 FILTER = "_FilterDatabase"
-
-
-def col_name(col):  # 0-based -> letters
-    name = ""
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        name = chr(65 + rest) + name
-    return name
-
-
-def addr(row, col):
-    return f"{col_name(col)}{row + 1}"
 
 
 def block(text):
@@ -193,20 +182,6 @@ def xlsx_summary(path):
                     text = "".join(t.text or "" for t in comment.iter(f"{{{NS['m']}}}t"))
                     summary["comments"][sheet_name][comment.get("ref")] = text
     return summary
-
-
-def libreoffice_convert(paths, outdir):
-    profile = tempfile.mkdtemp(prefix="lo-profile-")
-    try:
-        result = subprocess.run(
-            [shutil.which("soffice"), "--headless", f"-env:UserInstallation=file://{profile}",
-             "--infilter=MS Excel 97", "--convert-to", "xlsx", "--outdir", outdir, *paths],
-            capture_output=True, text=True, timeout=300)
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-    if result.returncode != 0:
-        raise AssertionError(result.stdout + result.stderr)
-    return {p: os.path.join(outdir, os.path.splitext(os.path.basename(p))[0] + ".xlsx") for p in paths}
 
 
 # Additions: each turns the input's summary into the output's ------------------

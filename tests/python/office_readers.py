@@ -1,0 +1,38 @@
+"""What the reader checks of `xlstool edit` share: cell addresses and one
+LibreOffice run that converts many workbooks at once."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+
+def col_name(col):
+    """0-based column number -> letters."""
+    name = ""
+    col += 1
+    while col:
+        col, rest = divmod(col - 1, 26)
+        name = chr(65 + rest) + name
+    return name
+
+
+def addr(row, col):
+    """0-based row and column -> "B3"."""
+    return f"{col_name(col)}{row + 1}"
+
+
+def libreoffice_convert(paths, outdir):
+    """Converts every workbook of `paths` to xlsx in one LibreOffice run (it
+    takes seconds to start), with a private profile; returns path -> xlsx."""
+    profile = tempfile.mkdtemp(prefix="lo-profile-")
+    try:
+        result = subprocess.run(
+            [shutil.which("soffice"), "--headless", f"-env:UserInstallation=file://{profile}",
+             "--infilter=MS Excel 97", "--convert-to", "xlsx", "--outdir", outdir, *paths],
+            capture_output=True, text=True, timeout=300)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    if result.returncode != 0:
+        raise AssertionError(result.stdout + result.stderr)
+    return {p: os.path.join(outdir, os.path.splitext(os.path.basename(p))[0] + ".xlsx") for p in paths}
