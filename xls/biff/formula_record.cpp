@@ -83,6 +83,10 @@ void FormulaRecord::AttachSharedFormula(std::unique_ptr<BaseRecord> shared_formu
   followers_.push_back(std::move(shared_formula));
 }
 
+void FormulaRecord::RemoveFollower(int index) {
+  followers_.erase(followers_.begin() + index);
+}
+
 void FormulaRecord::AttachStringRecord(std::unique_ptr<BaseRecord> string_record) {
   string_record_ = std::move(string_record);
 }

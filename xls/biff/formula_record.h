@@ -44,6 +44,8 @@ class FormulaRecord : public CellRecord {
   const BaseRecord& Follower(int index) const { return *followers_[static_cast<size_t>(index)]; }
   BaseRecord& Follower(int index) { return *followers_[static_cast<size_t>(index)]; }
   bool HasStringRecord() const { return string_record_ != nullptr; }
+  // Drops a follower (a shared formula whose cells now carry their own expressions).
+  void RemoveFollower(int index);
 
   // A new formula cell: `rpn` tokens and their `extra` data, no valid result
   // yet. The cached result is an empty text and the formula is marked to be

@@ -16,6 +16,7 @@
 #include "xls/model/cells.h"
 #include "xls/model/merged_cells.h"
 #include "xls/model/row_record_list.h"
+#include "xls/model/unshare_formulas.h"
 #include "xls/model/work_sheet.h"
 #include "xls/model/workbook_formula_context.h"
 #include "xls/model/workbook_globals.h"
@@ -164,8 +165,10 @@ void ShiftRowsOrCols(WorkbookGlobals& globals, const std::vector<WorkSheet*>& sh
     const ExternRef& ref = refs[static_cast<size_t>(index)];
     return ref.SupBookRecord == references.LocalSupBook() && ref.FirstSheet <= sheet && sheet <= ref.LastSheet;
   };
-  // A dry run over every formula, then the real one.
-  for (const bool dry_run : {true, false}) {
+  // A dry run over every formula, then the real one. In between, the
+  // changed sheet's shared formulas become ordinary ones, whose references
+  // then move like any other's.
+  const auto shift_formulas = [&](bool dry_run) {
     for (size_t s = 0; s < sheets.size(); ++s) {
       if (sheets[s] == nullptr) continue;
       CellList& cells = sheets[s]->cells().cell_list();
@@ -189,7 +192,10 @@ void ShiftRowsOrCols(WorkbookGlobals& globals, const std::vector<WorkSheet*>& sh
                                  targets);
       }, dry_run);
     }
-  }
+  };
+  shift_formulas(true);
+  UnshareFormulas(target);
+  shift_formulas(false);
 
   CellList& cells = target.cells().cell_list();
   if (shift.rows) {

@@ -2,7 +2,8 @@
 // Inserting and deleting rows or columns of a worksheet: its cells, ROW
 // records, column information and merged ranges move, and so do the
 // references of every formula that points into the sheet (FORMULA cells and
-// their SHRFMLA and ARRAY records on every worksheet, and NAME records).
+// their SHRFMLA and ARRAY records on every worksheet, and NAME records). The
+// changed sheet's shared formulas first become ordinary ones.
 // References into deleted rows or columns become #REF!.
 
 #include <vector>
