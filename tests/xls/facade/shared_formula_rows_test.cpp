@@ -201,5 +201,19 @@ TEST_F(SharedFormulaRowsTest, OtherSheetsKeepTheirSharedFormulasAndFollowThe3dRe
   EXPECT_EQ(Column(1, 4), (std::vector<std::string>{"", "=A1+Sheet1!$B$7", "=A2+Sheet1!$B$7", "=A3+Sheet1!$B$7"}));
 }
 
+TEST_F(SharedFormulaRowsTest, ADamagedSharedFormulaRefusesTheChangeAndChangesNothing) {
+  auto* owner = dynamic_cast<biff::FormulaRecord*>(Cells(document_, 0).FindRecord(1, 3));
+  ASSERT_NE(owner, nullptr);
+  biff::BaseRecord& shared = owner->Follower(0);
+  std::vector<uint8_t> body(shared.Data().data(), shared.Data().data() + shared.DataSize());
+  PutU16(body.data() + 8, static_cast<uint16_t>(body.size()));  // tokens past the record's end
+  shared.SetData(biff::RecordBody(body));
+  const std::string before = SaveToBytes(document_);
+  EXPECT_EQ(ErrorOf([&] { document_.InsertAndCopyRows(0, 0, 5, 1); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(ErrorOf([&] { document_.DeleteCols(2, 1); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(SaveToBytes(document_), before);
+  EXPECT_EQ(SharedRecords(document_, 0), 2);
+}
+
 }  // namespace
 }  // namespace xls::facade
