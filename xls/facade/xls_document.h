@@ -395,8 +395,8 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   void PasteBlockData(int row, int col) override;
   // Bracket the row-wise writes of the active sheet. Both need a loaded
   // workbook and a worksheet; they only keep the bracket (the cells are
-  // stored as they are written). EndSheet without BeginSheet fails with
-  // "EndSheet without BeginSheet".
+  // stored as they are written). EndSheet without a BeginSheet on the same
+  // active sheet (since the last load) fails with "EndSheet without BeginSheet".
   void BeginSheet() override;
   void EndSheet() override;
   // True: rows are read in any order straight from the cell table, so

@@ -106,7 +106,10 @@ void XlsDocument::BeginSheet() {
 
 void XlsDocument::EndSheet() {
   checks::Worksheet(ActiveWorkSheet());
-  if (block_sheet_ == 0) throw XlsError(std::string(messages::kEndSheetWithoutBegin));
+  // The bracket belongs to one sheet: ending it on another has no BeginSheet.
+  if (block_sheet_ == 0 || block_sheet_ != active_sheet_) {
+    throw XlsError(std::string(messages::kEndSheetWithoutBegin));
+  }
   block_sheet_ = 0;
 }
 

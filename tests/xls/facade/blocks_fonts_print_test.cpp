@@ -156,6 +156,13 @@ TEST_F(BlocksTest, BeginAndEndSheetBracketTheWrites) {
   doc_.BeginSheet();
   doc_.EndSheet();
   EXPECT_EQ(ErrorOf([&] { doc_.EndSheet(); }), "EndSheet without BeginSheet");
+  // The bracket belongs to its sheet and ends with a load.
+  doc_.BeginSheet();
+  doc_.SetActiveSheet(2);
+  EXPECT_EQ(ErrorOf([&] { doc_.EndSheet(); }), "EndSheet without BeginSheet");
+  doc_.SetActiveSheet(1);
+  Reload();
+  EXPECT_EQ(ErrorOf([&] { doc_.EndSheet(); }), "EndSheet without BeginSheet");
   EXPECT_TRUE(doc_.CanOptimizeRead());
   doc_.SetActiveSheet(9);
   EXPECT_EQ(ErrorOf([&] { doc_.BeginSheet(); }), "Sheet number \"9\" invalid. Must be between 1 and 2");
