@@ -407,7 +407,9 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // Fonts (xls_document_fonts.cpp). Fonts are numbered by font index as XFs
   // refer to them: 0 to 3, then 5 up (no FONT has index 4; 4 reads and
   // writes the font at index 5, as an XF pointing at it shows). AddFont
-  // gives the index of an identical FONT, appending one when there is none.
+  // gives the index of an identical FONT, appending one when there is none
+  // (a font past index 65535 fails with "Too many entries for this kind of
+  // record (%d out of a maximum of %d)").
   // An index outside 0..the last font index fails with "The index "%d" of
   // the property "%s" is not in the range %d-%d".
   int AddFont(const CellFont& font) override;
