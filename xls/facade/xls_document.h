@@ -428,8 +428,9 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
 
   // Print settings kept in SETUP, PLS and WSBOOL
   // (xls_document_print_settings.cpp), with the rules of the other sheet
-  // settings above. Resolutions in dots per inch, 0 to 65535; without
-  // printer data in SETUP they read 100 (the setters store the printer data).
+  // settings above. Resolutions in dots per inch, 0 to 65535; they read 600
+  // on a sheet without SETUP and 100 while SETUP marks its printer data as
+  // absent (setting one stores the printer data and clears that mark).
   int PrintXResolution() override;
   void SetPrintXResolution(int value) override;
   int PrintYResolution() override;
