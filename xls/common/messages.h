@@ -78,6 +78,10 @@ inline constexpr std::string_view kPicturesNotSupported = "Pictures are not supp
 inline constexpr std::string_view kClipboardNotSupported = "The clipboard is not supported";
 inline constexpr std::string_view kChartRangesNotSupported = "Refreshing chart ranges is not supported";
 inline constexpr std::string_view kAutofitNotSupported = "Auto-fit is not supported";
+inline constexpr std::string_view kBoundsNotSet = "The column bounds are not set";
+inline constexpr std::string_view kNoBlockPrepared = "No block of cells is prepared";
+inline constexpr std::string_view kBlockTooLarge = "The block of cells is too large (%d values out of a maximum of %d)";
+inline constexpr std::string_view kEndSheetWithoutBegin = "EndSheet without BeginSheet";
 
 // Grid export.
 inline constexpr std::string_view kNoGridAssigned = "There is no grid assigned to this component";

@@ -326,6 +326,41 @@ class SpreadsheetDocument {
   virtual std::string GetCellComment(int row, int col) = 0;
   // Reads every comment of the active sheet; a damaged one raises the engine's error.
   virtual void ParseComments() = 0;
+
+  // The rest of the API: the row-wise block API, fonts, pictures and the
+  // last print settings (see XlsDocument for what each does).
+  virtual void SetBounds(int first_col, int last_col) = 0;
+  virtual int GetFirstColumn() = 0;
+  virtual int CellCount(int row) = 0;
+  virtual Variant GetCellData(int row, int index) = 0;
+  virtual CellValue GetCellDataX(int row, int index) = 0;
+  virtual CellValue GetCellDataX2(int row, int index) = 0;
+  virtual void AssignCellData(int row, int index, const Variant& value) = 0;
+  virtual void AssignCellDataX(int row, int index, const CellValue& value) = 0;
+  virtual void AssignCellDataX2(int row, int index, const CellValue& value) = 0;
+  virtual void PrepareBlockData(int rows, int cols) = 0;
+  virtual void AssignBlockData(int row_index, int col_index, const Variant& value) = 0;
+  virtual void PasteBlockData(int row, int col) = 0;
+  virtual void BeginSheet() = 0;
+  virtual void EndSheet() = 0;
+  virtual bool CanOptimizeRead() = 0;
+  virtual int AddFont(const CellFont& font) = 0;
+  virtual CellFont GetFontList(int index) = 0;
+  virtual void SetFontList(int index, const CellFont& font) = 0;
+  virtual std::string GetPictureName(int row, int index) = 0;
+  virtual void AssignPicture(int row, const std::string& name, const std::vector<uint8_t>& picture) = 0;
+  virtual void AssignPicture(int row, int index, const std::vector<uint8_t>& picture) = 0;
+  virtual void AssignPictureProperties(int row, int index, int col, int width, int height) = 0;
+  virtual std::vector<uint8_t> GetPicture(int row, int index) = 0;
+  virtual void ClearImage() = 0;
+  virtual int PrintXResolution() = 0;
+  virtual void SetPrintXResolution(int value) = 0;
+  virtual int PrintYResolution() = 0;
+  virtual void SetPrintYResolution(int value) = 0;
+  virtual std::vector<uint8_t> PrinterDriverSettings() = 0;
+  virtual void SetPrinterDriverSettings(const std::vector<uint8_t>& bytes) = 0;
+  virtual bool OutlineAutomaticStyles() = 0;
+  virtual void SetOutlineAutomaticStyles(bool value) = 0;
 };
 
 // A component that hands out documents; `base_path_to_open` is the folder

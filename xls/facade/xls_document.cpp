@@ -151,6 +151,7 @@ void XlsDocument::OpenStream(std::istream& stream) {
   workbook_ = std::move(workbook);
   other_streams_ = std::move(skeleton);
   active_sheet_ = workbook_->Globals().ActiveSheet() + 1;
+  block_sheet_ = 0;  // a bracket opened on the workbook before does not carry over
   is_file_modified_.store(false, std::memory_order_relaxed);
 }
 

@@ -360,6 +360,90 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   std::string GetCellComment(int row, int col) override;
   void ParseComments() override;
 
+  // Row-wise block API (xls_document_blocks.cpp). SetBounds sets the column
+  // window first_col..last_col (1-based, first <= last; others fail with
+  // "Invalid Column (%d)"). Within it a cell is addressed by its row and its
+  // 0-based `index`, the column FirstColumn + index. CellCount(row) is the
+  // width of the window (last - first + 1) whatever the row holds, so a
+  // reader walks the same columns on every row. Before SetBounds, CellCount
+  // is 0 and the cell operations fail with "The column bounds are not set";
+  // an index outside 0..CellCount - 1 fails with "The index "%d" of the
+  // property "%s" is not in the range %d-%d". Reads behave as GetCellValue,
+  // GetCellValueX and GetCellValueX2; writes as SetCellValue, SetCellValueX
+  // and AssignCellValueX2, except that on a sheet that is no worksheet they
+  // fail with "The active sheet is not a worksheet".
+  void SetBounds(int first_col, int last_col) override;
+  // FirstColumn: 0 until SetBounds.
+  int GetFirstColumn() override { return first_column_; }
+  int CellCount(int row) override;
+  Variant GetCellData(int row, int index) override;
+  CellValue GetCellDataX(int row, int index) override;
+  CellValue GetCellDataX2(int row, int index) override;
+  void AssignCellData(int row, int index, const Variant& value) override;
+  void AssignCellDataX(int row, int index, const CellValue& value) override;
+  void AssignCellDataX2(int row, int index, const CellValue& value) override;
+  // A pending block of `rows` x `cols` empty values (at most 65536 x 256 and
+  // kMaxBlockCells values in all), replacing any earlier one.
+  void PrepareBlockData(int rows, int cols) override;
+  // Sets the value at 0-based place (row_index, col_index) of the pending block.
+  void AssignBlockData(int row_index, int col_index, const Variant& value) override;
+  // Stores the pending block with its first value at (row, col), 1-based,
+  // each value as SetCellValue stores it (an empty value leaves an empty
+  // cell). The whole block must fit on the sheet, checked before any cell
+  // changes; the block stays pending for another paste. Needs a worksheet;
+  // without a prepared block fails with "No block of cells is prepared".
+  void PasteBlockData(int row, int col) override;
+  // Bracket the row-wise writes of the active sheet. Both need a loaded
+  // workbook and a worksheet; they only keep the bracket (the cells are
+  // stored as they are written). EndSheet without a BeginSheet on the same
+  // active sheet (since the last load) fails with "EndSheet without BeginSheet".
+  void BeginSheet() override;
+  void EndSheet() override;
+  // True: rows are read in any order straight from the cell table, so
+  // reading them in order needs no preparation.
+  bool CanOptimizeRead() override { return true; }
+  static constexpr int kMaxBlockCells = 1 << 20;
+
+  // Fonts (xls_document_fonts.cpp). Fonts are numbered by font index as XFs
+  // refer to them: 0 to 3, then 5 up (no FONT has index 4; 4 reads and
+  // writes the font at index 5, as an XF pointing at it shows). AddFont
+  // gives the index of an identical FONT, appending one when there is none
+  // (a font past index 65535 fails with "Too many entries for this kind of
+  // record (%d out of a maximum of %d)").
+  // An index outside 0..the last font index fails with "The index "%d" of
+  // the property "%s" is not in the range %d-%d".
+  int AddFont(const CellFont& font) override;
+  CellFont GetFontList(int index) override;
+  // Replaces the FONT in place; every XF using it shows the new font.
+  void SetFontList(int index, const CellFont& font) override;
+
+  // Pictures (xls_document_pictures.cpp): not offered; each fails with
+  // "Pictures are not supported", like GetPicturesCount.
+  std::string GetPictureName(int row, int index) override;
+  void AssignPicture(int row, const std::string& name, const std::vector<uint8_t>& picture) override;
+  void AssignPicture(int row, int index, const std::vector<uint8_t>& picture) override;
+  void AssignPictureProperties(int row, int index, int col, int width, int height) override;
+  std::vector<uint8_t> GetPicture(int row, int index) override;
+  void ClearImage() override;
+
+  // Print settings kept in SETUP, PLS and WSBOOL
+  // (xls_document_print_settings.cpp), with the rules of the other sheet
+  // settings above. Resolutions in dots per inch, 0 to 65535; they read 600
+  // on a sheet without SETUP and 100 while SETUP marks its printer data as
+  // absent (setting one stores the printer data and clears that mark).
+  int PrintXResolution() override;
+  void SetPrintXResolution(int value) override;
+  int PrintYResolution() override;
+  void SetPrintYResolution(int value) override;
+  // The PLS record's bytes (its CONTINUE parts joined); empty without one.
+  std::vector<uint8_t> PrinterDriverSettings() override;
+  // Replaces the PLS record's bytes: 1 to 8224 bytes (one record). A sheet
+  // without a PLS record fails with the missing-record message (where a new
+  // one would go depends on the printer the sheet was laid out for).
+  void SetPrinterDriverSettings(const std::vector<uint8_t>& bytes) override;
+  bool OutlineAutomaticStyles() override;
+  void SetOutlineAutomaticStyles(bool value) override;
+
   bool allow_overwriting_files() const { return allow_overwriting_files_; }
   void set_allow_overwriting_files(bool value) { allow_overwriting_files_ = value; }
   bool is_file_modified() const { return is_file_modified_.load(std::memory_order_relaxed); }
@@ -396,6 +480,10 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // Atomic because an export stores its cells on a second thread
   // (CellStoreQueue) while the exporting thread adds formats.
   std::atomic<bool> is_file_modified_{false};
+  // Row-wise block API: the pending block (rows of values) and the sheet a
+  // BeginSheet opened (0 when none).
+  std::vector<std::vector<Variant>> block_data_;
+  int block_sheet_ = 0;
 };
 
 }  // namespace xls::facade

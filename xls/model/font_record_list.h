@@ -16,8 +16,11 @@ class FontRecordList : public biff::BaseRecordList {
   biff::FontRecord* Font(int position) const { return static_cast<biff::FontRecord*>((*this)[position]); }
 
   // Font index of the first FONT record whose body equals the one built from
-  // `font`; the new record is appended when none does.
+  // `font`; the new record is appended when none does. A new font whose
+  // index would pass kMaxFontIndex fails with "Too many entries for this kind
+  // of record (%d out of a maximum of %d)" and the list stays as it was.
   int AddFont(const CellFont& font);
+  static constexpr int kMaxFontIndex = 0xFFFF;
 
   static int PositionToFontIndex(int position) { return biff::FontRecord::PositionToFontIndex(position); }
   static int FontIndexToPosition(int font_index) { return biff::FontRecord::FontIndexToPosition(font_index); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "xls/biff/kept_records.h"
 #include "xls/model/cells.h"
@@ -131,6 +132,15 @@ class WorkSheet : public Sheet {
   void SetOutlineSummaryColsRightOfDetail(bool value);
   bool OutlineAutomaticStyles() const;
   void SetOutlineAutomaticStyles(bool value);
+  // Whether the sheet has the SETUP / WSBOOL record the settings above live in.
+  bool HasSetup() const { return setup_ != nullptr; }
+  bool HasWsBool() const { return ws_bool_ != nullptr; }
+  // The PLS record (printer driver settings) as bytes, its CONTINUE parts
+  // joined; empty without one. The setter replaces the record by a PLS
+  // holding `bytes` (1 to 8224, checked by the caller) and returns false when
+  // the sheet has none (work_sheet_printer_driver.cpp).
+  std::vector<uint8_t> PrinterDriverSettings() const;
+  bool SetPrinterDriverSettings(const std::vector<uint8_t>& bytes);
 
   // Removes the cells, rows, columns, merged ranges, conditional formats,
   // hyperlinks, notes, drawings and page breaks; keeps the window, print

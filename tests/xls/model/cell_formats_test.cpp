@@ -103,6 +103,30 @@ TEST(FontRecordListTest, ThereIsNoFontFour) {
   EXPECT_EQ(FontRecordList::FontIndexToPosition(3), 3);
 }
 
+// Font indexes are 16 bits in an XF: the list ends where they do, and an
+// equal font is still found there.
+TEST(FontRecordListTest, TheListEndsAtTheLastFontIndex) {
+  FontRecordList fonts;
+  CellFont font;
+  font.Name = "F";
+  for (int position = 0; position < 0xFFFF; ++position) {  // font indexes 0 to 65535
+    font.Size20 = 1 + position;  // 1 to 65535: every body differs
+    fonts.Add(biff::FontRecord::CreateFromCellFont(font));
+  }
+  font.Size20 = 1;
+  EXPECT_EQ(fonts.AddFont(font), 0);
+  font.Size20 = 0xFFFF;
+  EXPECT_EQ(fonts.AddFont(font), 0xFFFF);
+  font.Name = "G";
+  try {
+    fonts.AddFont(font);
+    FAIL();
+  } catch (const XlsError& e) {
+    EXPECT_STREQ(e.what(), "Too many entries for this kind of record (65536 out of a maximum of 65535)");
+  }
+  EXPECT_EQ(fonts.Count(), 0xFFFF);
+}
+
 TEST(FormatRecordListTest, BuiltInExistingAndNewIds) {
   FormatRecordList formats;
   formats.Add(biff::FormatRecord::CreateFromData("0.0%", 10));  // a file may redefine low ids

@@ -1,6 +1,8 @@
 // Worksheet: loading the template's sheet and hand-built sheets, the save
 // order, exact sizes, and the window, column, row and print settings.
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -387,6 +389,37 @@ TEST(WorkSheetLoadTest, EmbeddedChartStaysWithItsDrawing) {
                      sheet, sst);
   const Bytes saved = Save(sheet);
   EXPECT_NE(std::search(saved.begin(), saved.end(), drawing.begin(), drawing.end()), saved.end());
+}
+
+// The printer driver's bytes: read with their CONTINUE part, replaced by one
+// record at the same place, counted in the sheet's size.
+TEST(WorkSheetLoadTest, PrinterDriverSettingsAreReadJoinedAndReplacedInPlace) {
+  SST sst;
+  WorkSheet sheet(nullptr, sst);
+  const Bytes setup = Record(0x00A1, "0900 6400 0100 0100 0000 2C01 2C01 0000000000000000 0000000000000000 0100");
+  testing::LoadSheet(HandSheet({Record(0x004D, "0000 AABB"), Record(0x003C, "CCDD"), setup, Record(0x000A, "")}),
+                     sheet, sst);
+  EXPECT_EQ(sheet.PrinterDriverSettings(), Hex("0000 AABB CCDD"));
+  ASSERT_TRUE(sheet.SetPrinterDriverSettings(Hex("010203")));
+  EXPECT_EQ(sheet.PrinterDriverSettings(), Hex("010203"));
+  const Bytes saved = Save(sheet);  // checks the computed size too
+  std::vector<WrittenRecord> records = SplitRecords(saved);
+  std::vector<uint16_t> ids;
+  for (const WrittenRecord& r : records) {
+    if (r.id == 0x004D) EXPECT_EQ(r.body, Hex("010203"));
+    ids.push_back(r.id);
+  }
+  const auto pls = std::find(ids.begin(), ids.end(), 0x004D);
+  ASSERT_NE(pls, ids.end());
+  EXPECT_EQ(*(pls + 1), 0x00A1);  // no CONTINUE left behind, still before SETUP
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x003C), 0);
+
+  WorkSheet bare(nullptr, sst);
+  testing::LoadSheet(HandSheet({setup, Record(0x000A, "")}), bare, sst);
+  EXPECT_TRUE(bare.PrinterDriverSettings().empty());
+  EXPECT_FALSE(bare.SetPrinterDriverSettings(Hex("01")));
+  EXPECT_TRUE(bare.HasSetup());
+  EXPECT_FALSE(bare.HasWsBool());
 }
 
 }  // namespace
