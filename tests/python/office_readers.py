@@ -36,3 +36,21 @@ def libreoffice_convert(paths, outdir):
     if result.returncode != 0:
         raise AssertionError(result.stdout + result.stderr)
     return {p: os.path.join(outdir, os.path.splitext(os.path.basename(p))[0] + ".xlsx") for p in paths}
+
+
+def run_xlstool(*args):
+    """Runs the tool named by $XLSTOOL; returns the finished process."""
+    return subprocess.run([os.environ.get("XLSTOOL", ""), *args], capture_output=True, text=True, timeout=120)
+
+
+def formula_texts(path):
+    """{(sheet, row, col): formula text} from `xlstool cells` (1-based)."""
+    result = run_xlstool("cells", path)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    texts = {}
+    for line in result.stdout.splitlines():
+        fields = line.split("\t")
+        if len(fields) > 7 and fields[7].startswith("="):
+            texts[(int(fields[0]), int(fields[1]), int(fields[2]))] = fields[7]
+    return texts

@@ -13,6 +13,8 @@ import unittest
 
 import xlrd
 
+from office_readers import formula_texts, run_xlstool as run_tool
+
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
 
@@ -39,23 +41,6 @@ CASES = [
      {(1, 8): ("=SUM(MyNumbers)", None), (2, 8): ("=TaxRate*100", None), (38, 2): ("=SUM(B2:B10)", None),
       (49, 2): ("=B2*10", None), (46, 2): ("=B2:B4*2", None)}),
 ]
-
-
-def run_tool(*args):
-    return subprocess.run([XLSTOOL, *args], capture_output=True, text=True, timeout=120)
-
-
-def formula_texts(path):
-    """{(sheet, row, col): formula text} from `xlstool cells`."""
-    result = run_tool("cells", path)
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    texts = {}
-    for line in result.stdout.splitlines():
-        fields = line.split("\t")
-        if len(fields) > 7:
-            texts[(int(fields[0]), int(fields[1]), int(fields[2]))] = fields[7]
-    return texts
 
 
 class FormulaEditTest(unittest.TestCase):

@@ -14,6 +14,8 @@ import unittest
 
 import xlrd
 
+from office_readers import run_xlstool as run_tool
+
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
 SMALL = ["gnm_features.xls", "lo_features.xls", "poi_features.xls", "swe_features.xls", "xlwt_features.xls",
@@ -21,10 +23,6 @@ SMALL = ["gnm_features.xls", "lo_features.xls", "poi_features.xls", "swe_feature
 # (sheetjs_features.xls selects a hidden sheet, which a save refuses.)
 ROUND_TRIPS = [("insert-rows:1+3", "delete-rows:1+3"), ("insert-rows:40+2", "delete-rows:40+2"),
                ("insert-cols:A+2", "delete-cols:A+2"), ("insert-cols:C+1", "delete-cols:C+1")]
-
-
-def run_tool(*args):
-    return subprocess.run([XLSTOOL, *args], capture_output=True, text=True, timeout=120)
 
 
 def cells(path):

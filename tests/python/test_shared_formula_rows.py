@@ -12,27 +12,17 @@ import subprocess
 import tempfile
 import unittest
 
+from office_readers import formula_texts, run_xlstool as run_tool
+
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
 SOURCE = "lo_features.xls"
 FIRST, LAST = 49, 58  # the shared formula's rows (1-based), each =B{row-47}*10
 
 
-def run_tool(*args):
-    return subprocess.run([XLSTOOL, *args], capture_output=True, text=True, timeout=120)
-
-
 def formulas(path):
     """(row, column) -> formula text of sheet 1."""
-    result = run_tool("cells", path)
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    texts = {}
-    for line in result.stdout.splitlines():
-        fields = line.split("\t")
-        if len(fields) > 7 and fields[0] == "1" and fields[7].startswith("="):
-            texts[(int(fields[1]), int(fields[2]))] = fields[7]
-    return texts
+    return {(row, col): text for (sheet, row, col), text in formula_texts(path).items() if sheet == 1}
 
 
 class SharedFormulaRowsTest(unittest.TestCase):
