@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/facade/document_test_support.h"
 #include "xls/biff/kept_records.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
@@ -22,16 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const XlsError& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 class BlocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,21 +30,8 @@ class BlocksTest : public ::testing::Test {
     doc_.NewFile(2);
   }
 
-  void Reload() {
-    const int active = doc_.ActiveSheet();
-    std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
-    doc_.SaveToStream(bytes);
-    bytes.seekg(0);
-    doc_.LoadFromStream(bytes);
-    doc_.SetActiveSheet(active);
-  }
-
-  bool OpenCorpus(const std::string& name) {
-    const fs::path path = fs::path(WR_CORPUS_DIR) / name;
-    if (!fs::exists(path)) return false;
-    doc_.OpenFile(path.string());
-    return true;
-  }
+  void Reload() { ReloadKeepingActiveSheet(doc_); }
+  bool OpenCorpus(const std::string& name) { return OpenCorpusFile(doc_, name); }
 
   XlsDocument doc_;
 };
@@ -103,7 +81,7 @@ TEST_F(BlocksTest, BoundsAndIndexesAreChecked) {
   for (const auto& [action, message] : cases) EXPECT_EQ(ErrorOf(action), message);
   // A refused window leaves the last good one.
   doc_.SetBounds(2, 3);
-  EXPECT_NE(ErrorOf([&] { doc_.SetBounds(9, 8); }), "<no error>");
+  EXPECT_NE(ErrorOf([&] { doc_.SetBounds(9, 8); }), "");
   EXPECT_EQ(doc_.GetFirstColumn(), 2);
   EXPECT_EQ(doc_.CellCount(1), 2);
 }

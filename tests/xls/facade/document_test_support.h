@@ -3,6 +3,7 @@
 #ifndef TESTS_XLS_FACADE_DOCUMENT_TEST_SUPPORT_H_
 #define TESTS_XLS_FACADE_DOCUMENT_TEST_SUPPORT_H_
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +26,21 @@ inline void LoadBytes(XlsDocument& document, const std::string& bytes) {
 
 // Saves the document and loads what it wrote, as a reader of the file would.
 inline void Reload(XlsDocument& document) { LoadBytes(document, SaveToBytes(document)); }
+
+// The same, on the sheet that was active before.
+inline void ReloadKeepingActiveSheet(XlsDocument& document) {
+  const int active = document.ActiveSheet();
+  Reload(document);
+  document.SetActiveSheet(active);
+}
+
+// Opens a workbook of the shared corpus; false when it is not there.
+inline bool OpenCorpusFile(XlsDocument& document, const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(WR_CORPUS_DIR) / name;
+  if (!std::filesystem::exists(path)) return false;
+  document.OpenFile(path.string());
+  return true;
+}
 
 // Runs `action` and returns the message of the XlsError it raises ("" when none).
 template <typename F>

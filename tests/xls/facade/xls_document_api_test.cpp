@@ -40,21 +40,8 @@ class ApiTest : public ::testing::Test {
   }
 
   // Saves and loads the workbook back into the same document (active sheet kept).
-  void Reload() {
-    const int active = doc_.ActiveSheet();
-    std::stringstream bytes(std::ios::in | std::ios::out | std::ios::binary);
-    doc_.SaveToStream(bytes);
-    bytes.seekg(0);
-    doc_.LoadFromStream(bytes);
-    doc_.SetActiveSheet(active);
-  }
-
-  bool OpenCorpus(const std::string& name) {
-    const fs::path path = fs::path(WR_CORPUS_DIR) / name;
-    if (!fs::exists(path)) return false;
-    doc_.OpenFile(path.string());
-    return true;
-  }
+  void Reload() { ReloadKeepingActiveSheet(doc_); }
+  bool OpenCorpus(const std::string& name) { return OpenCorpusFile(doc_, name); }
 
   std::vector<std::string> Names() {
     std::vector<std::string> names;
