@@ -225,24 +225,29 @@ std::vector<uint8_t> ReadBody(ByteReader& data_stream, uint16_t size) {
   return body;
 }
 
+// Attaches every CONTINUE directly after the record, in stream order.
+void ReadContinues(ByteReader& data_stream, BaseRecord& record, RecordHeader& record_header) {
+  BaseRecord* last = &record;
+  while (record_header.id == kIdContinue) {
+    auto next = std::make_unique<ContinueRecord>(ReadBody(data_stream, record_header.size));
+    ContinueRecord* next_ptr = next.get();
+    last->AddContinue(std::move(next));
+    last = next_ptr;
+    record_header = ReadRecordHeader(data_stream);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<BaseRecord> ReadRecord(ByteReader& data_stream, RecordHeader& record_header) {
   std::unique_ptr<BaseRecord> record = CreateRecord(record_header.id, ReadBody(data_stream, record_header.size));
   record_header = ReadRecordHeader(data_stream);
+  ReadContinues(data_stream, *record, record_header);
 
+  // The followers are checked after the CONTINUE chain too: a TABLE or ARRAY
+  // let through there would be kept on its own and written where no reader,
+  // this one included, accepts it.
   switch (record_header.id) {
-    case kIdContinue: {
-      BaseRecord* last = record.get();
-      while (record_header.id == kIdContinue) {
-        auto next = std::make_unique<ContinueRecord>(ReadBody(data_stream, record_header.size));
-        ContinueRecord* next_ptr = next.get();
-        last->AddContinue(std::move(next));
-        last = next_ptr;
-        record_header = ReadRecordHeader(data_stream);
-      }
-      break;
-    }
     case kIdTable:
     case kIdArray:
       if (record->Id() != kIdFormula) ThrowFileInvalid();
