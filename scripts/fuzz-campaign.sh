@@ -6,6 +6,8 @@
 # whichever comes first ends it. The campaign runs in fork mode, so it goes
 # on past a finding; every finding is left in build-fuzz/findings/TARGET/.
 # The log is build-fuzz/campaign-TARGET.log.
+#   FUZZ_SEEDS   more folders read as seeds, never written (for the file
+#                readers: the shared corpus's workbooks under 64 KB)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -28,7 +30,7 @@ started=$(date +%s)
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$BINARY" "${dict[@]}" -timeout=1 -rss_limit_mb=512 -max_total_time="$MAX_SECONDS" \
   -runs="$RUNS" -fork=1 -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0 \
-  -artifact_prefix="$FINDINGS/" -print_final_stats=1 "$SCRATCH" "fuzz/corpus/$TARGET" \
+  -artifact_prefix="$FINDINGS/" -print_final_stats=1 "$SCRATCH" "fuzz/corpus/$TARGET" ${FUZZ_SEEDS:-} \
   >"$LOG" 2>&1 || true
 elapsed=$(( $(date +%s) - started ))
 
