@@ -4,7 +4,8 @@
 #   scripts/fuzz-campaign.sh TARGET [RUNS] [SECONDS]
 # RUNS (default 10,000,000) and SECONDS (default 7200) bound the campaign;
 # whichever comes first ends it. The campaign runs in fork mode, so it goes
-# on past a finding; every finding is left in build-fuzz/findings/TARGET/.
+# on past an input that only looked like a hang; a crash, leak or blow-up
+# ends it. Every finding is left in build-fuzz/findings/TARGET/.
 # The log is build-fuzz/campaign-TARGET.log.
 #   FUZZ_SEEDS   more folders read as seeds, never written (for the file
 #                readers: the shared corpus's workbooks under 64 KB)
@@ -34,7 +35,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   >"$LOG" 2>&1 || true
 elapsed=$(( $(date +%s) - started ))
 
-# The last status line of fork mode: "#RUNS: cov: N ft: N corp: N/SIZE ...".
+# The last status line of fork mode: "#RUNS: cov: N ft: N corp: N exec/s N ...".
 status="$(grep -E '^#[0-9]+: cov:' "$LOG" | tail -n 1 || true)"
 executions="$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")"
 coverage="$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$status")"
