@@ -162,6 +162,15 @@ TEST(RecordReader, StringRecordIsLeftForTheNextCallAfterAFormulaFamilyRecord) {
   }
 }
 
+TEST(RecordReader, StringAfterAFormulaWithAContinueIsStillLeftForTheNextCall) {
+  const Bytes stream = Concat({RecordBytes(kIdFormula, Bytes(20, 0)), RecordBytes(kIdContinue, {7}),
+                               RecordBytes(kIdString, {1, 0, 0, 'x'})});
+  RecordHeader header;
+  auto records = ReadRecords(stream, 2, &header);
+  ASSERT_NE(records[0]->Continue(), nullptr);
+  EXPECT_EQ(records[1]->Id(), kIdString);
+}
+
 TEST(RecordReader, HyperlinkKeepsItsTooltipAndWritesItBack) {
   const Bytes stream = Concat({RecordBytes(kIdHLink, {1, 2, 3, 4, 5, 6, 7, 8}),
                                RecordBytes(kIdHLinkTooltip, {0x00, 0x08, 1, 0, 1, 0, 0, 0, 0, 0}),
