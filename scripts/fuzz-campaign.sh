@@ -6,9 +6,12 @@
 # whichever comes first ends it. The campaign runs in fork mode, so it goes
 # on past an input that only looked like a hang; a crash, leak or blow-up
 # ends it. Every finding is left in build-fuzz/findings/TARGET/.
+# What it found is merged into the kept corpus by scripts/fuzz-merge.sh.
 # The log is build-fuzz/campaign-TARGET.log.
 #   FUZZ_SEEDS   more folders read as seeds, never written (for the file
 #                readers: the shared corpus's workbooks under 64 KB)
+#   FUZZ_JOBS    fuzzing processes the campaign runs at once (default 1);
+#                RUNS counts the executions of all of them together
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -16,11 +19,11 @@ cd "$ROOT"
 TARGET="${1:?usage: fuzz-campaign.sh TARGET [RUNS] [SECONDS]}"
 RUNS="${2:-10000000}"
 MAX_SECONDS="${3:-7200}"
+JOBS="${FUZZ_JOBS:-1}"
 BINARY="build-fuzz/$TARGET"
 [[ -x "$BINARY" ]] || { echo "no $BINARY: build build-fuzz first" >&2; exit 2; }
 
 SCRATCH="fuzz/corpus-$TARGET"
-MERGED="fuzz/corpus-$TARGET-min"
 FINDINGS="build-fuzz/findings/$TARGET"
 LOG="build-fuzz/campaign-$TARGET.log"
 mkdir -p "$SCRATCH" "$FINDINGS" "fuzz/corpus/$TARGET"
@@ -30,7 +33,7 @@ dict=()
 started=$(date +%s)
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$BINARY" "${dict[@]}" -timeout=1 -rss_limit_mb=512 -max_total_time="$MAX_SECONDS" \
-  -runs="$RUNS" -fork=1 -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0 \
+  -runs="$RUNS" -fork="$JOBS" -ignore_timeouts=1 -ignore_ooms=0 -ignore_crashes=0 \
   -artifact_prefix="$FINDINGS/" -print_final_stats=1 "$SCRATCH" "fuzz/corpus/$TARGET" ${FUZZ_SEEDS:-} \
   >"$LOG" 2>&1 || true
 elapsed=$(( $(date +%s) - started ))
@@ -40,14 +43,9 @@ status="$(grep -E '^#[0-9]+: cov:' "$LOG" | tail -n 1 || true)"
 executions="$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")"
 coverage="$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$status")"
 
-rm -rf "$MERGED"
-mkdir "$MERGED"
-"$BINARY" -merge=1 -timeout=10 -rss_limit_mb=512 "$MERGED" "fuzz/corpus/$TARGET" "$SCRATCH" \
-  >"build-fuzz/merge-$TARGET.log" 2>&1
-rm -rf "fuzz/corpus/$TARGET" "$SCRATCH"
-mv "$MERGED" "fuzz/corpus/$TARGET"
+bash scripts/fuzz-merge.sh "$TARGET" "$SCRATCH" >/dev/null
 
 files=$(find "fuzz/corpus/$TARGET" -type f | wc -l)
 size=$(du -sk --apparent-size "fuzz/corpus/$TARGET" | cut -f1)
 findings=$(find "$FINDINGS" -type f | wc -l)
-echo "$TARGET: executions $executions, time ${elapsed} s, cov $coverage, kept corpus $files files, ${size} KB, findings $findings"
+echo "$TARGET: executions $executions, time ${elapsed} s, jobs $JOBS, cov $coverage, kept corpus $files files, ${size} KB, findings $findings"
