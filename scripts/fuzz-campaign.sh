@@ -44,6 +44,7 @@ executions="$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")"
 coverage="$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$status")"
 
 bash scripts/fuzz-merge.sh "$TARGET" "$SCRATCH" >/dev/null
+rm -rf "$SCRATCH"
 
 files=$(find "fuzz/corpus/$TARGET" -type f | wc -l)
 size=$(du -sk --apparent-size "fuzz/corpus/$TARGET" | cut -f1)

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Merges inputs into a target's kept corpus, fuzz/corpus/TARGET, minimised.
 #   scripts/fuzz-merge.sh TARGET [FOLDER...]
-# The kept corpus and every FOLDER are read; the minimised result replaces the
-# kept corpus, and only then are the FOLDERs removed, so a failed merge loses
-# nothing.
+# The kept corpus and every FOLDER are read, never written; the minimised
+# result replaces the kept corpus only once both merges have passed, so a
+# failed merge loses nothing. Removing a scratch FOLDER is the caller's.
 # Inputs up to 16 KB are kept for every feature they add, edges and hit
 # counts alike. Larger ones are kept only for an edge that no smaller input
 # reaches: their hit counts mostly mean longer loops over the same records,
-# and keeping them for that alone doubled the workbook readers' corpora and
-# pushed the kept corpora past 20 MB.
+# and keeping them for that alone made the compound file corpus three and a
+# half times as large and pushed the kept corpora past 20 MB.
 #   FUZZ_LARGE_INPUT   bytes above which an input counts as large (16384)
 # The merges' log is build-fuzz/merge-TARGET.log.
 set -euo pipefail
@@ -48,7 +48,6 @@ merge -use_counters=0 "$WORK/merged" "$WORK/large"
 rm -rf "$KEPT"
 mv "$WORK/merged" "$KEPT"
 rm -rf "$WORK"
-if (( $# )); then rm -rf "$@"; fi
 files=$(find "$KEPT" -type f | wc -l)
 size=$(du -sk --apparent-size "$KEPT" | cut -f1)
 echo "$TARGET: kept corpus $files files, ${size} KB"
