@@ -43,10 +43,9 @@ status="$(grep -E '^#[0-9]+: cov:' "$LOG" | tail -n 1 || true)"
 executions="$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")"
 coverage="$(sed -E 's/.* cov: ([0-9]+).*/\1/' <<<"$status")"
 
-bash scripts/fuzz-merge.sh "$TARGET" "$SCRATCH" >/dev/null
+# "TARGET: kept corpus N files, N KB"
+kept="$(bash scripts/fuzz-merge.sh "$TARGET" "$SCRATCH")"
 rm -rf "$SCRATCH"
 
-files=$(find "fuzz/corpus/$TARGET" -type f | wc -l)
-size=$(du -sk --apparent-size "fuzz/corpus/$TARGET" | cut -f1)
 findings=$(find "$FINDINGS" -type f | wc -l)
-echo "$TARGET: executions $executions, time ${elapsed} s, jobs $JOBS, cov $coverage, kept corpus $files files, ${size} KB, findings $findings"
+echo "$TARGET: executions $executions, time ${elapsed} s, jobs $JOBS, cov $coverage, ${kept#*: }, findings $findings"
