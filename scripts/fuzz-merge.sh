@@ -10,6 +10,7 @@
 # and keeping them for that alone made the compound file corpus three and a
 # half times as large and pushed the kept corpora past 20 MB.
 #   FUZZ_LARGE_INPUT   bytes above which an input counts as large (16384)
+#   FUZZ_CORPORA       the folder of the kept corpora (fuzz/corpus), for tests
 # The merges' log is build-fuzz/merge-TARGET.log.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,7 +21,7 @@ shift
 BINARY="build-fuzz/$TARGET"
 [[ -x "$BINARY" ]] || { echo "no $BINARY: build build-fuzz first" >&2; exit 2; }
 LARGE="${FUZZ_LARGE_INPUT:-16384}"
-KEPT="fuzz/corpus/$TARGET"
+KEPT="${FUZZ_CORPORA:-fuzz/corpus}/$TARGET"
 WORK="build-fuzz/merge-$TARGET"
 LOG="build-fuzz/merge-$TARGET.log"
 mkdir -p "$KEPT"

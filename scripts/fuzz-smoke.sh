@@ -22,6 +22,11 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Releas
 # shellcheck disable=SC2086
 cmake --build build-fuzz -j"$JOBS" --target $FUZZ_TARGETS
 
+# The corpus merge the campaigns use, checked with the cookie target.
+if [[ " $FUZZ_TARGETS " == *" cookie_fuzz "* ]]; then
+  bash tests/fuzz/merge_test.sh
+fi
+
 # Runs one target; its verdict goes to build-fuzz/TARGET.verdict.
 run_target() {
   local target="$1"
