@@ -71,9 +71,9 @@ class ProbePage : public web::Page {
     auto& grid = Add<web::DataGrid>("grid");
     grid.set_rows_per_page(10);
     grid.set_data_source(&source);
-    grid.columns().push_back({.title = "A", .field = "a"});
-    grid.columns().push_back({.title = "B", .field = "b", .kind = web::GridColumnKind::kLink});
-    grid.columns().push_back({.title = "C", .kind = web::GridColumnKind::kButton, .text_template = "(#a)/(#b)"});
+    grid.set_columns({{.title = "A", .field = "a"},
+                      {.title = "B", .field = "b", .kind = web::GridColumnKind::kLink},
+                      {.title = "C", .kind = web::GridColumnKind::kButton, .text_template = "(#a)/(#b)"}});
     grid.on_async_link_click = [this](int column, int row) {
       application().ShowMessage(std::to_string(column) + ":" + std::to_string(row));
     };

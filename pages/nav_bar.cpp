@@ -27,8 +27,10 @@ NavBar::NavBar(web::WebApplication& application, std::string name)
   int left = 16;
   for (web::Link* link : {&lnk1, &Link1, &lnk2, &lnk3, &lnk4, &lnk5, &lnk6}) {
     link->SetBounds(left, 16, 33, 17);
-    link->font().size = 10;
-    link->font().underline = true;
+    web::Font font = link->font();
+    font.size = 10;
+    font.underline = true;
+    link->set_font(std::move(font));
     left += 41;
   }
   lnk1.on_click = [this] { lnk1Click(application_); };

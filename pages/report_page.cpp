@@ -108,7 +108,7 @@ void ReportPage::DesignLayout() {
 }
 
 void ReportPage::DesignGrid() {
-  grid1.columns() = ReportGridColumns();
+  grid1.set_columns(ReportGridColumns());
   grid1.set_rows_per_page(20);
   grid1.set_max_page_links(10);
   grid1.set_pager_captions("首页", "前页", "后页", "最后");

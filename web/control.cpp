@@ -1,6 +1,20 @@
 #include "web/control.h"
 
+#include <charconv>
+
 namespace web {
+namespace {
+
+// Appends `prefix`, the number and `unit`.
+void AppendLength(std::string& out, std::string_view prefix, int value, std::string_view unit) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out += prefix;
+  out.append(digits, end);
+  out += unit;
+}
+
+}  // namespace
 
 std::string EventValue(std::string_view control, std::string_view event, std::initializer_list<std::string_view> args) {
   std::string value(control);
@@ -17,21 +31,23 @@ Control::Control(std::string name) : name_(std::move(name)) {}
 Control::~Control() = default;
 
 void Control::SetBounds(int left, int top, int width, int height) {
-  left_ = left;
-  top_ = top;
-  width_ = width;
-  height_ = height;
+  set_left(left);
+  set_top(top);
+  Set(width_, width);
+  Set(height_, height);
 }
 
-void Control::Render(HtmlWriter& out, const RenderOptions& options) const {
-  if (!visible_ && !options.render_invisible) return;
+void Control::set_font(Font font) { Set(font_, std::move(font)); }
+
+Control::Box Control::MakeBox() const {
   Box box;
   box.classes = "wr-c ";
   box.classes += CssKind();
-  box.style = "left:" + std::to_string(left_) + "px;top:" + std::to_string(top_) + "px";
-  if (width_ > 0) box.style += ";width:" + std::to_string(width_) + "px";
-  if (height_ > 0) box.style += ";height:" + std::to_string(height_) + "px";
-  if (font_.size > 0) box.style += ";font-size:" + std::to_string(font_.size) + "pt";
+  AppendLength(box.style, "left:", left_, "px");
+  AppendLength(box.style, ";top:", top_, "px");
+  if (width_ > 0) AppendLength(box.style, ";width:", width_, "px");
+  if (height_ > 0) AppendLength(box.style, ";height:", height_, "px");
+  if (font_.size > 0) AppendLength(box.style, ";font-size:", font_.size, "pt");
   if (font_.bold) box.style += ";font-weight:bold";
   if (font_.italic) box.style += ";font-style:italic";
   if (font_.underline || font_.strike_out) {
@@ -39,9 +55,14 @@ void Control::Render(HtmlWriter& out, const RenderOptions& options) const {
     box.style += font_.underline && font_.strike_out ? "underline line-through" : font_.underline ? "underline" : "line-through";
   }
   if (!font_.color.empty()) box.style += ";color:" + font_.color;
-  if (tab_order_ >= 0) box.tabindex = std::to_string(tab_order_ + 1);
+  if (tab_order_ >= 0) AppendLength(box.tabindex, "", tab_order_ + 1, "");
   box.hidden = !visible_;
-  RenderControl(out, box, options);
+  return box;
+}
+
+void Control::Render(HtmlWriter& out, const RenderOptions& options) const {
+  if (!visible_ && !options.render_invisible) return;
+  RenderControl(out, options);
 }
 
 void Control::BeforeRender() {}

@@ -3,6 +3,7 @@
 // session, renders itself as HTML under its designer name (the HTML id),
 // takes the value the browser sent for it and raises its events.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ struct Font {
   bool underline = false;
   bool strike_out = false;
   std::string color;  // "#rrggbb"; empty for the default
+
+  bool operator==(const Font&) const = default;
 };
 
 struct RenderOptions {
@@ -60,22 +63,26 @@ class Control {
   int top() const { return top_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  void set_left(int left) { left_ = left; }
-  void set_top(int top) { top_ = top; }
+  void set_left(int left) { Set(left_, left); }
+  void set_top(int top) { Set(top_, top); }
 
   bool visible() const { return visible_; }
-  void set_visible(bool visible) { visible_ = visible; }
-  void Show() { visible_ = true; }
-  void Hide() { visible_ = false; }
+  void set_visible(bool visible) { Set(visible_, visible); }
+  void Show() { set_visible(true); }
+  void Hide() { set_visible(false); }
 
   // Position in the keyboard order; -1 leaves the browser's order.
   int tab_order() const { return tab_order_; }
-  void set_tab_order(int order) { tab_order_ = order; }
+  void set_tab_order(int order) { Set(tab_order_, order); }
 
-  Font& font() { return font_; }
   const Font& font() const { return font_; }
+  void set_font(Font font);
   const std::string& hint() const { return hint_; }
-  void set_hint(std::string hint) { hint_ = std::move(hint); }
+  void set_hint(std::string hint) { Set(hint_, std::move(hint)); }
+
+  // Grows with every change of what the control renders: a fragment kept
+  // from an earlier render is used again only while this is what it was.
+  std::uint64_t version() const { return version_; }
 
   // Writes the control, or nothing when it is invisible and the page leaves
   // invisible controls out.
@@ -95,16 +102,42 @@ class Control {
   virtual Control* FindControl(std::string_view name);
 
  protected:
-  // Writes the control's element(s); `box` holds the common attributes.
+  // The common attributes of a control's element.
   struct Box {
     std::string classes;
     std::string style;
     std::string tabindex;
     bool hidden = false;
   };
-  virtual void RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const = 0;
+  // Worked out from the control's settings when a fragment is built.
+  Box MakeBox() const;
+  // Writes the control's element(s).
+  virtual void RenderControl(HtmlWriter& out, const RenderOptions& options) const = 0;
   // CSS class naming the kind of control (wr-label, wr-edit, ...).
   virtual std::string_view CssKind() const = 0;
+
+  // Marks that what the control renders has changed.
+  void Changed() { ++version_; }
+  // Assigns `value` to `field`, and marks a change when it differs.
+  template <typename T, typename U>
+  void Set(T& field, U&& value) {
+    if (field == value) return;
+    field = std::forward<U>(value);
+    Changed();
+  }
+  // The markup `build` writes (as `build(HtmlWriter&)`), kept while the
+  // control's version and `key` stay as they were when it was built.
+  template <typename Build>
+  std::string_view Fragment(std::uint64_t key, Build&& build) const {
+    if (fragment_version_ != version_ || fragment_key_ != key || fragment_.empty()) {
+      HtmlWriter out;
+      build(out);
+      fragment_ = out.Take();
+      fragment_version_ = version_;
+      fragment_key_ = key;
+    }
+    return fragment_;
+  }
 
  private:
   std::string name_;
@@ -113,6 +146,10 @@ class Control {
   int tab_order_ = -1;
   Font font_;
   std::string hint_;
+  std::uint64_t version_ = 0;
+  mutable std::string fragment_;
+  mutable std::uint64_t fragment_version_ = 0;
+  mutable std::uint64_t fragment_key_ = 0;
 };
 
 // A control that holds other controls, positioned inside it.
@@ -131,7 +168,7 @@ class Container : public Control {
 
   // On narrow screens lay the children out one after another instead of at
   // their designed positions.
-  void set_flow_on_phone(bool flow) { flow_on_phone_ = flow; }
+  void set_flow_on_phone(bool flow) { Set(flow_on_phone_, flow); }
   bool flow_on_phone() const { return flow_on_phone_; }
 
   void BeforeRender() override;

@@ -9,23 +9,31 @@ std::string Classes(const std::string& base, bool flow) { return flow ? base + "
 
 Label::Label(std::string name, std::string caption) : Control(std::move(name)), caption_(std::move(caption)) {}
 
-void Label::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
-  out.Element("span",
-              {{"id", name()}, {"class", box.classes}, {"style", box.style}, {box.hidden ? "hidden" : "", ""}},
-              caption_);
+void Label::RenderControl(HtmlWriter& out, const RenderOptions&) const {
+  out.Raw(Fragment(0, [&](HtmlWriter& fragment) {
+    const Box box = MakeBox();
+    fragment.Element("span",
+                     {{"id", name()}, {"class", box.classes}, {"style", box.style}, {box.hidden ? "hidden" : "", ""}},
+                     caption_);
+  }));
 }
 
 Edit::Edit(std::string name, std::string text) : Control(std::move(name)), text_(std::move(text)) {}
 
 void Edit::ReadForm(const FormValues& form) {
-  if (auto value = form.Get(name())) text_ = std::move(*value);
+  if (auto value = form.Get(name())) set_text(std::move(*value));
 }
 
 void Edit::CollectFieldLimits(FieldLimits& limits) const {
   if (max_length_ > 0) limits[name()] = FieldLimit{max_length_, field_caption_};
 }
 
-void Edit::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
+void Edit::RenderControl(HtmlWriter& out, const RenderOptions&) const {
+  out.Raw(Fragment(0, [&](HtmlWriter& fragment) { WriteInput(fragment); }));
+}
+
+void Edit::WriteInput(HtmlWriter& out) const {
+  const Box box = MakeBox();
   // Browsers count UTF-16 units here, which is never fewer than the
   // characters the server counts: what a browser lets through passes.
   std::string max_length = max_length_ > 0 ? std::to_string(max_length_) : std::string{};
@@ -51,7 +59,13 @@ bool Button::Dispatch(std::string_view event, const std::vector<std::string>&) {
   return true;
 }
 
-void Button::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
+void Button::RenderControl(HtmlWriter& out, const RenderOptions&) const {
+  // Whether a handler is set is part of the markup, and on_click is assigned directly.
+  out.Raw(Fragment(on_click ? 1 : 0, [&](HtmlWriter& fragment) { WriteButton(fragment); }));
+}
+
+void Button::WriteButton(HtmlWriter& out) const {
+  const Box box = MakeBox();
   // A control without a handler is an inert button: clicking it sends nothing.
   std::string event = on_click ? EventValue(name(), "click") : std::string{};
   out.Element("button",
@@ -72,10 +86,15 @@ CheckBox::CheckBox(std::string name, std::string caption) : Control(std::move(na
 void CheckBox::ReadForm(const FormValues& form) {
   // A browser sends nothing for an unticked box: the marker field says the
   // box was on the submitted page at all.
-  if (form.Has(name() + "$")) checked_ = form.Has(name());
+  if (form.Has(name() + "$")) set_checked(form.Has(name()));
 }
 
-void CheckBox::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
+void CheckBox::RenderControl(HtmlWriter& out, const RenderOptions&) const {
+  out.Raw(Fragment(0, [&](HtmlWriter& fragment) { WriteCheckBox(fragment); }));
+}
+
+void CheckBox::WriteCheckBox(HtmlWriter& out) const {
+  const Box box = MakeBox();
   out.Open("label", {{"class", box.classes}, {"style", box.style}, {box.hidden ? "hidden" : "", ""}});
   out.Void("input", {{"type", "hidden"}, {"name", name() + "$"}, {"value", "1"}});
   out.Void("input", {{"id", name()},
@@ -92,7 +111,7 @@ ComboBox::ComboBox(std::string name, std::vector<std::string> items)
     : Control(std::move(name)), items_(std::move(items)) {}
 
 void ComboBox::set_item_index(int index) {
-  item_index_ = index >= 0 && index < static_cast<int>(items_.size()) ? index : -1;
+  Set(item_index_, index >= 0 && index < static_cast<int>(items_.size()) ? index : -1);
 }
 
 std::string ComboBox::text() const { return item_index_ >= 0 ? items_[item_index_] : std::string{}; }
@@ -111,7 +130,12 @@ void ComboBox::ReadForm(const FormValues& form) {
   set_item_index(index);
 }
 
-void ComboBox::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
+void ComboBox::RenderControl(HtmlWriter& out, const RenderOptions&) const {
+  out.Raw(Fragment(0, [&](HtmlWriter& fragment) { WriteSelect(fragment); }));
+}
+
+void ComboBox::WriteSelect(HtmlWriter& out) const {
+  const Box box = MakeBox();
   out.Open("select", {{"id", name()},
                       {"name", name()},
                       {"class", box.classes},
@@ -126,25 +150,31 @@ void ComboBox::RenderControl(HtmlWriter& out, const Box& box, const RenderOption
   out.Close("select");
 }
 
-void Region::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const {
-  std::string style = box.style;
-  if (!color_.empty()) style += ";background-color:" + color_;
-  if (border_) style += ";border:1px solid #b9c2cc";
-  out.Open("div", {{"id", name()},
-                   {"class", Classes(box.classes, flow_on_phone())},
-                   {"style", style},
-                   {box.hidden ? "hidden" : "", ""}});
+void Region::RenderControl(HtmlWriter& out, const RenderOptions& options) const {
+  out.Raw(Fragment(0, [&](HtmlWriter& fragment) {
+    const Box box = MakeBox();
+    std::string style = box.style;
+    if (!color_.empty()) style += ";background-color:" + color_;
+    if (border_) style += ";border:1px solid #b9c2cc";
+    fragment.Open("div", {{"id", name()},
+                          {"class", Classes(box.classes, flow_on_phone())},
+                          {"style", style},
+                          {box.hidden ? "hidden" : "", ""}});
+  }));
   RenderChildren(out, options);
-  out.Close("div");
+  out.Raw("</div>");
 }
 
-void Frame::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const {
-  out.Open("div", {{"id", name()},
-                   {"class", Classes(box.classes, flow_on_phone())},
-                   {"style", box.style},
-                   {box.hidden ? "hidden" : "", ""}});
+void Frame::RenderControl(HtmlWriter& out, const RenderOptions& options) const {
+  out.Raw(Fragment(0, [&](HtmlWriter& fragment) {
+    const Box box = MakeBox();
+    fragment.Open("div", {{"id", name()},
+                          {"class", Classes(box.classes, flow_on_phone())},
+                          {"style", box.style},
+                          {box.hidden ? "hidden" : "", ""}});
+  }));
   RenderChildren(out, options);
-  out.Close("div");
+  out.Raw("</div>");
 }
 
 }  // namespace web

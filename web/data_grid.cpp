@@ -41,10 +41,16 @@ std::string_view AlignmentCss(GridAlignment alignment) {
 DataGrid::DataGrid(std::string name) : Control(std::move(name)) {}
 
 void DataGrid::set_pager_captions(std::string first, std::string previous, std::string next, std::string last) {
-  caption_first_ = std::move(first);
-  caption_previous_ = std::move(previous);
-  caption_next_ = std::move(next);
-  caption_last_ = std::move(last);
+  Set(caption_first_, std::move(first));
+  Set(caption_previous_, std::move(previous));
+  Set(caption_next_, std::move(next));
+  Set(caption_last_, std::move(last));
+}
+
+void DataGrid::set_columns(std::vector<GridColumn> columns) {
+  columns_ = std::move(columns);
+  UpdateFields();
+  Changed();
 }
 
 int DataGrid::page_count() const { return std::max(1, (row_count_ + rows_per_page_ - 1) / rows_per_page_); }
@@ -72,7 +78,6 @@ void DataGrid::UpdateFields() {
 }
 
 void DataGrid::LoadPage() {
-  UpdateFields();
   page_rows_.clear();
   row_count_ = source_ ? std::max(0, source_->RowCount()) : 0;
   page_ = std::clamp(page_, 0, page_count() - 1);
@@ -120,12 +125,11 @@ std::string DataGrid::GetCellValues(int column, int row) const {
 void DataGrid::BeforeRender() { LoadPage(); }
 
 void DataGrid::ReadForm(const FormValues& form) {
-  if (auto text = form.Get(name() + "$find")) find_text_ = std::move(*text);
+  if (auto text = form.Get(name() + "$find")) Set(find_text_, std::move(*text));
 }
 
 void DataGrid::Find() {
   if (find_text_.empty() || !source_) return;
-  UpdateFields();
   std::vector<std::string> searched;
   for (const GridColumn& column : columns_) {
     if (column.visible && !column.field.empty()) searched.push_back(column.field);
@@ -223,7 +227,18 @@ void DataGrid::RenderPager(HtmlWriter& out) const {
   out.Close("span");
 }
 
-void DataGrid::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions&) const {
+void DataGrid::RenderControl(HtmlWriter& out, const RenderOptions&) const {
+  // The pager shows the page and the page count; the handlers decide the
+  // buttons' kind, and are assigned directly.
+  const std::uint64_t key = (static_cast<std::uint64_t>(page_) << 32 | static_cast<std::uint32_t>(page_count())) << 2 |
+                            (on_async_link_click ? 2u : 0u) | (on_async_button_click ? 1u : 0u);
+  out.Raw(Fragment(key, [&](HtmlWriter& fragment) { WriteHead(fragment); }));
+  RenderRows(out);
+  out.Raw("</table></div></div>");
+}
+
+void DataGrid::WriteHead(HtmlWriter& out) const {
+  const Box box = MakeBox();
   // The grid grows with its rows rather than scrolling inside a fixed height.
   std::string style = "left:" + std::to_string(left()) + "px;top:" + std::to_string(top()) + "px";
   if (width() > 0) style += ";width:" + std::to_string(width()) + "px";
@@ -246,11 +261,6 @@ void DataGrid::RenderControl(HtmlWriter& out, const Box& box, const RenderOption
     if (column.visible) out.Element("th", {}, column.title);
   }
   out.Close("tr").Close("thead");
-
-  RenderRows(out);
-  out.Close("table");
-  out.Close("div");
-  out.Close("div");
 }
 
 std::string_view DataGrid::CellTextOf(std::size_t column, const GridDataSource::Row& row,
@@ -262,50 +272,95 @@ std::string_view DataGrid::CellTextOf(std::size_t column, const GridDataSource::
   return scratch;
 }
 
-void DataGrid::RenderRows(HtmlWriter& out) const {
-  out.Open("tbody");
-  // Each column's cell style, the same in every row, worked out once.
-  std::vector<std::string> cell_styles(columns_.size());
+template <typename TextOf>
+void DataGrid::WriteCells(HtmlWriter& out, std::string_view row_text, TextOf&& text_of) const {
+  const std::string page_text = std::to_string(page_);
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     const GridColumn& column = columns_[c];
-    cell_styles[c] = AlignmentCss(column.alignment);
-    if (!column.color.empty()) {
-      cell_styles[c] += (cell_styles[c].empty() ? "" : ";") + std::string("background-color:") + column.color;
+    if (!column.visible) continue;
+    std::string cell_style(AlignmentCss(column.alignment));
+    if (!column.color.empty()) cell_style += (cell_style.empty() ? "" : ";") + std::string("background-color:") + column.color;
+    out.Open("td", {{cell_style.empty() ? "" : "style", cell_style}});
+    const bool link = column.kind == GridColumnKind::kLink;
+    const GridCellHandler& handler = link ? on_async_link_click : on_async_button_click;
+    if (column.kind != GridColumnKind::kData && handler) {
+      const std::string event = EventValue(name(), link ? "link" : "button", {std::to_string(c), row_text, page_text});
+      out.Element("button",
+                  {{"type", "submit"},
+                   {"name", kEventField},
+                   {"value", event},
+                   {"class", link ? "wr-cell-link" : "wr-cell-button"}},
+                  text_of(c));
+    } else {
+      out.Text(text_of(c));
     }
+    out.Close("td");
   }
-  const std::string page_text = std::to_string(page_);
+}
+
+namespace {
+
+// Stand for the row number and a cell's text while a row's markup is cut
+// into pieces; neither is a character the writer escapes or a name holds.
+constexpr char kRowMark = '\x01';
+constexpr char kTextMark = '\x02';
+
+}  // namespace
+
+const std::vector<DataGrid::RowPiece>& DataGrid::RowPieces() const {
+  const std::uint64_t key = static_cast<std::uint64_t>(page_) << 2 | (on_async_link_click ? 2u : 0u) |
+                            (on_async_button_click ? 1u : 0u);
+  if (row_pieces_version_ == version() && row_pieces_key_ == key) return row_pieces_;
+  // One row written with marks, then cut at them; a fixed text is written in.
+  std::vector<int> text_columns;
+  HtmlWriter marked;
+  WriteCells(marked, std::string_view(&kRowMark, 1), [&](std::size_t c) -> std::string_view {
+    if (column_sources_[c] == kFixedText) return columns_[c].text_template;
+    text_columns.push_back(static_cast<int>(c));
+    return std::string_view(&kTextMark, 1);
+  });
+  row_pieces_.clear();
+  std::size_t next_text = 0;
+  RowPiece piece;
+  for (char ch : marked.str()) {
+    if (ch != kRowMark && ch != kTextMark) {
+      piece.markup += ch;
+      continue;
+    }
+    piece.column = ch == kRowMark ? -1 : text_columns[next_text++];
+    row_pieces_.push_back(std::move(piece));
+    piece = RowPiece{};
+  }
+  piece.column = -2;
+  row_pieces_.push_back(std::move(piece));
+  row_pieces_version_ = version();
+  row_pieces_key_ = key;
+  return row_pieces_;
+}
+
+void DataGrid::RenderRows(HtmlWriter& out) const {
+  out.Raw("<tbody>");
+  const std::vector<RowPiece>& pieces = RowPieces();
   std::string scratch;
-  std::string event;
   for (std::size_t r = 0; r < page_rows_.size(); ++r) {
-    int absolute = page_ * rows_per_page_ + static_cast<int>(r);
-    std::string_view row_class = r % 2 == 0 ? "wr-band0" : "wr-band1";
-    if (absolute == selected_row_) row_class = r % 2 == 0 ? "wr-band0 wr-sel" : "wr-band1 wr-sel";
-    out.Open("tr", {{"class", row_class}});
-    const std::string row_text = std::to_string(r);
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-      const GridColumn& column = columns_[c];
-      if (!column.visible) continue;
-      std::string_view text = CellTextOf(c, page_rows_[r], scratch);
-      const std::string& cell_style = cell_styles[c];
-      out.Open("td", {{cell_style.empty() ? "" : "style", cell_style}});
-      const bool link = column.kind == GridColumnKind::kLink;
-      const GridCellHandler& handler = link ? on_async_link_click : on_async_button_click;
-      if (column.kind != GridColumnKind::kData && handler) {
-        event = EventValue(name(), link ? "link" : "button", {std::to_string(c), row_text, page_text});
-        out.Element("button",
-                    {{"type", "submit"},
-                     {"name", kEventField},
-                     {"value", event},
-                     {"class", link ? "wr-cell-link" : "wr-cell-button"}},
-                    text);
-      } else {
-        out.Text(text);
-      }
-      out.Close("td");
+    const int absolute = page_ * rows_per_page_ + static_cast<int>(r);
+    const bool even = r % 2 == 0;
+    if (absolute == selected_row_) {
+      out.Raw(even ? "<tr class=\"wr-band0 wr-sel\">" : "<tr class=\"wr-band1 wr-sel\">");
+    } else {
+      out.Raw(even ? "<tr class=\"wr-band0\">" : "<tr class=\"wr-band1\">");
     }
-    out.Close("tr");
+    for (const RowPiece& piece : pieces) {
+      out.Raw(piece.markup);
+      if (piece.column == -1) {
+        out.Number(static_cast<long long>(r));
+      } else if (piece.column >= 0) {
+        out.Text(CellTextOf(static_cast<std::size_t>(piece.column), page_rows_[r], scratch));
+      }
+    }
+    out.Raw("</tr>");
   }
-  out.Close("tbody");
+  out.Raw("</tbody>");
 }
 
 }  // namespace web

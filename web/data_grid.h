@@ -47,16 +47,16 @@ class DataGrid : public Control {
 
   explicit DataGrid(std::string name);
 
-  std::vector<GridColumn>& columns() { return columns_; }
   const std::vector<GridColumn>& columns() const { return columns_; }
+  void set_columns(std::vector<GridColumn> columns);
   // The source is owned elsewhere (by the session); nullptr shows no rows.
   void set_data_source(GridDataSource* source) { source_ = source; }
   GridDataSource* data_source() const { return source_; }
 
   int rows_per_page() const { return rows_per_page_; }
-  void set_rows_per_page(int rows) { rows_per_page_ = rows > 0 ? rows : 1; }
-  void set_max_page_links(int links) { max_page_links_ = links > 0 ? links : 1; }
-  void set_find_hint(std::string hint) { find_hint_ = std::move(hint); }
+  void set_rows_per_page(int rows) { Set(rows_per_page_, rows > 0 ? rows : 1); }
+  void set_max_page_links(int links) { Set(max_page_links_, links > 0 ? links : 1); }
+  void set_find_hint(std::string hint) { Set(find_hint_, std::move(hint)); }
   // Pager captions: first, previous, next, last.
   void set_pager_captions(std::string first, std::string previous, std::string next, std::string last);
 
@@ -86,15 +86,27 @@ class DataGrid : public Control {
   bool Dispatch(std::string_view event, const std::vector<std::string>& args) override;
 
  protected:
-  void RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const override;
+  void RenderControl(HtmlWriter& out, const RenderOptions& options) const override;
   std::string_view CssKind() const override { return "wr-grid"; }
 
  private:
   void UpdateFields();
   void LoadPage();
   void Find();
+  // Everything before the rows: the pager, the find box, the column heads.
+  void WriteHead(HtmlWriter& out) const;
   void RenderPager(HtmlWriter& out) const;
   void RenderRows(HtmlWriter& out) const;
+  // The cells of row `row` written with `row_text` for the row number and
+  // `text_of(column)` for each column's text.
+  template <typename TextOf>
+  void WriteCells(HtmlWriter& out, std::string_view row_text, TextOf&& text_of) const;
+  // The markup of a row's cells cut where the row number and the texts go.
+  struct RowPiece {
+    std::string markup;
+    int column = -1;  // the column whose text follows, -1 for the row number, -2 for none
+  };
+  const std::vector<RowPiece>& RowPieces() const;
   // The text `columns_[column]` shows in `row`: the row's own text where the
   // column shows one field, else the template filled in.
   std::string_view CellTextOf(std::size_t column, const GridDataSource::Row& row, std::string& scratch) const;
@@ -120,6 +132,11 @@ class DataGrid : public Control {
   int row_count_ = 0;
   int loaded_page_ = -1;
   std::vector<GridDataSource::Row> page_rows_;
+
+  // RowPieces() as built for this version, page and handlers.
+  mutable std::vector<RowPiece> row_pieces_;
+  mutable std::uint64_t row_pieces_version_ = 0;
+  mutable std::uint64_t row_pieces_key_ = ~std::uint64_t{0};
 };
 
 }  // namespace web

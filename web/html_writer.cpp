@@ -1,6 +1,7 @@
 #include "web/html_writer.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 #ifdef __SSE2__
@@ -115,7 +116,11 @@ void HtmlWriter::WriteTag(std::string_view tag, Attributes attributes) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
-    AppendEscaped(out_, value);
+    if (value.trusted()) {
+      out_ += value.text();
+    } else {
+      AppendEscaped(out_, value.text());
+    }
     out_ += '"';
   }
   out_ += '>';
@@ -149,8 +154,10 @@ HtmlWriter& HtmlWriter::Text(std::string_view text) {
   return *this;
 }
 
-HtmlWriter& HtmlWriter::Raw(std::string_view markup) {
-  out_ += markup;
+HtmlWriter& HtmlWriter::Number(long long value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out_.append(digits, end);
   return *this;
 }
 

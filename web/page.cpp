@@ -33,40 +33,45 @@ std::optional<std::string> Page::CheckFieldLengths(const FormValues& form) const
   return std::nullopt;
 }
 
-void Page::RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const {
-  std::string classes = box.classes;
-  if (flow_on_phone()) classes += " wr-flow-sm";
-  if (centered_) classes += " wr-centered";
-  std::string style = "width:" + std::to_string(width()) + "px;height:" + std::to_string(height()) + "px";
-  out.Open("div", {{"id", name()}, {"class", classes}, {"style", style}});
+void Page::RenderControl(HtmlWriter& out, const RenderOptions& options) const {
+  out.Raw(Fragment(0, [&](HtmlWriter& fragment) {
+    std::string classes = MakeBox().classes;
+    if (flow_on_phone()) classes += " wr-flow-sm";
+    if (centered_) classes += " wr-centered";
+    std::string style = "width:" + std::to_string(width()) + "px;height:" + std::to_string(height()) + "px";
+    fragment.Open("div", {{"id", name()}, {"class", classes}, {"style", style}});
+  }));
   RenderChildren(out, options);
-  out.Close("div");
+  out.Raw("</div>");
 }
 
-std::string Page::RenderDocument(const DocumentContext& context) {
-  BeforeRender();
+void Page::BuildDocumentFrame(std::string_view title) {
   HtmlWriter out;
-  // A page is rendered again and again at about the same size.
-  out.Reserve(document_size_hint_);
   out.Raw("<!DOCTYPE html>\n");
   out.Open("html", {{"lang", "zh-CN"}});
   out.Open("head");
   out.Void("meta", {{"charset", "utf-8"}});
   if (!viewport_.empty()) out.Void("meta", {{"name", "viewport"}, {"content", viewport_}});
-  out.Element("title", {}, title_.empty() ? context.title : std::string_view{title_});
+  out.Element("title", {}, title);
   out.Void("link", {{"rel", "stylesheet"}, {"href", StyleSheetUrl()}});
   out.Open("script", {{"src", ScriptUrl()}, {"defer", ""}}).Close("script");
   out.Close("head");
-
   out.Open("body", {{"class", lock_on_submit_ ? "wr-body wr-locked" : "wr-body"}});
   out.Open("form", {{"id", "wr-form"},
                     {"method", "post"},
                     {"action", kEventPath},
                     {"autocomplete", "off"},
                     {"data-wr-lock", lock_on_submit_ ? "1" : "0"}});
-  out.Void("input", {{"type", "hidden"}, {"name", kTokenField}, {"value", context.token}});
-  std::string page_id = std::to_string(context.page_id);
-  out.Void("input", {{"type", "hidden"}, {"name", kPageField}, {"value", page_id}});
+  // The two hidden fields' values are written per render.
+  out.Raw("<input type=\"hidden\" name=\"").Text(kTokenField).Raw("\" value=\"");
+  frame_.to_token = out.Take();
+
+  out.Clear();
+  out.Raw("\"><input type=\"hidden\" name=\"").Text(kPageField).Raw("\" value=\"");
+  frame_.to_page_id = out.Take();
+
+  out.Clear();
+  out.Raw("\">");
   // Enter in a text box submits the form's first button: let that be one
   // that raises nothing.
   out.Open("button", {{"type", "submit"},
@@ -76,26 +81,44 @@ std::string Page::RenderDocument(const DocumentContext& context) {
                       {"tabindex", "-1"},
                       {"aria-hidden", "true"}})
       .Close("button");
-  RenderOptions options;
-  options.render_invisible = render_invisible_;
-  Render(out, options);
+  frame_.to_controls = out.Take();
+
+  out.Clear();
   out.Close("form");
   out.Open("div", {{"id", "wr-busy"}, {"class", "wr-busy"}, {"hidden", ""}})
       .Element("span", {{"class", "wr-spinner"}}, "")
       .Close("div");
   if (lock_on_submit_) out.Open("div", {{"id", "wr-lock"}, {"class", "wr-lock"}}).Close("div");
+  out.Open("script", {{"type", "application/json"}, {"id", "wr-alerts"}});
+  frame_.to_alerts = out.Take();
+
+  frame_.title = title;
+  frame_.version = version();
+}
+
+std::string Page::RenderDocument(const DocumentContext& context) {
+  BeforeRender();
+  const std::string_view title = title_.empty() ? context.title : std::string_view{title_};
+  if (frame_.to_token.empty() || frame_.version != version() || frame_.title != title) BuildDocumentFrame(title);
+  HtmlWriter out;
+  // A page is rendered again and again at about the same size.
+  out.Reserve(document_size_hint_);
+  out.Raw(frame_.to_token).Text(context.token);
+  out.Raw(frame_.to_page_id).Number(static_cast<long long>(context.page_id));
+  out.Raw(frame_.to_controls);
+  RenderOptions options;
+  options.render_invisible = render_invisible_;
+  Render(out, options);
+  out.Raw(frame_.to_alerts);
   // Alerts travel as JSON data, never as script text.
-  std::string alerts = "[";
+  out.Raw("[");
   if (context.alerts) {
     for (std::size_t i = 0; i < context.alerts->size(); ++i) {
-      if (i) alerts += ',';
-      alerts += JsonStringForScript((*context.alerts)[i]);
+      if (i) out.Raw(",");
+      out.Raw(JsonStringForScript((*context.alerts)[i]));
     }
   }
-  alerts += "]";
-  out.Open("script", {{"type", "application/json"}, {"id", "wr-alerts"}}).Raw(alerts).Close("script");
-  out.Close("body");
-  out.Close("html");
+  out.Raw("]</script></body></html>");
   document_size_hint_ = out.str().size() + out.str().size() / 8;
   return out.Take();
 }

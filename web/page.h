@@ -31,16 +31,16 @@ class Page : public Container {
 
   // Designed size of the page.
   void SetSize(int width, int height) { SetBounds(0, 0, width, height); }
-  void set_title(std::string title) { title_ = std::move(title); }
+  void set_title(std::string title) { Set(title_, std::move(title)); }
   const std::string& title() const { return title_; }
   // Content of a <meta name="viewport"> element; empty for none.
-  void set_viewport(std::string content) { viewport_ = std::move(content); }
+  void set_viewport(std::string content) { Set(viewport_, std::move(content)); }
   // Invisible controls are sent hidden (true) or left out of the page.
   void set_render_invisible(bool on) { render_invisible_ = on; }
   // Block all input while the page loads and while a submit is under way
   // (a second submit is refused either way).
-  void set_lock_on_submit(bool on) { lock_on_submit_ = on; }
-  void set_centered(bool on) { centered_ = on; }
+  void set_lock_on_submit(bool on) { Set(lock_on_submit_, on); }
+  void set_centered(bool on) { Set(centered_, on); }
 
   // Bound, in characters, of the fields no control bounds itself (the grid's
   // find box, the check boxes' markers, the event); 0, the default, leaves
@@ -59,7 +59,7 @@ class Page : public Container {
   std::string RenderDocument(const DocumentContext& context);
 
  protected:
-  void RenderControl(HtmlWriter& out, const Box& box, const RenderOptions& options) const override;
+  void RenderControl(HtmlWriter& out, const RenderOptions& options) const override;
   std::string_view CssKind() const override { return "wr-page"; }
 
  private:
@@ -72,6 +72,18 @@ class Page : public Container {
   std::size_t max_field_length_ = 0;
   std::uint64_t page_id_ = 0;
   std::size_t document_size_hint_ = 0;  // the last document's size, with room to spare
+
+  // The fixed markup around the controls, built again when the page's
+  // settings or the title change: up to the token's value, from there to
+  // the page id's value, from there to the controls, and from the end of
+  // the form to the alerts' data.
+  void BuildDocumentFrame(std::string_view title);
+  struct DocumentFrame {
+    std::string to_token, to_page_id, to_controls, to_alerts;
+    std::string title;
+    std::uint64_t version = 0;
+  };
+  DocumentFrame frame_;
 };
 
 }  // namespace web

@@ -62,7 +62,7 @@ class DataGridTest : public ::testing::Test {
     note.title = "Note";
     note.field = "note";
     note.visible = false;
-    grid_.columns() = {id, name, link, button, note};
+    grid_.set_columns({id, name, link, button, note});
     grid_.set_pager_captions("首页", "前页", "后页", "最后");
     grid_.set_data_source(&source_);
     grid_.on_async_link_click = [this](int c, int r) { clicks_.push_back("link " + std::to_string(c) + "," + std::to_string(r)); };
