@@ -7,6 +7,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <spdlog/spdlog.h>
 
 namespace web {
 namespace {
@@ -75,7 +76,7 @@ void HttpConnection::WaitForRequest() {
   stream_.expires_after(context_.limits.idle_timeout);
   stream_.async_read_some(buffer_.prepare(kFirstRead),
                           [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                            if (ec) return self->Close();
+                            if (ec) return self->Fail(ec, "waiting for a request");
                             self->buffer_.commit(bytes);
                             self->ReadHead();
                           });
@@ -98,7 +99,7 @@ void HttpConnection::OnHead(beast::error_code ec) {
   if (ec == http::error::body_limit) return Refuse(HttpStatus::payload_too_large);
   if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == boost::asio::error::eof ||
       ec == boost::asio::error::connection_reset || ec == boost::asio::error::operation_aborted) {
-    return Close();
+    return Fail(ec, "reading a request head");
   }
   if (ec) return Refuse(HttpStatus::bad_request);
   if (TooManyFields()) return Refuse(HttpStatus::request_header_fields_too_large);
@@ -107,7 +108,7 @@ void HttpConnection::OnHead(beast::error_code ec) {
   if (!ExpectsContinue(head)) return ReadBody();
   boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),
                            [self = shared_from_this()](beast::error_code write_ec, std::size_t) {
-                             if (write_ec) return self->Close();
+                             if (write_ec) return self->Fail(write_ec, "writing 100 Continue");
                              self->ReadBody();
                            });
 }
@@ -121,10 +122,10 @@ void HttpConnection::ReadBody() {
 void HttpConnection::OnBody(beast::error_code ec) {
   if (ec == http::error::body_limit) return Refuse(HttpStatus::payload_too_large);
   // A deadline has closed the socket already: there is no one to answer.
-  if (ec == beast::error::timeout) return Close();
+  if (ec == beast::error::timeout) return Fail(ec, "reading a request body");
   if (ec == http::error::end_of_stream || ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset ||
       ec == boost::asio::error::operation_aborted) {
-    return Close();
+    return Fail(ec, "reading a request body");
   }
   if (ec) return Refuse(HttpStatus::bad_request);
   // Trailers join the header fields.
@@ -186,8 +187,9 @@ void HttpConnection::Write(HttpResponse response, bool close_after) {
   http::async_write(stream_, *response_, [self = shared_from_this(), close_after](beast::error_code ec, std::size_t) {
     self->response_.reset();
     self->Settle();
-    if (!ec && self->refused_) return self->LingerThenClose();
-    if (ec || close_after) return self->Close();
+    if (ec) return self->Fail(ec, "writing an answer");
+    if (self->refused_) return self->LingerThenClose();
+    if (close_after) return self->Close();
     self->WaitForRequest();
   });
 }
@@ -205,13 +207,18 @@ void HttpConnection::LingerThenClose() {
 void HttpConnection::Discard() {
   buffer_.clear();
   stream_.async_read_some(buffer_.prepare(kFirstRead), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec) return self->Close();
+    if (ec) return self->Fail(ec, "reading after a refusal");
     self->Discard();
   });
 }
 
 void HttpConnection::Settle() {
   if (std::exchange(in_flight_, false)) --context_.in_flight;
+}
+
+void HttpConnection::Fail(beast::error_code ec, std::string_view what) {
+  spdlog::debug("connection from {}: {}: {}", address_, what, ec.message());
+  Close();
 }
 
 void HttpConnection::Close() {

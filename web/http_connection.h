@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -51,6 +52,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Write(HttpResponse response, bool close_after);
   void LingerThenClose();
   void Discard();
+  // Logs a connection error (at debug level, with the peer's address), then closes.
+  void Fail(boost::beast::error_code ec, std::string_view what);
   void Close();
   // The request taken by Dispatch() is answered or abandoned.
   void Settle();
