@@ -1,6 +1,9 @@
 #include "app/login_throttle.h"
 
 #include <utility>
+#include <locale>
+
+#include <boost/algorithm/string/case_conv.hpp>
 
 namespace app {
 namespace {
@@ -22,9 +25,7 @@ LoginThrottle::LoginThrottle(FailurePolicy name_policy, FailurePolicy address_po
 std::string LoginThrottle::NameKey(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   std::string key(Cut(name));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  boost::algorithm::to_lower(key, std::locale::classic());
   return key;
 }
 

@@ -2,10 +2,11 @@
 
 #include <sodium.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+#include <locale>
 #include <stdexcept>
+
+#include <boost/algorithm/string/predicate.hpp>
 
 namespace app {
 namespace {
@@ -49,11 +50,9 @@ std::array<unsigned char, crypto_generichash_BYTES> Digest(std::string_view text
 }  // namespace
 
 PasswordCost ParsePasswordCost(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   for (PasswordCost cost : {PasswordCost::kMin, PasswordCost::kInteractive, PasswordCost::kModerate,
                             PasswordCost::kSensitive}) {
-    if (lower == PasswordCostName(cost)) return cost;
+    if (boost::algorithm::iequals(text, PasswordCostName(cost), std::locale::classic())) return cost;
   }
   throw std::invalid_argument("unknown password cost \"" + std::string(text) +
                               "\" (min, interactive, moderate or sensitive)");

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/trim.hpp>
 #include <toml++/toml.h>
 
 #include "app/app_info.h"
@@ -54,16 +58,12 @@ std::optional<long long> ParseInteger(std::string_view text) {
 
 // A list given as one text: items between commas, blanks around them dropped.
 std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(","));
   std::vector<std::string> items;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) comma = text.size();
-    std::string_view item = text.substr(start, comma - start);
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  for (std::string_view piece : pieces) {
+    std::string_view item = boost::algorithm::trim_copy_if(piece, boost::algorithm::is_any_of(" "));
     if (!item.empty()) items.emplace_back(item);
-    start = comma + 1;
   }
   return items;
 }

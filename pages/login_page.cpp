@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <boost/algorithm/string/trim.hpp>
+
 #include "pages/field_limits.h"
 #include "pages/report_page.h"
 #include "pages/user_session.h"
@@ -24,9 +26,7 @@ constexpr std::string_view kTooManyFailures = "登录失败次数过多，请稍
 
 // Blanks and control characters at both ends removed.
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
+  return boost::algorithm::trim_copy_if(text, [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "web/file_response.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <stdexcept>
 #include <string>
+
+#include <boost/algorithm/string/predicate.hpp>
 
 #include "web/static_assets.h"
 
@@ -44,12 +46,6 @@ std::string PercentEncoded(std::string_view name) {
   return out;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 std::atomic<unsigned> download_counter{0};
 
 }  // namespace
@@ -67,15 +63,17 @@ std::string_view ContentTypeForFile(std::string_view filename) {
   };
   std::size_t dot = filename.rfind('.');
   if (dot != std::string_view::npos) {
-    std::string ext = Lower(filename.substr(dot));
+    const std::string_view ext = filename.substr(dot);
     for (const auto& [extension, type] : kTypes) {
-      if (ext == extension) return type;
+      if (boost::algorithm::iequals(ext, extension, std::locale::classic())) return type;
     }
   }
   return "application/octet-stream";
 }
 
-bool IsAndroid(std::string_view user_agent) { return Lower(user_agent).find("android") != std::string::npos; }
+bool IsAndroid(std::string_view user_agent) {
+  return boost::algorithm::icontains(user_agent, std::string_view("android"), std::locale::classic());
+}
 
 HttpResponse FileResponse(const FileAnswer& file, std::string_view user_agent) {
   std::ifstream in(file.path, std::ios::binary);

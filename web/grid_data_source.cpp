@@ -1,21 +1,20 @@
 #include "web/grid_data_source.h"
 
 #include <algorithm>
+#include <locale>
+
+#include <boost/algorithm/string/predicate.hpp>
 
 namespace web {
 namespace {
 
 constexpr int kFindBlock = 200;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
-  if (needle.empty()) return true;
-  auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                        [](char a, char b) { return Lower(a) == Lower(b); });
-  return it != haystack.end();
+  // The classic locale folds ASCII letters only.
+  return boost::algorithm::icontains(haystack, needle, std::locale::classic());
 }
 
 std::optional<int> GridDataSource::Find(const std::vector<std::string>& fields, std::string_view text, int from) {

@@ -4,6 +4,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+#include <boost/algorithm/string/trim.hpp>
+
 #include <boost/beast/core/string.hpp>
 
 namespace web {
@@ -12,9 +16,7 @@ namespace {
 using boost::asio::ip::address;
 
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
+  return boost::algorithm::trim_copy_if(text, boost::algorithm::is_any_of(" \t"));
 }
 
 // An IPv4 peer of a dual-stack socket shows as ::ffff:a.b.c.d.
@@ -37,13 +39,10 @@ std::vector<std::string_view> ListEntries(const HttpRequest& request, std::strin
   std::vector<std::string_view> entries;
   auto [first, last] = request.equal_range(boost::beast::string_view(field.data(), field.size()));
   for (auto it = first; it != last; ++it) {
-    std::string_view value(it->value().data(), it->value().size());
-    while (true) {
-      std::size_t comma = value.find(',');
-      entries.push_back(Trimmed(value.substr(0, comma)));
-      if (comma == std::string_view::npos) break;
-      value.remove_prefix(comma + 1);
-    }
+    std::vector<std::string_view> pieces;
+    boost::algorithm::split(pieces, std::string_view(it->value().data(), it->value().size()),
+                            boost::algorithm::is_any_of(","));
+    for (std::string_view piece : pieces) entries.push_back(Trimmed(piece));
   }
   return entries;
 }

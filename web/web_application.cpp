@@ -1,5 +1,7 @@
 #include "web/web_application.h"
 
+#include <boost/algorithm/string/split.hpp>
+
 #include "web/static_assets.h"
 
 namespace web {
@@ -16,14 +18,10 @@ bool SameToken(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+// Every piece between separators, empty ones too: an empty text is one empty piece.
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
-  for (;;) {
-    std::size_t pos = text.find(separator);
-    parts.emplace_back(text.substr(0, pos));
-    if (pos == std::string_view::npos) break;
-    text = text.substr(pos + 1);
-  }
+  boost::algorithm::split(parts, text, [separator](char c) { return c == separator; });
   return parts;
 }
 
