@@ -353,7 +353,8 @@ class Server::Handler {
 Server::Server(ServerOptions options, PageFactory main_page, NewSessionHook on_new_session)
     : options_(std::move(options)),
       sessions_(SessionLimits{options_.session_timeout, options_.max_anonymous_sessions,
-                              options_.max_anonymous_sessions_per_address}),
+                              options_.max_anonymous_sessions_per_address},
+                options_.session_clock),
       handler_(std::make_unique<Handler>(*this, std::move(main_page), std::move(on_new_session))) {}
 
 Server::~Server() {

@@ -24,6 +24,8 @@ struct ServerOptions {
   std::string bind_address = "0.0.0.0";
   int port = 86;  // 0 takes any free port
   std::chrono::milliseconds session_timeout = std::chrono::minutes(10);
+  // The sessions' clock for their idle time; empty for the steady clock.
+  SteadyClock session_clock;
   std::string title = "MyApp";  // title of pages that set none
   std::size_t io_threads = 2;
   std::size_t worker_threads = 16;  // page handlers: events, database, export

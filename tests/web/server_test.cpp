@@ -111,13 +111,19 @@ class ServerTest : public ::testing::Test {
   void Start(std::chrono::milliseconds timeout = std::chrono::minutes(10)) {
     ServerOptions options;
     options.session_timeout = timeout;
+    // The sessions' idle time runs on a clock the test moves on.
+    options.session_clock = [this] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(shift_ms_.load()); };
     server_ = std::make_unique<TestServer>(options, [this](WebApplication& app) {
       return std::make_unique<ProbePage>(app, probe_);
     });
   }
   void SetUp() override { Start(); }
 
+  // Moves the sessions' clock on by `by`.
+  void Pass(std::chrono::milliseconds by) { shift_ms_ += by.count(); }
+
   Probe probe_;
+  std::atomic<std::chrono::milliseconds::rep> shift_ms_{0};
   std::unique_ptr<TestServer> server_;
 };
 
@@ -359,13 +365,21 @@ TEST_F(ServerTest, IdleSessionsEndAfterTheTimeOut) {
   std::string id = browser.cookie("wr_sid");
   browser.Act("show:click", {{"name", "before"}});
   EXPECT_EQ(TextOf(browser.page(), "echo"), "before|off|a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  Pass(std::chrono::milliseconds(900));
+  browser.Open();
+  EXPECT_EQ(browser.cookie("wr_sid"), id);  // not idle for long enough yet
+  Pass(std::chrono::milliseconds(1300));
   browser.Open();
   EXPECT_NE(browser.cookie("wr_sid"), id);
   EXPECT_EQ(TextOf(browser.page(), "echo"), "");
 
-  // Without any request the sweeper ends it too.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  // Without any request the sweeper ends it too, on its next round (every
+  // second of real time at the shortest).
+  Pass(std::chrono::milliseconds(1300));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (server_->server().sessions().size() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_EQ(server_->server().sessions().size(), 0u);
 }
 
