@@ -4,6 +4,7 @@
 #
 #   ROOT=... SERVER=... ; source bench/bench_server.sh
 #   bench_start_server NAME COST [EXTRA_TOML]   -> sets PORT, BASE, SERVER_PID, DB
+#     (with BENCH_SERVER_CPUS set, the server runs on those processors only)
 #   bench_stop_server NAME
 #   bench_rss_kb PID [VmRSS|VmHWM]
 # WORK is the scratch folder (removed at exit).
@@ -50,7 +51,9 @@ level = "warn"
 bench_routes = true
 $extra
 TOML
-  "$SERVER" --config "$WORK/$name.toml" >"$WORK/$name.log" 2>&1 &
+  local launch=()
+  [ -n "${BENCH_SERVER_CPUS:-}" ] && launch=(taskset -c "$BENCH_SERVER_CPUS")
+  "${launch[@]}" "$SERVER" --config "$WORK/$name.toml" >"$WORK/$name.log" 2>&1 &
   SERVER_PID=$!
   BENCH_PIDS[$name]=$SERVER_PID
   local _
