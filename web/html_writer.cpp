@@ -155,6 +155,12 @@ HtmlWriter& HtmlWriter::Text(std::string_view text) {
 }
 
 HtmlWriter& HtmlWriter::Number(long long value) {
+  // Row numbers and page ids are mostly one or two digits.
+  if (value >= 0 && value < 100) {
+    if (value >= 10) out_ += static_cast<char>('0' + value / 10);
+    out_ += static_cast<char>('0' + value % 10);
+    return *this;
+  }
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out_.append(digits, end);

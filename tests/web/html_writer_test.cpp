@@ -43,6 +43,20 @@ TEST(HtmlWriterTest, EscapesASpecialCharacterAtAnyPlaceOfATextOfAnyLength) {
   EXPECT_EQ(HtmlEscape("no special 中文 at all, longer than sixteen"), "no special 中文 at all, longer than sixteen");
 }
 
+TEST(HtmlWriterTest, NumbersAndLiteralAttributesAreWrittenAsTheyStand) {
+  for (long long value : {0LL, 7LL, 10LL, 99LL, 100LL, 12345LL, -1LL, -250LL, 9223372036854775807LL}) {
+    HtmlWriter out;
+    out.Number(value);
+    EXPECT_EQ(out.str(), std::to_string(value));
+  }
+  // A literal value is checked while compiling; any other text is escaped.
+  const std::string runtime = "a&b";
+  HtmlWriter out;
+  out.Void("input", {{"type", "text"}, {"value", runtime}, {"data-x", std::string_view("<")}});
+  EXPECT_EQ(out.str(), "<input type=\"text\" value=\"a&amp;b\" data-x=\"&lt;\">");
+  static_assert(NeedsNoEscaping("wr-band0 wr-sel") && !NeedsNoEscaping("a\"b"));
+}
+
 TEST(HtmlWriterTest, JsonForScriptCannotCloseTheScriptElement) {
   struct Case {
     std::string in;
