@@ -6,7 +6,9 @@
 # load generators to others (CLIENT_CPUS).
 #  1. the floor, then the report page (wrk, keep-alive) with SESSIONS
 #     logged-in sessions on a table of TASKS tasks: requests per second, p50,
-#     p99, and the report page's rate as a share of the floor's;
+#     p99, and the report page's rate as a share of the floor's; beside them
+#     the server's own bare handler (GET /bench/bare, run on the worker pool
+#     like a page), its transport without a page;
 #  2. the report page with KEEP_SESSIONS logged-in keep-alive sessions for
 #     KEEP_SECONDS (wrk): p99 and errors;
 #  3. a mixed run: MIX_SESSIONS logged-in keep-alive sessions for MIX_SECONDS
@@ -52,6 +54,7 @@ for _ in $(seq 50); do curl -fs -o /dev/null --max-time 1 "http://127.0.0.1:$FLO
 
 BENCH_SERVER_CPUS="$SERVER_CPUS" bench_start_server load min
 bench_fill_tasks "$TASKS"
+BARE="$(bench_bare_path)"
 
 # Logged-in sessions (register, log in, keep the session cookie).
 LOGINS=$((SESSIONS > KEEP_SESSIONS ? SESSIONS : KEEP_SESSIONS))
@@ -103,9 +106,11 @@ printf '%-30s %10s %9s %9s %9s %7s %7s %9s\n' what requests req/s p50_ms p99_ms 
 for run in $(seq "$RUNS"); do
   floor="$(run_wrk "$SESSIONS" "$DURATION" "$WORK/floor.lua" "http://127.0.0.1:$FLOOR_PORT/")"
   report="$(run_wrk "$SESSIONS" "$DURATION" "$WORK/sessions.lua" "$BASE/")"
+  bare="$(run_wrk "$SESSIONS" "$DURATION" "$WORK/floor.lua" "$BASE$BARE")"
   read -r _ _ _ floor_rps _ <<<"$floor"
   row "floor (bare Beast, 2 threads)" "$floor" "$floor_rps"
   row "report page, $SESSIONS sessions" "$report" "$floor_rps"
+  row "bare handler of the server" "$bare" "$floor_rps"
 done
 echo "(targets: the report page at least 40% of the floor, p99 at most 5 ms)"
 
