@@ -14,6 +14,7 @@
 #include "web/cookies.h"
 #include "web/file_response.h"
 #include "web/http_limits.h"
+#include "web/session_dispatch.h"
 #include "web/session_list.h"
 #include "web/trusted_proxies.h"
 #include "web/web_application.h"
@@ -47,11 +48,6 @@ struct ServerOptions {
   // wait (within its own bounds). Unset: 200 while the server runs.
   std::function<bool()> health_check;
 };
-
-// Called for every new session before its first page is shown; it sets the
-// application's session data. An exception stops the session from being
-// created and reaches the browser as an error page.
-using NewSessionHook = std::function<void(WebApplication&)>;
 
 class Server {
  public:
