@@ -101,6 +101,8 @@ struct WebSettings {
   std::optional<long long> max_anonymous_sessions_per_address;
   std::optional<bool> bench_routes;
   std::optional<std::string> trusted_proxies;  // checked where the server's options are made
+  std::optional<bool> metrics;
+  std::optional<std::string> metrics_clients;  // checked where the server's options are made
 };
 
 // What the program is asked to do: serve (the default) or a subcommand.

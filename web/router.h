@@ -7,6 +7,7 @@
 #include "web/bench_route.h"
 #include "web/health_route.h"
 #include "web/http_message.h"
+#include "web/metrics_route.h"
 #include "web/session_dispatch.h"
 #include "web/trusted_proxies.h"
 
@@ -16,6 +17,8 @@ struct Routes {
   SessionDispatch& sessions;
   const HealthRoute& health;
   const BenchRoute* bench = nullptr;  // null: no bench route
+  const MetricsRoute* metrics = nullptr;  // null: no metrics, nothing counted
+  RequestMetrics* requests = nullptr;
 };
 
 class Router {
@@ -25,6 +28,8 @@ class Router {
   void Route(IncomingRequest request, std::shared_ptr<Responder> responder) const;
 
  private:
+  void Dispatch(RouteKind route, IncomingRequest request, std::shared_ptr<Responder> responder) const;
+
   const TrustedProxies& trusted_proxies_;
   Routes routes_;
 };

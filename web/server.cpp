@@ -8,6 +8,7 @@
 #include "web/health_route.h"
 #include "web/http_listener.h"
 #include "web/message_page.h"
+#include "web/metrics_route.h"
 #include "web/responses.h"
 #include "web/router.h"
 #include "web/session_dispatch.h"
@@ -28,11 +29,15 @@ class Server::Handler {
                   },
                   [](HttpStatus status) { return WithSecurityHeaders(ErrorPage(status)); }),
         pool_(options_.worker_threads, options_.max_queued_requests),
-        sessions_({options_.title, options_.max_session_queue}, owner.sessions_, pool_, std::move(main_page),
-                  std::move(on_new_session)),
+        sessions_({options_.title, options_.max_session_queue}, owner.sessions_, pool_, owner.metrics_,
+                  std::move(main_page), std::move(on_new_session)),
         health_(options_.health_check, pool_, stopping_),
         bench_(options_.title, pool_),
-        router_(options_.trusted_proxies, Routes{sessions_, health_, options_.bench_routes ? &bench_ : nullptr}),
+        metrics_(options_.metrics_clients,
+                 MetricsSources{owner.metrics_, owner.sessions_, listener_, pool_, options_.max_queued_requests,
+                                options_.more_metrics},
+                 pool_),
+        router_(options_.trusted_proxies, RoutesOf(owner)),
         sweep_(listener_.io_context(), owner.sessions_, pool_),
         drain_(listener_, pool_, options_.drain_timeout) {}
 
@@ -55,6 +60,16 @@ class Server::Handler {
   }
 
  private:
+  Routes RoutesOf(Server& owner) {
+    Routes routes{sessions_, health_};
+    if (options_.bench_routes) routes.bench = &bench_;
+    if (options_.metrics) {
+      routes.metrics = &metrics_;
+      routes.requests = &owner.metrics_.requests;
+    }
+    return routes;
+  }
+
   static ListenerOptions ListenerFrom(const ServerOptions& options) {
     ListenerOptions listener;
     listener.bind_address = options.bind_address;
@@ -75,6 +90,7 @@ class Server::Handler {
   SessionDispatch sessions_;
   HealthRoute health_;
   BenchRoute bench_;
+  MetricsRoute metrics_;
   Router router_;
   SessionSweep sweep_;
   Drain drain_;

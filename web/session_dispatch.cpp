@@ -40,10 +40,11 @@ void Answer(Responder& responder, const IncomingRequest& request, Work work) {
 }  // namespace
 
 SessionDispatch::SessionDispatch(SessionDispatchOptions options, SessionList& sessions, WorkerPool& pool,
-                                 PageFactory main_page, NewSessionHook on_new_session)
+                                 Metrics& metrics, PageFactory main_page, NewSessionHook on_new_session)
     : options_(std::move(options)),
       sessions_(sessions),
       pool_(pool),
+      metrics_(metrics),
       main_page_(std::move(main_page)),
       on_new_session_(std::move(on_new_session)) {}
 
@@ -54,12 +55,12 @@ void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responde
     // An event of no session creates nothing; the browser reloads the page.
     if (is_event) return Send(*responder, RedirectToPage());
     auto job = [this, request = std::move(request), responder] { StartSession(request, *responder); };
-    if (!pool_.TryPost(std::move(job))) Send(*responder, ErrorPage(HttpStatus::service_unavailable));
+    if (!pool_.TryPost(std::move(job))) Refuse(*responder, RefusalKind::kWorkersFull);
     return;
   }
   if (session->queued.fetch_add(1) >= options_.max_session_queue) {
     session->queued.fetch_sub(1);
-    return Send(*responder, ErrorPage(HttpStatus::service_unavailable));
+    return Refuse(*responder, RefusalKind::kSessionQueueFull);
   }
   auto job = [this, session, request = std::move(request), responder, is_event] {
     ServeSession(*session, request, *responder, is_event);
@@ -67,8 +68,13 @@ void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responde
   };
   if (!pool_.TryPost(*session->serial, std::move(job))) {
     session->queued.fetch_sub(1);
-    Send(*responder, ErrorPage(HttpStatus::service_unavailable));
+    Refuse(*responder, RefusalKind::kWorkersFull);
   }
+}
+
+void SessionDispatch::Refuse(Responder& responder, RefusalKind why) {
+  metrics_.refusals[static_cast<std::size_t>(why)].Add();
+  Send(responder, ErrorPage(HttpStatus::service_unavailable));
 }
 
 void SessionDispatch::StartSession(const IncomingRequest& request, Responder& responder) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "web/http_message.h"
+#include "web/metrics.h"
 #include "web/session_list.h"
 #include "web/web_application.h"
 #include "web/worker_pool.h"
@@ -27,8 +28,8 @@ struct SessionDispatchOptions {
 
 class SessionDispatch {
  public:
-  SessionDispatch(SessionDispatchOptions options, SessionList& sessions, WorkerPool& pool, PageFactory main_page,
-                  NewSessionHook on_new_session);
+  SessionDispatch(SessionDispatchOptions options, SessionList& sessions, WorkerPool& pool, Metrics& metrics,
+                  PageFactory main_page, NewSessionHook on_new_session);
 
   // On an I/O thread: never blocks. `is_event` for POST of the event path.
   void Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event);
@@ -39,10 +40,13 @@ class SessionDispatch {
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
   HttpResponse TakeEvent(Session& session, const IncomingRequest& request);
+  // On any thread: the 503 of a full pool or session queue, counted.
+  void Refuse(Responder& responder, RefusalKind why);
 
   SessionDispatchOptions options_;
   SessionList& sessions_;
   WorkerPool& pool_;
+  Metrics& metrics_;
   PageFactory main_page_;
   NewSessionHook on_new_session_;
 };
