@@ -11,6 +11,7 @@
 
 #include "app/app_info.h"
 #include "app/log_levels.h"
+#include "app/manual_page.h"
 #include "app/setting_table.h"
 
 namespace app {
@@ -268,6 +269,9 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
   CLI::App cli{"weekly-report: the team's weekly task report server", "weekly-report"};
   cli.footer(Footer());
   cli.set_version_flag("--version", std::string(AppBanner()), "Print the version and stop");
+  // For the build, which writes the manual page with it; not in the help.
+  bool manual = false;
+  cli.add_flag("--manual", manual)->group("");
   std::string config;
   CLI::Option* config_option = cli.add_option("--config", config, "Settings file (TOML)")->type_name("FILE");
   std::vector<std::string> flag_texts(table.size());
@@ -301,6 +305,7 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
     Bad(std::string(error.what()) + "\nRun with --help for the list of settings.");
   }
 
+  if (manual) throw SettingsExit(0, ManualPage());
   Settings settings;
   Values values(table.size());
   std::optional<std::string> config_path =

@@ -18,6 +18,8 @@ TEST_PACKAGES=(
   systemd nginx openssl util-linux galera-4 rsync curl
   # the metrics check scrapes the server with a real Prometheus
   prometheus
+  # the package check: cpack's dependency list (dpkg-shlibdeps, file) and lintian
+  dpkg-dev file lintian
   # clang's libFuzzer and sanitizer runtimes, for the fuzz smoke run: only a
   # recommendation of clang, which --no-install-recommends leaves out
   libclang-rt-14-dev

@@ -23,6 +23,17 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def port_taken(port):
+    """True when something listens on `port` of 127.0.0.1."""
+    with socket.socket() as probe:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError:
+            return True
+    return False
+
+
 def wait_for_port(port, process, log_path, limit=30.0):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
