@@ -62,9 +62,13 @@ std::string ManualPage() {
   page << ".TH WEEKLY\\-REPORT 8 \"\" \"weekly-report " << Roff(kVersion) << "\" \"System Administration\"\n"
        << ".SH NAME\nweekly\\-report \\- the team's weekly task report server\n"
        << ".SH SYNOPSIS\n\\fBweekly\\-report\\fR [\\fIOPTIONS\\fR] [\\fBserve\\fR]\n.br\n"
-       << "\\fBweekly\\-report\\fR [\\fIOPTIONS\\fR] \\fBexport \\-\\-out\\fR \\fIFILE.xls\\fR\n"
+       << "\\fBweekly\\-report\\fR [\\fIOPTIONS\\fR] \\fBexport \\-\\-out\\fR \\fIFILE.xls\\fR\n.br\n"
+       << "\\fBweekly\\-report\\fR [\\fIOPTIONS\\fR] \\fBbackup \\-\\-out\\fR \\fIFILE\\fR\n"
        << ".SH DESCRIPTION\nServes the login and report pages over HTTP until SIGINT or SIGTERM; a stop lets the "
           "requests under way finish first. \\fBexport\\fR writes the report table as an Excel 97\\-2003 workbook. "
+          "\\fBbackup\\fR copies an SQLite database consistently while the server runs (SQLite's online backup) "
+          "to a file that must not exist; a MariaDB database is dumped with \\fBmariadb\\-dump "
+          "\\-\\-single\\-transaction\\fR instead. "
           "\\fBGET /healthz\\fR answers 200 while the database answers; \\fBGET /metrics\\fR gives the metrics in "
           "Prometheus's text format to the addresses of \\fBweb.metrics_clients\\fR.\n";
   Options(page);

@@ -288,6 +288,11 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
   export_command->fallthrough();
   std::string export_out;
   export_command->add_option("--out", export_out, "The workbook to write (.xls)")->required()->type_name("FILE");
+  CLI::App* backup_command =
+      cli.add_subcommand("backup", "Copy the SQLite database consistently while the server runs (MariaDB: see mariadb-dump)");
+  backup_command->fallthrough();
+  std::string backup_out;
+  backup_command->add_option("--out", backup_out, "The copy to write; it must not exist")->required()->type_name("FILE");
   cli.require_subcommand(0, 1);
 
   std::vector<const char*> argv;
@@ -330,6 +335,10 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
   if (export_command->parsed()) {
     settings.command.name = "export";
     settings.command.export_out = export_out;
+  }
+  if (backup_command->parsed()) {
+    settings.command.name = "backup";
+    settings.command.backup_out = backup_out;
   }
   return settings;
 }

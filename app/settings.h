@@ -107,8 +107,9 @@ struct WebSettings {
 
 // What the program is asked to do: serve (the default) or a subcommand.
 struct CommandSettings {
-  std::string name = "serve";  // "serve" or "export"
+  std::string name = "serve";  // "serve", "export" or "backup"
   std::string export_out;      // export --out FILE.xls
+  std::string backup_out;      // backup --out FILE
 };
 
 struct Settings {

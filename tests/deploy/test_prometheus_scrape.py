@@ -25,17 +25,6 @@ trusted_proxies = "127.0.0.1"
 """
 
 
-def event(visitor, name, fields):
-    """Sends an event of the visitor's page and reads its answer; the status."""
-    conn = visitor.connection()
-    visitor.send_event(conn, name, fields)
-    response = conn.getresponse()
-    response.read()
-    visitor._remember(response)
-    conn.close()
-    return response.status
-
-
 @unittest.skipUnless(PROMETHEUS, "needs Debian's prometheus package")
 class PrometheusScrapeTest(unittest.TestCase):
     def setUp(self):
@@ -93,19 +82,19 @@ class PrometheusScrapeTest(unittest.TestCase):
         pages = 0
         user = h.Visitor(self.server.port)
         self.assertEqual(user.open(), 200)
-        self.assertEqual(event(user, "btnreg:click", {"edt1": "scraped", "edt2": "pw"}), 303)
+        self.assertEqual(user.event("btnreg:click", {"edt1": "scraped", "edt2": "pw"}), 303)
         self.assertEqual(user.open(), 200)
-        self.assertEqual(event(user, "btn1:click", {"edt1": "scraped", "edt2": "pw"}), 303)
+        self.assertEqual(user.event("btn1:click", {"edt1": "scraped", "edt2": "pw"}), 303)
         self.assertEqual(user.open(), 200)
         self.assertIn('id="grid1"', user.page)
         for task in ("first task", "second task"):
-            self.assertEqual(event(user, "btnpost:click", {"edt1": task}), 303)
+            self.assertEqual(user.event("btnpost:click", {"edt1": task}), 303)
             self.assertEqual(user.open(), 200)
         pages += 5
         stranger = h.Visitor(self.server.port)
         self.assertEqual(stranger.open(), 200)
         for _ in range(2):
-            self.assertEqual(event(stranger, "btn1:click", {"edt1": "scraped", "edt2": "wrong"}), 303)
+            self.assertEqual(stranger.event("btn1:click", {"edt1": "scraped", "edt2": "wrong"}), 303)
             self.assertEqual(stranger.open(), 200)
         pages += 3
         return pages, 6
