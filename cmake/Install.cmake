@@ -29,6 +29,8 @@ add_custom_command(
   DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog"
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog.gz")
+# Everything the install (and so cpack) takes, without the tests and benches.
+add_custom_target(package_files DEPENDS weekly-report xlstool manuals package_changelog)
 
 install(TARGETS weekly-report RUNTIME DESTINATION "${CMAKE_INSTALL_SBINDIR}")
 install(TARGETS xlstool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
