@@ -38,6 +38,7 @@ LoginThrottle::Attempt LoginThrottle::Begin(std::string_view name, std::string_v
   // Read under the lock, so that the tables see the times in order.
   const auto now = clock_();
   if (names_.Wait(name_key, now).count() > 0 || addresses_.Wait(address_key, now).count() > 0) {
+    refusals_.fetch_add(1, std::memory_order_relaxed);
     throw LoginThrottled();
   }
   names_.AddFailure(name_key, now);
@@ -79,7 +80,10 @@ LoginThrottle::Attempt::~Attempt() {
   if (throttle_) throttle_->TakeBack(name_, address_);
 }
 
-void LoginThrottle::Attempt::Failed() { throttle_ = nullptr; }
+void LoginThrottle::Attempt::Failed() {
+  if (throttle_) throttle_->failures_.fetch_add(1, std::memory_order_relaxed);
+  throttle_ = nullptr;
+}
 
 void LoginThrottle::Attempt::Succeeded() {
   if (throttle_) throttle_->Clear(name_, address_);

@@ -4,7 +4,9 @@
 // 4 s ... up to a cap, counted from its last failure. A refused attempt costs
 // nothing (no password is checked) and no thread sleeps. Shared by every
 // session of a server; thread-safe.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -69,6 +71,9 @@ class LoginThrottle {
 
   std::size_t tracked_names() const;
   std::size_t tracked_addresses() const;
+  // Since the start: attempts that failed, and attempts refused to wait.
+  std::uint64_t failures() const { return failures_.load(std::memory_order_relaxed); }
+  std::uint64_t refusals() const { return refusals_.load(std::memory_order_relaxed); }
 
  private:
   void TakeBack(const std::string& name, const std::string& address);
@@ -78,6 +83,8 @@ class LoginThrottle {
   mutable std::mutex mutex_;
   FailureTable names_;
   FailureTable addresses_;
+  std::atomic<std::uint64_t> failures_{0};
+  std::atomic<std::uint64_t> refusals_{0};
 };
 
 }  // namespace app

@@ -109,6 +109,8 @@ constexpr std::array kTable = {
     SettingDescriptor{"web", "max_anonymous_sessions_per_address", "WEEKLY_REPORT_WEB_MAX_ANONYMOUS_SESSIONS_PER_ADDRESS", "--web-max-anonymous-sessions-per-address", {1, kMany}, Field<&S::web, &Web::max_anonymous_sessions_per_address>(), "Sessions not logged in of one client address"},
     SettingDescriptor{"web", "bench_routes", "WEEKLY_REPORT_WEB_BENCH_ROUTES", "--web-bench-routes", {}, Field<&S::web, &Web::bench_routes>(), "Serve GET /bench/bare for load benchmarks (true or false)"},
     SettingDescriptor{"web", "trusted_proxies", "WEEKLY_REPORT_WEB_TRUSTED_PROXIES", "--web-trusted-proxies", {}, Field<&S::web, &Web::trusted_proxies>(), "Proxy addresses whose X-Forwarded-For and X-Forwarded-Proto are believed, such as \"127.0.0.1,::1\" (default none)"},
+    SettingDescriptor{"web", "metrics", "WEEKLY_REPORT_WEB_METRICS", "--web-metrics", {}, Field<&S::web, &Web::metrics>(), "Serve GET /metrics in Prometheus's text format and count the requests (default true)"},
+    SettingDescriptor{"web", "metrics_clients", "WEEKLY_REPORT_WEB_METRICS_CLIENTS", "--web-metrics-clients", {}, Field<&S::web, &Web::metrics_clients>(), "Client addresses GET /metrics answers; others get 403 (default \"127.0.0.1,::1\")"},
 };
 
 }  // namespace

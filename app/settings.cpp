@@ -15,6 +15,7 @@
 
 #include "app/app_info.h"
 #include "app/log_levels.h"
+#include "app/manual_page.h"
 #include "app/setting_table.h"
 
 namespace app {
@@ -268,6 +269,9 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
   CLI::App cli{"weekly-report: the team's weekly task report server", "weekly-report"};
   cli.footer(Footer());
   cli.set_version_flag("--version", std::string(AppBanner()), "Print the version and stop");
+  // For the build, which writes the manual page with it; not in the help.
+  bool manual = false;
+  cli.add_flag("--manual", manual)->group("");
   std::string config;
   CLI::Option* config_option = cli.add_option("--config", config, "Settings file (TOML)")->type_name("FILE");
   std::vector<std::string> flag_texts(table.size());
@@ -284,6 +288,11 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
   export_command->fallthrough();
   std::string export_out;
   export_command->add_option("--out", export_out, "The workbook to write (.xls)")->required()->type_name("FILE");
+  CLI::App* backup_command =
+      cli.add_subcommand("backup", "Copy the SQLite database consistently while the server runs (MariaDB: see mariadb-dump)");
+  backup_command->fallthrough();
+  std::string backup_out;
+  backup_command->add_option("--out", backup_out, "The copy to write; it must not exist")->required()->type_name("FILE");
   cli.require_subcommand(0, 1);
 
   std::vector<const char*> argv;
@@ -301,6 +310,7 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
     Bad(std::string(error.what()) + "\nRun with --help for the list of settings.");
   }
 
+  if (manual) throw SettingsExit(0, ManualPage());
   Settings settings;
   Values values(table.size());
   std::optional<std::string> config_path =
@@ -325,6 +335,10 @@ Settings LoadSettings(const std::vector<std::string>& args, const EnvironmentLoo
   if (export_command->parsed()) {
     settings.command.name = "export";
     settings.command.export_out = export_out;
+  }
+  if (backup_command->parsed()) {
+    settings.command.name = "backup";
+    settings.command.backup_out = backup_out;
   }
   return settings;
 }

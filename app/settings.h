@@ -101,12 +101,15 @@ struct WebSettings {
   std::optional<long long> max_anonymous_sessions_per_address;
   std::optional<bool> bench_routes;
   std::optional<std::string> trusted_proxies;  // checked where the server's options are made
+  std::optional<bool> metrics;
+  std::optional<std::string> metrics_clients;  // checked where the server's options are made
 };
 
 // What the program is asked to do: serve (the default) or a subcommand.
 struct CommandSettings {
-  std::string name = "serve";  // "serve" or "export"
+  std::string name = "serve";  // "serve", "export" or "backup"
   std::string export_out;      // export --out FILE.xls
+  std::string backup_out;      // backup --out FILE
 };
 
 struct Settings {

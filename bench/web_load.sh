@@ -11,6 +11,10 @@
 #     like a page), its transport without a page;
 #  2. the report page with KEEP_SESSIONS logged-in keep-alive sessions for
 #     KEEP_SECONDS (wrk): p99 and errors;
+#  2b. the report page of that server (metrics on, the default) beside the
+#     same page of a second server with [web] metrics = false, in turns of
+#     RUNS rounds: requests per second and the ratio on/off (SKIP_METRICS=1
+#     leaves it out);
 #  3. a mixed run: MIX_SESSIONS logged-in keep-alive sessions for MIX_SECONDS
 #     (read the page, post tasks, page through the grid; python3 asyncio
 #     client), printing errors and p99, then checking that every post the
@@ -21,7 +25,7 @@
 # TASKS (10000), KEEP_SESSIONS (200), KEEP_SECONDS (60), MIX_SESSIONS (200),
 # MIX_SECONDS (60), RUNS (floor/report rounds, 1), SERVER_CPUS (2,3),
 # CLIENT_CPUS (4-7), WRK_THREADS (4), FLOOR_SOURCE (the recipe's path),
-# SKIP_KEEP=1, SKIP_MIXED=1. Exit code 1 when an acknowledged post is missing.
+# SKIP_KEEP=1, SKIP_METRICS=1, SKIP_MIXED=1. Exit code 1 when an acknowledged post is missing.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 SERVER="${1:-$ROOT/build/weekly-report}"
@@ -120,6 +124,33 @@ if [ "${SKIP_KEEP:-0}" != 1 ]; then
   echo "(targets: p99 at most 20 ms, 0 errors)"
 fi
 bench_stop_server floor 2>/dev/null || true
+
+if [ "${SKIP_METRICS:-0}" != 1 ]; then
+  ON_BASE="$BASE" ON_DB="$DB"
+  BENCH_SERVER_CPUS="$SERVER_CPUS" bench_start_server off min "metrics = false"
+  OFF_BASE="$BASE"
+  bench_fill_tasks "$TASKS"
+  timeout 300 "${CLIENT[@]}" /usr/bin/python3 "$ROOT/bench/web_client.py" login "$OFF_BASE" $(seq -f "bench%g" "$SESSIONS") \
+    >"$WORK/off.cookies"
+  [ "$(wc -l <"$WORK/off.cookies")" -eq "$SESSIONS" ] || { echo "not every session logged in" >&2; exit 1; }
+  { echo 'local ids = {'; sed 's/.*/  "&",/' "$WORK/off.cookies"; echo '}'
+    sessions_script 0 | sed -n '/^local n = 0/,$p'; } >"$WORK/off.lua"
+  BASE="$ON_BASE" DB="$ON_DB"
+  curl -fs -o /dev/null "$ON_BASE/metrics" || { echo "the server serves no /metrics" >&2; exit 1; }
+  [ "$(curl -s -o /dev/null -w '%{http_code}' "$OFF_BASE/metrics")" = 404 ] || { echo "metrics not off" >&2; exit 1; }
+  echo "== report page, metrics on vs off: $SESSIONS sessions, $TASKS tasks, ${DURATION}s each, $RUNS round(s)"
+  on_sum=0 off_sum=0
+  for run in $(seq "$RUNS"); do
+    on="$(run_wrk "$SESSIONS" "$DURATION" "$WORK/sessions.lua" "$ON_BASE/")"
+    off="$(run_wrk "$SESSIONS" "$DURATION" "$WORK/off.lua" "$OFF_BASE/")"
+    row "metrics on" "$on" 0
+    row "metrics off" "$off" 0
+    on_sum="$(awk -v a="$on_sum" -v l="$on" 'BEGIN { split(l, f, " "); print a + f[4] }')"
+    off_sum="$(awk -v a="$off_sum" -v l="$off" 'BEGIN { split(l, f, " "); print a + f[4] }')"
+  done
+  awk -v a="$on_sum" -v b="$off_sum" 'BEGIN { printf "ratio on/off: %.1f%% (target within 3%%)\n", 100 * a / b }'
+  bench_stop_server off
+fi
 
 [ "${SKIP_MIXED:-0}" = 1 ] && exit 0
 echo "== mixed run: $MIX_SESSIONS logged-in keep-alive sessions, ${MIX_SECONDS}s (get, post, page through the grid)"

@@ -219,6 +219,7 @@ struct Database::Impl {
   std::vector<Slot> slots;  // slot i belongs to whoever holds the lease of connection i
   mutable std::mutex node_mutex;
   std::vector<std::uint64_t> node_failures;  // per node of the URL, under node_mutex
+  mutable DatabaseStatistics statistics;
 };
 
 void Database::Impl::NoteNodeFailure(std::size_t node) {
@@ -248,6 +249,7 @@ void Database::Impl::OpenOnReadyNode(std::size_t position, std::size_t first) {
       if (sql.get_backend() != nullptr) sql.close();
       sql.open(*soci::factory_mysql(), MysqlConnectString(url, url.nodes[node], options, password));
       if (MysqlNodeReady(sql)) {
+        if (node != slot.node) DatabaseStatistics::Add(statistics.node_changes);
         slot.node = node;
         slot.node_epoch = epoch;
         if (count > 1 && (step > 0 || node != 0)) spdlog::info("Database connection {} opened on {}", position, where);
@@ -270,10 +272,12 @@ std::string Database::Impl::FailureMessage(const soci::soci_error& error,
     const std::chrono::seconds waited = std::min(options.read_timeout, options.write_timeout);
     if (elapsed >= waited) {
       const std::chrono::seconds limit = elapsed >= options.read_timeout ? options.read_timeout : options.write_timeout;
+      DatabaseStatistics::Add(statistics.statement_timeouts);
       return "Database error: the database did not answer within " + std::to_string(limit.count()) + " s";
     }
   }
   if (url.backend == Backend::kSqlite && IsSqliteBusy(error)) {
+    DatabaseStatistics::Add(statistics.statement_timeouts);
     return "Database error: the database stayed locked by another connection for more than " +
            std::to_string(options.sqlite_busy_timeout.count()) + " s";
   }
@@ -326,8 +330,13 @@ namespace {
 // One leased connection, given back when the operation ends however it ends.
 class Lease {
  public:
-  Lease(soci::connection_pool& pool, std::chrono::milliseconds timeout) : pool_(pool) {
+  Lease(soci::connection_pool& pool, std::chrono::milliseconds timeout, DatabaseStatistics& statistics)
+      : pool_(pool) {
+    DatabaseStatistics::Add(statistics.leases);
+    if (pool_.try_lease(position_, 0)) return;
+    DatabaseStatistics::Add(statistics.lease_waits);
     if (!pool_.try_lease(position_, static_cast<int>(timeout.count()))) {
+      DatabaseStatistics::Add(statistics.lease_timeouts);
       throw DatabaseError("Database error: no database connection became free within " +
                           std::to_string(timeout.count()) + " ms");
     }
@@ -430,8 +439,10 @@ Backend Database::backend() const { return impl_->url.backend; }
 
 std::size_t Database::pool_size() const { return impl_->size; }
 
+const DatabaseStatistics& Database::statistics() const { return impl_->statistics; }
+
 void Database::Run(const std::function<void(soci::session&)>& work) const {
-  Lease lease(impl_->pool, impl_->options.lease_timeout);
+  Lease lease(impl_->pool, impl_->options.lease_timeout, impl_->statistics);
   Impl::Slot& slot = impl_->slots[lease.position()];
   soci::session& sql = lease.session();
   const auto started = std::chrono::steady_clock::now();
@@ -475,7 +486,12 @@ void Database::RunInTransaction(const std::function<void(soci::session&)>& work)
 
 void Database::RunInTransactionRetrying(const std::function<void(soci::session&)>& work,
                                         const RetryPolicy& policy) const {
-  RetryOnConflict(policy, [&] { RunInTransaction(work); });
+  bool first = true;
+  RetryOnConflict(policy, [&] {
+    if (!first) DatabaseStatistics::Add(impl_->statistics.retries);
+    first = false;
+    RunInTransaction(work);
+  });
 }
 
 }  // namespace db

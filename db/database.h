@@ -17,6 +17,7 @@
 
 #include "db/database_error.h"
 #include "db/database_url.h"
+#include "db/database_statistics.h"
 #include "db/retry.h"
 
 namespace soci {
@@ -53,6 +54,7 @@ class Database {
 
   Backend backend() const;
   std::size_t pool_size() const;
+  const DatabaseStatistics& statistics() const;
 
   // Leases a connection, runs `work` on it and gives the connection back, also
   // when `work` throws. Failures of the database come out as DatabaseError;

@@ -24,6 +24,7 @@
 #include "app/report_store.h"
 #include "app/settings.h"
 #include "db/database.h"
+#include "db/sqlite_backup.h"
 #include "pages/report_columns.h"
 #include "pages/report_export.h"
 #include "pages/server_controller.h"
@@ -74,6 +75,15 @@ int RunExport(const app::Settings& settings) {
   std::filesystem::path out = std::filesystem::absolute(settings.command.export_out);
   pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr, out.filename().string());
   spdlog::info("wrote {} task(s) to {}", store.RowCount(), out.string());
+  return 0;
+}
+
+// `backup --out FILE`: a consistent copy of the SQLite database, also while
+// the server runs; a MariaDB address is refused with the way to dump it.
+int RunBackup(const app::Settings& settings) {
+  std::filesystem::path out = std::filesystem::absolute(settings.command.backup_out);
+  db::BackUpSqlite(settings.database.url, out);
+  spdlog::info("backed up the database to {}", out.string());
   return 0;
 }
 
@@ -141,6 +151,7 @@ int main(int argc, char** argv) {
     spdlog::info("settings:\n{}", app::DescribeSettings(settings));
     ApplyLocaleOverrides(settings.locale);
     if (settings.command.name == "export") return RunExport(settings);
+    if (settings.command.name == "backup") return RunBackup(settings);
     return Serve(settings, stop_signals);
   } catch (const std::exception& error) {
     spdlog::error("Error: {}", error.what());

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <soci/soci.h>
 
@@ -25,13 +26,37 @@ void SetSeconds(const std::optional<int>& value, std::chrono::milliseconds& targ
   if (value) target = std::chrono::seconds(*value);
 }
 
-void SetTrustedProxies(const std::optional<std::string>& text, web::TrustedProxies& target) {
+void SetAddresses(const std::optional<std::string>& text, web::TrustedProxies& target, std::string_view key) {
   if (!text) return;
   try {
     target = web::TrustedProxies::Parse(*text);
   } catch (const std::invalid_argument& error) {
-    throw app::SettingsExit(2, std::string("web.trusted_proxies: ") + error.what());
+    throw app::SettingsExit(2, "web." + std::string(key) + ": " + error.what());
   }
+}
+
+void WriteDatabaseMetrics(web::MetricsText& out, const db::DatabaseStatistics& statistics) {
+  auto counter = [&](std::string_view name, std::string_view help, const std::atomic<std::uint64_t>& value) {
+    out.Family(name, "counter", help);
+    out.Sample(name, "", value.load(std::memory_order_relaxed));
+  };
+  counter("weekly_report_database_leases_total", "Connections leased from the pool.", statistics.leases);
+  counter("weekly_report_database_lease_waits_total", "Leases that had to wait for a free connection.",
+          statistics.lease_waits);
+  counter("weekly_report_database_lease_timeouts_total", "Leases that found no free connection in time.",
+          statistics.lease_timeouts);
+  counter("weekly_report_database_statement_timeouts_total",
+          "Operations the database left unanswered or locked past their time-out.", statistics.statement_timeouts);
+  counter("weekly_report_database_retries_total", "Transactions run again after a conflict.", statistics.retries);
+  counter("weekly_report_database_node_changes_total", "Connections reopened on another node of the cluster.",
+          statistics.node_changes);
+}
+
+void WriteLoginMetrics(web::MetricsText& out, const app::LoginThrottle& throttle) {
+  out.Family("weekly_report_login_failures_total", "counter", "Logins that failed (wrong name or password).");
+  out.Sample("weekly_report_login_failures_total", "", throttle.failures());
+  out.Family("weekly_report_login_throttled_total", "counter", "Login attempts refused by the failed-login throttle.");
+  out.Sample("weekly_report_login_throttled_total", "", throttle.refusals());
 }
 
 }  // namespace
@@ -63,7 +88,9 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
   Set(web.max_connections, limits.max_connections);
   Set(web.max_connections_per_address, limits.max_connections_per_address);
   Set(web.keep_alive_max, limits.keep_alive_max_requests);
-  SetTrustedProxies(web.trusted_proxies, options.trusted_proxies);
+  Set(web.metrics, options.metrics);
+  SetAddresses(web.trusted_proxies, options.trusted_proxies, "trusted_proxies");
+  SetAddresses(web.metrics_clients, options.metrics_clients, "metrics_clients");
   return options;
 }
 
@@ -71,6 +98,10 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
                                    app::AccountOptions accounts)
     : database_(database), accounts_(std::move(accounts)) {
   options.health_check = [this] { return DatabaseAnswers(); };
+  options.more_metrics = [this](web::MetricsText& out) {
+    WriteDatabaseMetrics(out, database_.statistics());
+    if (accounts_.login_throttle) WriteLoginMetrics(out, *accounts_.login_throttle);
+  };
   server_ = std::make_unique<web::Server>(
       std::move(options), [](web::WebApplication& application) { return std::make_unique<LoginPage>(application); },
       [this](web::WebApplication& session) { ServerControllerNewSession(session); });

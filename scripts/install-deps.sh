@@ -16,6 +16,10 @@ TEST_PACKAGES=(
   mariadb-server chromium python3-xlrd python3-olefile nodejs npm wrk
   libreoffice-calc-nogui fonts-wqy-microhei
   systemd nginx openssl util-linux galera-4 rsync curl
+  # the metrics check scrapes the server with a real Prometheus
+  prometheus
+  # the package check: cpack's dependency list (dpkg-shlibdeps, file) and lintian
+  dpkg-dev file lintian
   # clang's libFuzzer and sanitizer runtimes, for the fuzz smoke run: only a
   # recommendation of clang, which --no-install-recommends leaves out
   libclang-rt-14-dev

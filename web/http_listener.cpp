@@ -146,6 +146,7 @@ void HttpListener::OnAccept(tcp::socket socket) {
 }
 
 void HttpListener::RefuseBusy(tcp::socket socket) {
+  refused_.fetch_add(1, std::memory_order_relaxed);
   // Under a flood the refusals themselves are bounded: past this many at
   // once, the excess is closed without an answer.
   if (refusing_.load() >= options_.limits.max_connections / 4 + 16) return;

@@ -4,6 +4,7 @@
 // and a buffer, never a thread that another user needs.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +52,8 @@ class HttpListener {
   const ConnectionCaps& caps() const { return caps_; }
   // Requests taken whose answers are not yet written in full.
   std::size_t in_flight() const { return in_flight_.load(); }
+  // Connections refused over the caps since the start.
+  std::uint64_t refused() const { return refused_.load(std::memory_order_relaxed); }
 
  private:
   void Accept();
@@ -64,6 +67,7 @@ class HttpListener {
   std::string busy_answer_;  // the whole 503 answer, as sent to a connection over the caps
   std::atomic<std::size_t> refusing_{0};  // refused connections still lingering
   std::atomic<std::size_t> in_flight_{0};
+  std::atomic<std::uint64_t> refused_{0};
   // Last, so that it goes first: the connections it still holds give their
   // places back to the caps above.
   boost::asio::io_context io_;

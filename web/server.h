@@ -14,6 +14,9 @@
 #include "web/cookies.h"
 #include "web/file_response.h"
 #include "web/http_limits.h"
+#include "web/metrics.h"
+#include "web/metrics_route.h"
+#include "web/session_dispatch.h"
 #include "web/session_list.h"
 #include "web/trusted_proxies.h"
 #include "web/web_application.h"
@@ -48,12 +51,13 @@ struct ServerOptions {
   // false or throws. It runs on a worker, never on an I/O thread, so it may
   // wait (within its own bounds). Unset: 200 while the server runs.
   std::function<bool()> health_check;
+  // Serves GET /metrics and counts the requests; off, neither.
+  bool metrics = true;
+  // The client addresses GET /metrics answers; the others get 403.
+  TrustedProxies metrics_clients = TrustedProxies::Parse("127.0.0.1,::1");
+  // Writes the metric families of the layers the web layer does not know.
+  MetricsWriter more_metrics;
 };
-
-// Called for every new session before its first page is shown; it sets the
-// application's session data. An exception stops the session from being
-// created and reaches the browser as an error page.
-using NewSessionHook = std::function<void(WebApplication&)>;
 
 class Server {
  public:
@@ -74,11 +78,14 @@ class Server {
   int port() const { return port_; }
 
   SessionList& sessions() { return sessions_; }
+  // What the server counts; the exports' figures are added by their code.
+  Metrics& metrics() { return metrics_; }
 
  private:
   class Handler;
 
   ServerOptions options_;
+  Metrics metrics_;
   SessionList sessions_;
   int port_ = 0;
   mutable std::mutex state_mutex_;

@@ -38,7 +38,8 @@ std::function<void()> WorkerPool::Counted(std::function<void()> job) {
   };
   auto place = std::make_shared<Place>();
   place->pending = &pending_;
-  return [job = std::move(job), place] {
+  return [this, job = std::move(job), place] {
+    running_.fetch_add(1, std::memory_order_relaxed);
     try {
       job();
     } catch (const std::exception& error) {
@@ -47,6 +48,7 @@ std::function<void()> WorkerPool::Counted(std::function<void()> job) {
     } catch (...) {
       spdlog::error("a worker job failed");
     }
+    running_.fetch_sub(1, std::memory_order_relaxed);
     place->Release();
   };
 }

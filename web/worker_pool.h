@@ -35,6 +35,8 @@ class WorkerPool {
   Serial NewSerial();
   // Jobs waiting or running.
   std::size_t pending() const { return pending_.load(); }
+  // Jobs running now (the busy workers).
+  std::size_t running() const { return running_.load(std::memory_order_relaxed); }
   // Drops the jobs not yet started and waits for the running ones.
   void Stop();
 
@@ -44,6 +46,7 @@ class WorkerPool {
 
   std::size_t max_jobs_;
   std::atomic<std::size_t> pending_{0};
+  std::atomic<std::size_t> running_{0};
   boost::asio::thread_pool pool_;
 };
 

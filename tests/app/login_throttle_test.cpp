@@ -64,6 +64,10 @@ TEST_F(LoginThrottleTest, RefusesAfterTheFreeFailuresUntilTheGrowingWaitHasPasse
   EXPECT_FALSE(Allowed(throttle, "alice", "192.0.2.1"));
   clock_.Advance(seconds(1));
   EXPECT_TRUE(Allowed(throttle, "alice", "192.0.2.1"));
+  // For the metrics: the failed attempts and the refused ones; an undecided
+  // attempt is neither.
+  EXPECT_EQ(throttle.failures(), 7u);
+  EXPECT_EQ(throttle.refusals(), 4u);
 }
 
 TEST_F(LoginThrottleTest, CountsPerNameAndPerAddress) {

@@ -78,6 +78,8 @@ const std::map<std::string, Sample>& Samples() {
       {"web.max_anonymous_sessions_per_address", {"7", "7", "7"}},
       {"web.bench_routes", {"true", "true", "true"}},
       {"web.trusted_proxies", {"\"127.0.0.1,::1\"", "127.0.0.1,::1", "127.0.0.1,::1"}},
+      {"web.metrics", {"false", "false", "false"}},
+      {"web.metrics_clients", {"\"10.0.0.5\"", "10.0.0.5", "10.0.0.5"}},
   };
   return samples;
 }

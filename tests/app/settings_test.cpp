@@ -174,6 +174,7 @@ TEST_F(SettingsTest, BadValuesStopWithAClearMessage) {
       {{"--config"}, {}, "[database]\nsqlite_busy_timeout = -1\n", "sqlite_busy_timeout (seconds) must be from 0"},
       {{"--config"}, {}, "[database]\nread_timeout = \"10\"\n", "database.read_timeout must be an integer"},
       {{"export"}, {}, "", "--out"},
+      {{"backup"}, {}, "", "--out"},
       {{"frobnicate"}, {}, "", "frobnicate"},
       // [web] is checked like every other section.
       {{"--config"}, {}, "[web]\ntitle = \"x\"\n", "web.title: unknown setting"},
@@ -234,6 +235,10 @@ TEST_F(SettingsTest, ExportSubcommandCarriesItsOutputFile) {
   EXPECT_EQ(settings.command.name, "export");
   EXPECT_EQ(settings.command.export_out, "/tmp/week.xls");
   EXPECT_EQ(Load({"serve"}).command.name, "serve");
+  app::Settings backup = Load({"backup", "--out", "/tmp/copy.sqlite", "--db-url", "sqlite:a.db"});
+  EXPECT_EQ(backup.command.name, "backup");
+  EXPECT_EQ(backup.command.backup_out, "/tmp/copy.sqlite");
+  EXPECT_EQ(backup.database.url, "sqlite:a.db");
 }
 
 TEST_F(SettingsTest, EmptyInitialPasswordIsNone) {

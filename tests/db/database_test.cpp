@@ -123,6 +123,23 @@ TEST_P(DatabaseTest, AnExhaustedPoolFailsAfterTheLeaseTimeoutInsteadOfHanging) {
   release.set_value();
   holder.join();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zhoubao"), 0);
+  // For the metrics: the holder's lease, the refused one, the count's.
+  const db::DatabaseStatistics& statistics = database().statistics();
+  EXPECT_EQ(statistics.leases.load(), 3u);
+  EXPECT_EQ(statistics.lease_waits.load(), 1u);
+  EXPECT_EQ(statistics.lease_timeouts.load(), 1u);
+  EXPECT_EQ(statistics.retries.load(), 0u);
+}
+
+TEST_P(DatabaseTest, ARetriedTransactionIsCountedOncePerRepeat) {
+  database_ = std::make_unique<db::Database>(Options(1));
+  int calls = 0;
+  database().RunInTransactionRetrying([&](soci::session&) {
+    if (++calls < 3) throw db::DatabaseConflict("Database error: Deadlock found");
+  });
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(database().statistics().retries.load(), 2u);
+  EXPECT_EQ(database().statistics().leases.load(), 3u);
 }
 
 TEST_P(DatabaseTest, ManyThreadsShareASmallPool) {

@@ -23,6 +23,17 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def port_taken(port):
+    """True when something listens on `port` of 127.0.0.1."""
+    with socket.socket() as probe:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError:
+            return True
+    return False
+
+
 def wait_for_port(port, process, log_path, limit=30.0):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
@@ -48,7 +59,7 @@ class Server:
     """weekly-report on 127.0.0.1 in a temporary folder; `settings` is the
     text of a settings file, `prefix` a command run in front (setpriv)."""
 
-    def __init__(self, settings="", port=None, prefix=(), env=None, folder=None):
+    def __init__(self, settings="", port=None, prefix=(), env=None, folder=None, db_url=None):
         self.dir = folder or tempfile.mkdtemp(prefix="wr-deploy-")
         self.port = port or free_port()
         self.log_path = os.path.join(self.dir, "server.log")
@@ -59,7 +70,7 @@ class Server:
                            WEEKLY_REPORT_PASSWORD_COST="min", WEEKLY_REPORT_INITIAL_PASSWORD="1")
         environment.update(env or {})
         command = [*prefix, WEEKLY_REPORT, "--config", config, "--port", str(self.port), "--bind", "127.0.0.1",
-                   "--db-url", "sqlite:" + os.path.join(self.dir, "weekly.sqlite")]
+                   "--db-url", db_url or "sqlite:" + os.path.join(self.dir, "weekly.sqlite")]
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen(command, cwd=self.dir, env=environment, stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
@@ -125,3 +136,22 @@ class Visitor:
         body = urllib.parse.urlencode(form)
         headers = {**self._headers(), "Content-Type": "application/x-www-form-urlencoded"}
         conn.request("POST", "/event", body=body, headers=headers)
+
+    def event(self, event, fields):
+        """Sends an event of the visitor's page and reads its answer; the status."""
+        conn = self.connection()
+        self.send_event(conn, event, fields)
+        response = conn.getresponse()
+        response.read()
+        self._remember(response)
+        conn.close()
+        return response.status
+
+    def log_in(self, name, password="pw"):
+        """Registers `name` and logs in; True when the report page shows."""
+        self.open()
+        self.event("btnreg:click", {"edt1": name, "edt2": password})
+        self.open()
+        self.event("btn1:click", {"edt1": name, "edt2": password})
+        self.open()
+        return 'id="grid1"' in self.page

@@ -3,7 +3,6 @@ CAP_NET_BIND_SERVICE, the way the systemd unit runs it."""
 import http.client
 import os
 import shutil
-import socket
 import stat
 import sys
 import tempfile
@@ -16,16 +15,6 @@ PORT = 86
 CAP_NET_BIND_SERVICE = 10
 SETPRIV = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--inh-caps=-all,+net_bind_service",
            "--ambient-caps=-all,+net_bind_service", "--bounding-set=-all,+net_bind_service", "--no-new-privs"]
-
-
-def port_taken():
-    with socket.socket() as probe:
-        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            probe.bind(("127.0.0.1", PORT))
-        except OSError:
-            return True
-    return False
 
 
 def capabilities(pid):
@@ -41,7 +30,7 @@ def capabilities(pid):
 @unittest.skipUnless(os.geteuid() == 0, "needs root to switch to the unprivileged user")
 class PrivilegedPortTest(unittest.TestCase):
     def setUp(self):
-        if port_taken():
+        if h.port_taken(PORT):
             self.skipTest(f"port {PORT} is taken on 127.0.0.1")
         # A folder the unprivileged user can write (its database and exports).
         self.dir = tempfile.mkdtemp(prefix="wr-port86-")

@@ -24,6 +24,36 @@ static void PrintUsage() {
   for (const Verb& v : AllVerbs()) std::fprintf(stderr, "  xlstool %s %s\n      %s\n", v.name, v.usage, v.summary);
 }
 
+// Roff escapes: a backslash and a hyphen print as themselves.
+static std::string Roff(const char* text) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\\') {
+      out += "\\e";
+    } else if (*c == '-') {
+      out += "\\-";
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
+// The manual page (roff, section 1) from the same verb table as the usage;
+// the build writes it with `xlstool --manual`.
+static void PrintManual() {
+  std::printf(".TH XLSTOOL 1 \"\" \"xlstool\" \"User Commands\"\n"
+              ".SH NAME\nxlstool \\- look into, make and rewrite Excel 97\\-2003 workbooks\n"
+              ".SH SYNOPSIS\n\\fBxlstool\\fR \\fIVERB\\fR \\fIARGS\\fR...\n"
+              ".SH DESCRIPTION\nReads and writes .xls files (BIFF8 in a compound file) with the weekly report's "
+              "own spreadsheet engine.\n.SH VERBS\n");
+  for (const Verb& v : AllVerbs()) {
+    std::printf(".TP\n\\fB%s\\fR %s\n%s.\n", Roff(v.name).c_str(), Roff(v.usage).c_str(), Roff(v.summary).c_str());
+  }
+  std::printf(".SH EXIT STATUS\n0 on success, 1 when the verb failed, 2 for a wrong command line.\n"
+              ".SH SEE ALSO\n\\fBweekly\\-report\\fR(8)\n");
+}
+
 }  // namespace xlstool
 
 int main(int argc, char** argv) {
@@ -33,6 +63,10 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   const std::string name = argv[1];
+  if (name == "--manual") {
+    PrintManual();
+    return 0;
+  }
   for (const Verb& verb : AllVerbs()) {
     if (name != verb.name) continue;
     try {

@@ -1,0 +1,144 @@
+#include "web/session_dispatch.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+
+#include "web/cookies.h"
+#include "web/file_response.h"
+#include "web/form_values.h"
+#include "web/message_page.h"
+#include "web/responses.h"
+
+namespace web {
+namespace {
+
+namespace http = boost::beast::http;
+
+bool IsMultipart(const HttpRequest& request) {
+  std::string type = HeaderText(request, http::field::content_type);
+  return type.rfind("multipart/form-data", 0) == 0;
+}
+
+// Whatever escapes the work is logged and answered without any detail:
+// messages of the database or the system stay on the server.
+template <typename Work>
+void Answer(Responder& responder, const IncomingRequest& request, Work work) {
+  try {
+    Send(responder, work());
+  } catch (const std::exception& error) {
+    spdlog::error("{} {}: {}", std::string(request.message.method_string()), std::string(PathOf(request.message)),
+                  error.what());
+    Send(responder, ErrorPage(HttpStatus::internal_server_error));
+  } catch (...) {
+    spdlog::error("{} {}: unknown exception", std::string(request.message.method_string()),
+                  std::string(PathOf(request.message)));
+    Send(responder, ErrorPage(HttpStatus::internal_server_error));
+  }
+}
+
+}  // namespace
+
+SessionDispatch::SessionDispatch(SessionDispatchOptions options, SessionList& sessions, WorkerPool& pool,
+                                 Metrics& metrics, PageFactory main_page, NewSessionHook on_new_session)
+    : options_(std::move(options)),
+      sessions_(sessions),
+      pool_(pool),
+      metrics_(metrics),
+      main_page_(std::move(main_page)),
+      on_new_session_(std::move(on_new_session)) {}
+
+void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
+  std::string id = CookieValue(request.message, kSessionCookie);
+  std::shared_ptr<Session> session = id.empty() ? nullptr : sessions_.Find(id);
+  if (!session) {
+    // An event of no session creates nothing; the browser reloads the page.
+    if (is_event) return Send(*responder, RedirectToPage());
+    auto job = [this, request = std::move(request), responder] { StartSession(request, *responder); };
+    if (!pool_.TryPost(std::move(job))) Refuse(*responder, RefusalKind::kWorkersFull);
+    return;
+  }
+  if (session->queued.fetch_add(1) >= options_.max_session_queue) {
+    session->queued.fetch_sub(1);
+    return Refuse(*responder, RefusalKind::kSessionQueueFull);
+  }
+  auto job = [this, session, request = std::move(request), responder, is_event] {
+    ServeSession(*session, request, *responder, is_event);
+    session->queued.fetch_sub(1);
+  };
+  if (!pool_.TryPost(*session->serial, std::move(job))) {
+    session->queued.fetch_sub(1);
+    Refuse(*responder, RefusalKind::kWorkersFull);
+  }
+}
+
+void SessionDispatch::Refuse(Responder& responder, RefusalKind why) {
+  metrics_.refusals[static_cast<std::size_t>(why)].Add();
+  Send(responder, ErrorPage(HttpStatus::service_unavailable));
+}
+
+void SessionDispatch::StartSession(const IncomingRequest& request, Responder& responder) {
+  Answer(responder, request, [&] {
+    auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), main_page_);
+    app->set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+    if (on_new_session_) {
+      CurrentApplicationScope scope(app.get());
+      on_new_session_(*app);
+    }
+    std::shared_ptr<Session> session = sessions_.Add(std::move(app), request.client_address, pool_.NewSerial());
+    spdlog::debug("session started for {} (peer {})", request.client_address, request.peer_address);
+    return ShowPage(*session, request, true);
+  });
+}
+
+void SessionDispatch::ServeSession(Session& session, const IncomingRequest& request, Responder& responder,
+                                   bool is_event) {
+  Answer(responder, request, [&] { return is_event ? TakeEvent(session, request) : ShowPage(session, request, false); });
+}
+
+HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& request, bool new_session) {
+  std::lock_guard lock(session.mutex);
+  WebApplication& app = *session.application;
+  if (app.terminated()) {
+    // The ended session shows its message once; the next request starts anew.
+    HttpResponse response = HtmlPage(MessageDocument(options_.title, app.terminate_message(), false));
+    response.insert(http::field::set_cookie, ClearedSessionCookie(request.secure));
+    sessions_.Remove(session);
+    return response;
+  }
+  app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+  CurrentApplicationScope scope(&app);
+  HttpResponse response = HtmlPage(app.RenderPage(options_.title));
+  if (new_session) response.insert(http::field::set_cookie, SessionCookie(session.id, request.secure));
+  sessions_.Touch(session);
+  return response;
+}
+
+HttpResponse SessionDispatch::TakeEvent(Session& session, const IncomingRequest& request) {
+  std::lock_guard lock(session.mutex);
+  WebApplication& app = *session.application;
+  if (app.terminated()) return RedirectToPage();
+  app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+  FormValues form = IsMultipart(request.message) ? FormValues{} : FormValues::Parse(request.message.body());
+  EventOutcome outcome;
+  {
+    CurrentApplicationScope scope(&app);
+    outcome = app.HandleEvent(form);
+  }
+  std::string cookie;
+  if (outcome == EventOutcome::kTerminated) {
+    spdlog::info("session ended by its user at {}", request.client_address);
+  } else if (app.TakeRenewRequest()) {
+    // A renewal follows a sign-in: the session is no longer anonymous.
+    app.set_token(SessionList::NewSecret());
+    cookie = SessionCookie(sessions_.Renew(session), request.secure);
+    sessions_.MarkSignedIn(session);
+  }
+  sessions_.Touch(session);
+  HttpResponse response =
+      outcome == EventOutcome::kSendFile ? FileResponse(*app.TakeFileAnswer(), app.user_agent()) : RedirectToPage();
+  if (!cookie.empty()) response.insert(http::field::set_cookie, cookie);
+  return response;
+}
+
+}  // namespace web

@@ -1,0 +1,54 @@
+#pragma once
+// Hands the page and event requests to their sessions: finds the session of
+// the cookie (or starts one for a page request), queues the request behind
+// the session's others on the worker pool, and there renders the page or
+// takes the event.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "web/http_message.h"
+#include "web/metrics.h"
+#include "web/session_list.h"
+#include "web/web_application.h"
+#include "web/worker_pool.h"
+
+namespace web {
+
+// Called for every new session before its first page is shown; it sets the
+// application's session data. An exception stops the session from being
+// created and reaches the browser as an error page.
+using NewSessionHook = std::function<void(WebApplication&)>;
+
+struct SessionDispatchOptions {
+  std::string title;  // of pages that set none
+  std::size_t max_session_queue = 8;  // requests of one session waiting or running; past it, 503
+};
+
+class SessionDispatch {
+ public:
+  SessionDispatch(SessionDispatchOptions options, SessionList& sessions, WorkerPool& pool, Metrics& metrics,
+                  PageFactory main_page, NewSessionHook on_new_session);
+
+  // On an I/O thread: never blocks. `is_event` for POST of the event path.
+  void Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event);
+
+ private:
+  // ---- on a worker thread ----
+  void StartSession(const IncomingRequest& request, Responder& responder);
+  void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
+  HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
+  HttpResponse TakeEvent(Session& session, const IncomingRequest& request);
+  // On any thread: the 503 of a full pool or session queue, counted.
+  void Refuse(Responder& responder, RefusalKind why);
+
+  SessionDispatchOptions options_;
+  SessionList& sessions_;
+  WorkerPool& pool_;
+  Metrics& metrics_;
+  PageFactory main_page_;
+  NewSessionHook on_new_session_;
+};
+
+}  // namespace web
