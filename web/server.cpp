@@ -144,7 +144,9 @@ class Server::Handler {
     request.client_address = std::move(origin.address);
     request.secure = origin.secure;
     std::string_view path = PathOf(request.message);
+    // HEAD is answered wherever GET is; the transport drops the body.
     http::verb method = request.message.method();
+    if (method == http::verb::head) method = http::verb::get;
     if (path == kStyleSheetPath || path == kScriptPath) {
       if (method != http::verb::get) return Send(*responder, ErrorPage(HttpStatus::method_not_allowed));
       bool css = path == kStyleSheetPath;
@@ -187,8 +189,7 @@ class Server::Handler {
   }
 
   void ToSession(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
-    std::string id = CookieValue(request.message, kSessionCookie);
-    std::shared_ptr<Session> session = id.empty() ? nullptr : owner_.sessions_.Find(id);
+    std::shared_ptr<Session> session = owner_.sessions_.FindAny(CookieValues(request.message, kSessionCookie));
     if (!session) {
       // An event of no session creates nothing; the browser reloads the page.
       if (is_event) return Send(*responder, RedirectToPage());

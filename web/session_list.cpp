@@ -89,6 +89,13 @@ std::shared_ptr<Session> SessionList::Find(std::string_view id) {
   return it->second;
 }
 
+std::shared_ptr<Session> SessionList::FindAny(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    if (std::shared_ptr<Session> session = Find(id)) return session;
+  }
+  return nullptr;
+}
+
 void SessionList::EvictOverCapsLocked(const std::string& address, std::vector<std::shared_ptr<Session>>& removed) {
   auto evict = [&](Session* oldest) {
     auto it = sessions_.find(oldest->id);

@@ -68,6 +68,8 @@ class SessionList {
   // The live session with this id, its idle time restarted; nullptr when
   // there is none or it has timed out (it is removed then).
   std::shared_ptr<Session> Find(std::string_view id);
+  // The first of `ids` that names a live session (see Find).
+  std::shared_ptr<Session> FindAny(const std::vector<std::string>& ids);
   // Registers a new anonymous session from `address` under a new id; the
   // oldest anonymous sessions over the caps are removed.
   std::shared_ptr<Session> Add(std::unique_ptr<WebApplication> application, const std::string& address = {},
