@@ -13,6 +13,7 @@
 #include "app/login_throttle.h"
 #include "app/password_hash.h"
 #include "app/password_hasher.h"
+#include "app/rate_limiter.h"
 
 namespace db {
 class Database;
@@ -30,6 +31,12 @@ struct AccountOptions {
   // hash on one bounded pool and count failed logins in one throttle.
   std::shared_ptr<PasswordHasher> hasher = DefaultPasswordHasher();
   std::shared_ptr<LoginThrottle> login_throttle = std::make_shared<LoginThrottle>();
+  // Posts and completions, per account.
+  std::shared_ptr<RateLimiter> action_limiter = std::make_shared<RateLimiter>(RatePolicy{20, 2});
+  // Registrations per client address, and of all addresses together.
+  std::shared_ptr<RateLimiter> registration_limiter =
+      std::make_shared<RateLimiter>(RatePolicy{300, 60.0 / 3600});
+  std::shared_ptr<RateLimiter> registration_total = std::make_shared<RateLimiter>(RatePolicy{1000, 600.0 / 3600, 1});
 };
 
 // The level of every self-registered account.

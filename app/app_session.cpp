@@ -7,6 +7,10 @@ AppSession::AppSession(const db::Database& database, const AccountOptions& accou
       clock_(accounts.clock ? accounts.clock : SystemClock()),
       accounts_(database, accounts),
       login_throttle_(accounts.login_throttle ? accounts.login_throttle : std::make_shared<LoginThrottle>()),
+      action_limiter_(accounts.action_limiter ? accounts.action_limiter : AccountOptions{}.action_limiter),
+      registration_limiter_(accounts.registration_limiter ? accounts.registration_limiter
+                                                          : AccountOptions{}.registration_limiter),
+      registration_total_(accounts.registration_total ? accounts.registration_total : AccountOptions{}.registration_total),
       ip_(std::move(ip)) {}
 
 ReportStore& AppSession::reports() {
@@ -27,7 +31,18 @@ bool AppSession::login(std::string_view user, std::string_view psw) {
   return true;
 }
 
-int AppSession::reguser(std::string_view user, std::string_view upass) { return accounts_.Register(user, upass); }
+int AppSession::reguser(std::string_view user, std::string_view upass) {
+  if (!registration_limiter_->TryTake(ip_)) throw RegistrationThrottled();
+  if (!registration_total_->TryTake("")) {
+    registration_limiter_->GiveBack(ip_);
+    throw RegistrationThrottled();
+  }
+  return accounts_.Register(user, upass);
+}
+
+void AppSession::TakeAction() {
+  if (!action_limiter_->TryTake(uname_)) throw ActionThrottled();
+}
 
 void AppSession::loguser(std::string_view user) { accounts_.LogLogin(user, ip_); }
 

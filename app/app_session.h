@@ -7,6 +7,7 @@
 // makes a session, most of which never log in, so the report store is opened
 // (its first refresh) when it is first asked for, by the report page.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,18 @@ class Database;
 }
 
 namespace app {
+
+// The account has posted or completed too much of late.
+class ActionThrottled : public std::runtime_error {
+ public:
+  ActionThrottled() : std::runtime_error("too many posts or completions, try again later") {}
+};
+
+// The client address, or all addresses together, registered too much of late.
+class RegistrationThrottled : public std::runtime_error {
+ public:
+  RegistrationThrottled() : std::runtime_error("too many registrations, try again later") {}
+};
 
 class AppSession {
  public:
@@ -36,7 +49,13 @@ class AppSession {
   // when `upass` is empty): 1 on success, 0 when the name is taken or no
   // password is available. Does not log in. Throws db::DatabaseError, and
   // HashPoolBusy (nothing written) when the hashing pool is full.
+  // Registrations are counted per ip() and over all addresses: past either
+  // rate RegistrationThrottled is thrown and nothing is written.
   int reguser(std::string_view user, std::string_view upass);
+
+  // Spends one post or completion of the logged-in account. Throws
+  // ActionThrottled, and spends nothing, past the account's rate.
+  void TakeAction();
 
   // Writes a login-log row for `user` with this session's client address.
   // Throws db::DatabaseError.
@@ -63,6 +82,9 @@ class AppSession {
   Clock clock_;
   Accounts accounts_;
   std::shared_ptr<LoginThrottle> login_throttle_;
+  std::shared_ptr<RateLimiter> action_limiter_;
+  std::shared_ptr<RateLimiter> registration_limiter_;
+  std::shared_ptr<RateLimiter> registration_total_;
   std::unique_ptr<ReportStore> reports_;
   std::string ip_;
   std::string uname_;

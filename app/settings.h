@@ -55,6 +55,15 @@ struct AccountSettings {
   int login_max_delay_seconds = 15 * 60;
   int login_forget_after_seconds = 24 * 3600;
   std::size_t login_max_tracked = 10000;
+  // Posts and completions per account: a burst, then a steady rate.
+  int action_burst = 20;
+  int actions_per_minute = 120;
+  // Registrations per client address (an office behind one gateway may
+  // register everyone on its first morning) and over all addresses.
+  int register_burst_per_address = 300;
+  int registers_per_hour_per_address = 60;
+  int register_burst = 1000;
+  int registers_per_hour = 600;
 };
 
 struct LogSettings {

@@ -42,6 +42,12 @@ url = "sqlite:$DB"
 
 [accounts]
 password_cost = "$cost"
+# The load runs measure throughput: one account posts far faster than a
+# person, and every client registers from one address.
+action_burst = 1000000
+actions_per_minute = 1000000
+register_burst_per_address = 1000000
+register_burst = 1000000
 
 [log]
 level = "warn"

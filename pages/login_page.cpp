@@ -21,6 +21,8 @@ constexpr std::string_view kMoneyGreen = "#c0dcc0";
 constexpr std::string_view kBusy = "服务器繁忙，请稍后再试";
 // The name or the address has failed too often and must wait.
 constexpr std::string_view kTooManyFailures = "登录失败次数过多，请稍后再试";
+// The client address, or all addresses together, registered too much of late.
+constexpr std::string_view kTooManyRegistrations = "注册太频繁，请稍后再试";
 
 // Blanks and control characters at both ends removed.
 std::string_view Trim(std::string_view text) {
@@ -117,7 +119,12 @@ void LoginPage::btnregClick() {
   // password of the settings, and without one the registration fails.
   int registered = 0;
   try {
-    registered = UserSession().reguser(edt1.text(), edt2.text());
+    app::AppSession& session = UserSession();
+    session.set_ip(application().IP());
+    registered = session.reguser(edt1.text(), edt2.text());
+  } catch (const app::RegistrationThrottled&) {
+    application().ShowMessage(std::string(kTooManyRegistrations));
+    return;
   } catch (const app::HashPoolBusy&) {
     application().ShowMessage(std::string(kBusy));
     return;
