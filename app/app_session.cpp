@@ -28,6 +28,7 @@ bool AppSession::login(std::string_view user, std::string_view psw) {
   attempt.Succeeded();
   uname_ = std::string(user);
   ulevel_ = std::move(*level);
+  account_key_ = LoginThrottle::NameKey(user);
   return true;
 }
 
@@ -41,7 +42,7 @@ int AppSession::reguser(std::string_view user, std::string_view upass) {
 }
 
 void AppSession::TakeAction() {
-  if (!action_limiter_->TryTake(uname_)) throw ActionThrottled();
+  if (!action_limiter_->TryTake(account_key_)) throw ActionThrottled();
 }
 
 void AppSession::loguser(std::string_view user) { accounts_.LogLogin(user, ip_); }

@@ -64,6 +64,9 @@ class AppSession {
   // Name of the logged-in user; empty until a login succeeds.
   const std::string& uname() const { return uname_; }
   const std::string& ulevel() const { return ulevel_; }
+  // The key the logged-in account is counted under (sessions, posts): one
+  // for all spellings that name that account.
+  const std::string& account_key() const { return account_key_; }
   bool logged_in() const { return !uname_.empty(); }
 
   const std::string& ip() const { return ip_; }
@@ -89,6 +92,7 @@ class AppSession {
   std::string ip_;
   std::string uname_;
   std::string ulevel_;
+  std::string account_key_;
 };
 
 }  // namespace app

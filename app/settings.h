@@ -108,6 +108,9 @@ struct WebSettings {
   std::optional<long long> keep_alive_max;
   std::optional<long long> max_anonymous_sessions;
   std::optional<long long> max_anonymous_sessions_per_address;
+  std::optional<long long> max_signed_in_sessions;
+  std::optional<long long> max_sessions_per_account;
+  std::optional<long long> max_session_alerts;
   std::optional<bool> bench_routes;
   std::optional<std::string> trusted_proxies;  // checked where the server's options are made
 };

@@ -105,7 +105,7 @@ void LoginPage::btn1Click() {
     return;
   }
   session.loguser(edt1.text());
-  application().RenewSession();
+  application().RenewSession(session.account_key());
   Release();
   application().Show(std::make_unique<ReportPage>(application()));
 }

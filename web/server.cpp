@@ -223,6 +223,7 @@ class Server::Handler {
   void StartSession(const IncomingRequest& request, Responder& responder) {
     Answer(responder, request, [&] {
       auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), main_page_);
+      app->set_max_alerts(options_.max_session_alerts);
       app->set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
       if (on_new_session_) {
         CurrentApplicationScope scope(app.get());
@@ -292,7 +293,7 @@ class Server::Handler {
       // A renewal follows a sign-in: the session is no longer anonymous.
       app.set_token(SessionList::NewSecret());
       cookie = SessionCookie(owner_.sessions_.Renew(session), request.secure);
-      owner_.sessions_.MarkSignedIn(session);
+      owner_.sessions_.MarkSignedIn(session, app.account());
     }
     owner_.sessions_.Touch(session);
     HttpResponse response =
@@ -354,7 +355,8 @@ class Server::Handler {
 Server::Server(ServerOptions options, PageFactory main_page, NewSessionHook on_new_session)
     : options_(std::move(options)),
       sessions_(SessionLimits{options_.session_timeout, options_.max_anonymous_sessions,
-                              options_.max_anonymous_sessions_per_address}),
+                              options_.max_anonymous_sessions_per_address, options_.max_signed_in_sessions,
+                              options_.max_sessions_per_account}),
       handler_(std::make_unique<Handler>(*this, std::move(main_page), std::move(on_new_session))) {}
 
 Server::~Server() {

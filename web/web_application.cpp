@@ -55,7 +55,11 @@ void WebApplication::set_client(std::string ip, std::string user_agent) {
   user_agent_ = std::move(user_agent);
 }
 
-void WebApplication::ShowMessage(std::string text) { alerts_.push_back(std::move(text)); }
+void WebApplication::ShowMessage(std::string text) {
+  if (max_alerts_ == 0) return;
+  if (alerts_.size() >= max_alerts_) alerts_.erase(alerts_.begin(), alerts_.end() - (max_alerts_ - 1));
+  alerts_.push_back(std::move(text));
+}
 
 void WebApplication::Terminate(std::string message) {
   terminated_ = true;

@@ -19,6 +19,9 @@ namespace web {
 
 class WebApplication;
 
+// Alerts a session keeps waiting for its next page.
+inline constexpr std::size_t kDefaultMaxAlerts = 16;
+
 // The alert that refuses a submit with a field that is no valid UTF-8 text
 // or holds a NUL.
 inline constexpr std::string_view kInvalidTextAlert = "输入包含无效字符";
@@ -54,8 +57,12 @@ class WebApplication {
   const std::string& IP() const { return ip_; }
   const std::string& user_agent() const { return user_agent_; }
 
-  // Queues a browser alert; several are shown in the order given.
+  // Queues a browser alert; several are shown in the order given. A session
+  // keeps at most max_alerts() of them, the newest: a client that never
+  // loads the page cannot pile them up.
   void ShowMessage(std::string text);
+  void set_max_alerts(std::size_t max_alerts) { max_alerts_ = max_alerts; }
+  std::size_t max_alerts() const { return max_alerts_; }
   // Ends the session once the current request is done; the browser is shown
   // `message`.
   void Terminate(std::string message);
@@ -64,7 +71,13 @@ class WebApplication {
 
   // Gives the session a new id and a new request token once the current
   // request is done (after a login, so an id known before it is worthless).
-  void RenewSession() { renew_ = true; }
+  // `account` is the signed-in account the session counts against (the
+  // server caps the sessions of one account).
+  void RenewSession(std::string account = {}) {
+    renew_ = true;
+    account_ = std::move(account);
+  }
+  const std::string& account() const { return account_; }
 
   // Makes `page` the page shown from now on; the page shown so far is
   // destroyed once the current request is done.
@@ -124,6 +137,8 @@ class WebApplication {
   bool terminated_ = false;
   std::string terminate_message_;
   bool renew_ = false;
+  std::string account_;
+  std::size_t max_alerts_ = kDefaultMaxAlerts;
   StaleEventHandler stale_event_handler_;
 };
 

@@ -82,6 +82,9 @@ const std::map<std::string, Sample>& Samples() {
       {"web.keep_alive_max", {"10", "10", "10"}},
       {"web.max_anonymous_sessions", {"70", "70", "70"}},
       {"web.max_anonymous_sessions_per_address", {"7", "7", "7"}},
+      {"web.max_signed_in_sessions", {"90", "90", "90"}},
+      {"web.max_sessions_per_account", {"3", "3", "3"}},
+      {"web.max_session_alerts", {"4", "4", "4"}},
       {"web.bench_routes", {"true", "true", "true"}},
       {"web.trusted_proxies", {"\"127.0.0.1,::1\"", "127.0.0.1,::1", "127.0.0.1,::1"}},
   };

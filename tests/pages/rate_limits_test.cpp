@@ -61,3 +61,37 @@ TEST_F(RateLimitsTest, RegistrationsPastTheAddressBurstAreRefusedAndStoreNothing
 
 }  // namespace
 }  // namespace pages::testing
+
+namespace pages::testing {
+namespace {
+
+class SessionCapsTest : public PagesTest {
+ protected:
+  void AdjustServerOptions(web::ServerOptions& options) override { options.max_sessions_per_account = 2; }
+};
+
+TEST_F(SessionCapsTest, AThirdLoginOfAnAccountEndsItsOldestSession) {
+  auto first = LoggedIn("alice");
+  auto second = NewBrowser();
+  second->Act("btn1:click", {{"edt1", "alice"}, {"edt2", "pw"}});
+  auto other = LoggedIn("bob");
+  auto third = NewBrowser();
+  third->Act("btn1:click", {{"edt1", "alice"}, {"edt2", "pw"}});
+  ASSERT_TRUE(web::testing::HasElement(third->page(), "grid1"));
+  first->Open();
+  EXPECT_FALSE(web::testing::HasElement(first->page(), "grid1")) << "the oldest session of alice is still signed in";
+  for (auto* browser : {second.get(), other.get()}) {
+    browser->Open();
+    EXPECT_TRUE(web::testing::HasElement(browser->page(), "grid1"));
+  }
+}
+
+TEST_F(SessionCapsTest, ClicksThatNeverLoadThePageQueueOnlyTheNewestAlerts) {
+  auto browser = NewBrowser();
+  for (int i = 0; i < 50; ++i) browser->Post("btn1:click", {{"edt1", ""}});
+  browser->Open();
+  EXPECT_EQ(browser->alerts(), std::vector<std::string>(web::kDefaultMaxAlerts, "用户不能为空"));
+}
+
+}  // namespace
+}  // namespace pages::testing
