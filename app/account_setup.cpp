@@ -28,6 +28,9 @@ AccountOptions AccountOptionsFrom(const AccountSettings& settings) {
                                                settings.registers_per_hour_per_address / kHour, settings.login_max_tracked});
   options.registration_total = std::make_shared<RateLimiter>(
       RatePolicy{double(settings.register_burst), settings.registers_per_hour / kHour, 1});
+  options.device_cookies = std::make_shared<DeviceCookies>(
+      DeviceCookies::LoadKey(settings.device_key, settings.device_key_file),
+      std::chrono::hours(24) * settings.device_cookie_days);
   return options;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/device_cookie.h"
 #include "app/local_time.h"
 #include "app/login_throttle.h"
 #include "app/password_hash.h"
@@ -37,6 +38,9 @@ struct AccountOptions {
   std::shared_ptr<RateLimiter> registration_limiter =
       std::make_shared<RateLimiter>(RatePolicy{300, 60.0 / 3600});
   std::shared_ptr<RateLimiter> registration_total = std::make_shared<RateLimiter>(RatePolicy{1000, 600.0 / 3600, 1});
+  // Signs the device cookies of browsers that logged in.
+  std::shared_ptr<const DeviceCookies> device_cookies =
+      std::make_shared<DeviceCookies>(DeviceCookies::NewKey(), std::chrono::hours(24 * 180));
 };
 
 // The level of every self-registered account.

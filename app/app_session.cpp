@@ -11,6 +11,7 @@ AppSession::AppSession(const db::Database& database, const AccountOptions& accou
       registration_limiter_(accounts.registration_limiter ? accounts.registration_limiter
                                                           : AccountOptions{}.registration_limiter),
       registration_total_(accounts.registration_total ? accounts.registration_total : AccountOptions{}.registration_total),
+      device_cookies_(accounts.device_cookies ? accounts.device_cookies : AccountOptions{}.device_cookies),
       ip_(std::move(ip)) {}
 
 ReportStore& AppSession::reports() {
@@ -18,8 +19,14 @@ ReportStore& AppSession::reports() {
   return *reports_;
 }
 
-bool AppSession::login(std::string_view user, std::string_view psw) {
-  LoginThrottle::Attempt attempt = login_throttle_->Begin(user, ip_);
+bool AppSession::login(std::string_view user, std::string_view psw, const std::vector<std::string>& device_cookies) {
+  const std::string key = LoginThrottle::NameKey(user);
+  std::string device;
+  for (const std::string& cookie : device_cookies) {
+    device = device_cookies_->DeviceOf(cookie, key);
+    if (!device.empty()) break;
+  }
+  LoginThrottle::Attempt attempt = login_throttle_->Begin(user, ip_, device);
   std::optional<std::string> level = accounts_.CheckLogin(user, psw);
   if (!level) {
     attempt.Failed();
@@ -28,7 +35,7 @@ bool AppSession::login(std::string_view user, std::string_view psw) {
   attempt.Succeeded();
   uname_ = std::string(user);
   ulevel_ = std::move(*level);
-  account_key_ = LoginThrottle::NameKey(user);
+  account_key_ = key;
   return true;
 }
 
@@ -40,6 +47,8 @@ int AppSession::reguser(std::string_view user, std::string_view upass) {
   }
   return accounts_.Register(user, upass);
 }
+
+std::string AppSession::IssueDeviceCookie() const { return device_cookies_->Issue(account_key_); }
 
 void AppSession::TakeAction() {
   if (!action_limiter_->TryTake(account_key_)) throw ActionThrottled();

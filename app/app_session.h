@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/accounts.h"
 #include "app/report_store.h"
@@ -43,7 +44,12 @@ class AppSession {
   // changes nothing. Failed logins are counted per name and per ip(): after a
   // few, LoginThrottled is thrown, without checking the password, until the
   // wait has passed. Throws db::DatabaseError, LoginThrottled, HashPoolBusy.
-  bool login(std::string_view user, std::string_view psw);
+  // `device_cookies` are the browser's device cookies: one valid for this
+  // account makes the attempt count under that device, not the name.
+  bool login(std::string_view user, std::string_view psw, const std::vector<std::string>& device_cookies = {});
+  // A new device cookie for the logged-in account.
+  std::string IssueDeviceCookie() const;
+  std::chrono::seconds device_cookie_lifetime() const { return device_cookies_->lifetime(); }
 
   // Registers `user` with the password `upass` (the initial-password setting
   // when `upass` is empty): 1 on success, 0 when the name is taken or no
@@ -88,6 +94,7 @@ class AppSession {
   std::shared_ptr<RateLimiter> action_limiter_;
   std::shared_ptr<RateLimiter> registration_limiter_;
   std::shared_ptr<RateLimiter> registration_total_;
+  std::shared_ptr<const DeviceCookies> device_cookies_;
   std::unique_ptr<ReportStore> reports_;
   std::string ip_;
   std::string uname_;

@@ -4,6 +4,11 @@
 // 4 s ... up to a cap, counted from its last failure. A refused attempt costs
 // nothing (no password is checked) and no thread sleeps. Shared by every
 // session of a server; thread-safe.
+//
+// A browser that once logged in to the account carries a device cookie for
+// it: its attempts are counted under that device instead of the name, so
+// other people's failures on the name never lock the owner out. The
+// address's count applies to every attempt.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -33,11 +38,12 @@ class LoginThrottle {
   // The names' and the addresses' tables with policies of their own.
   LoginThrottle(FailurePolicy name_policy, FailurePolicy address_policy, SteadyClock clock = {});
 
-  // One login attempt under way. It counts as a failure from its start, so
-  // that parallel attempts cannot slip past the limit together; Succeeded()
-  // clears the name's and the address's failures, and an attempt left
-  // undecided (the password was never checked: a busy pool, a database
-  // error) is taken back when it ends.
+  // One login attempt under way. It counts as a failure only once Failed()
+  // says so, never while it runs: parallel logins with the right password
+  // are not refused for each other. (Parallel wrong guesses are bounded by
+  // the hashing pool, which checks only so many at a time.) Succeeded()
+  // clears the failures of its name (or device) and address; an attempt left
+  // undecided (a busy pool, a database error) counts nothing.
   class Attempt {
    public:
     Attempt(Attempt&& other) noexcept;
@@ -49,16 +55,19 @@ class LoginThrottle {
 
    private:
     friend class LoginThrottle;
-    Attempt(LoginThrottle* throttle, std::string name, std::string address);
+    Attempt(LoginThrottle* throttle, std::string name, std::string address, bool by_device);
 
     LoginThrottle* throttle_;  // null once decided
-    std::string name_;
+    std::string name_;         // the name's key, or the device's
     std::string address_;
+    bool by_device_ = false;
   };
 
-  // Starts an attempt for `name` from `address`. Throws LoginThrottled, and
-  // records nothing, while either must still wait.
-  Attempt Begin(std::string_view name, std::string_view address);
+  // Starts an attempt for `name` from `address`. `device` is the id of the
+  // valid device cookie for this name that the browser carries, if any.
+  // Throws LoginThrottled, and records nothing, while the name (or the
+  // device) or the address must still wait.
+  Attempt Begin(std::string_view name, std::string_view address, std::string_view device = {});
 
   // The keys under which a name and an address are counted. Names are
   // counted as MySQL's default comparison sees them (letter case and
@@ -69,14 +78,17 @@ class LoginThrottle {
 
   std::size_t tracked_names() const;
   std::size_t tracked_addresses() const;
+  std::size_t tracked_devices() const;
 
  private:
-  void TakeBack(const std::string& name, const std::string& address);
-  void Clear(const std::string& name, const std::string& address);
+  FailureTable& NamesOrDevices(bool by_device) { return by_device ? devices_ : names_; }
+  void Fail(const std::string& name, const std::string& address, bool by_device);
+  void Clear(const std::string& name, const std::string& address, bool by_device);
 
   SteadyClock clock_;
   mutable std::mutex mutex_;
   FailureTable names_;
+  FailureTable devices_;  // under the names' policy
   FailureTable addresses_;
 };
 

@@ -80,6 +80,9 @@ constexpr std::array kTable = {
     SettingDescriptor{"accounts", "registers_per_hour_per_address", "WEEKLY_REPORT_ACCOUNTS_REGISTERS_PER_HOUR_PER_ADDRESS", "--accounts-registers-per-hour-per-address", {1, kMany}, Field<&S::accounts, &Acc::registers_per_hour_per_address>(), "Registrations per client address and hour after its burst (default 60)"},
     SettingDescriptor{"accounts", "register_burst", "WEEKLY_REPORT_ACCOUNTS_REGISTER_BURST", "--accounts-register-burst", {1, kMany}, Field<&S::accounts, &Acc::register_burst>(), "Registrations of all addresses at once (default 1000)"},
     SettingDescriptor{"accounts", "registers_per_hour", "WEEKLY_REPORT_ACCOUNTS_REGISTERS_PER_HOUR", "--accounts-registers-per-hour", {1, kMany}, Field<&S::accounts, &Acc::registers_per_hour>(), "Registrations of all addresses per hour after the burst (default 600)"},
+    SettingDescriptor{"accounts", "device_key", "WEEKLY_REPORT_ACCOUNTS_DEVICE_KEY", "", {}, Field<&S::accounts, &Acc::device_key>(), "Key that signs the device cookies of logged-in browsers, 64 hex digits (default: from device_key_file)", kSecret},
+    SettingDescriptor{"accounts", "device_key_file", "WEEKLY_REPORT_ACCOUNTS_DEVICE_KEY_FILE", "--accounts-device-key-file", {}, Field<&S::accounts, &Acc::device_key_file>(), "File that keeps the device cookie key, made on first start (default none: a key of each process)"},
+    SettingDescriptor{"accounts", "device_cookie_days", "WEEKLY_REPORT_ACCOUNTS_DEVICE_COOKIE_DAYS", "--accounts-device-cookie-days", {1, 3650}, Field<&S::accounts, &Acc::device_cookie_days>(), "Days a device cookie lets its browser log in apart from others' failures (default 180)"},
 
     SettingDescriptor{"log", "level", "WEEKLY_REPORT_LOG_LEVEL", "--log-level", {}, Field<&S::log, &LogSettings::level, CheckLogLevel>(), "trace, debug, info (default), warn, error, critical, off"},
 

@@ -64,6 +64,12 @@ struct AccountSettings {
   int registers_per_hour_per_address = 60;
   int register_burst = 1000;
   int registers_per_hour = 600;
+  // The key that signs device cookies (secret, 64 hex digits); unset: the
+  // key in device_key_file (made there the first time), or without a file a
+  // key of this process (its cookies end with it).
+  std::optional<std::string> device_key;
+  std::string device_key_file;
+  int device_cookie_days = 180;
 };
 
 struct LogSettings {

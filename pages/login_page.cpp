@@ -17,6 +17,8 @@ constexpr std::string_view kPhoneViewport =
     "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=0";
 // clMoneyGreen.
 constexpr std::string_view kMoneyGreen = "#c0dcc0";
+// The cookie that tells this browser's logins apart from strangers' guesses.
+constexpr std::string_view kDeviceCookie = "wr_dev";
 // The hashing pool's queue is full: nothing was checked or stored.
 constexpr std::string_view kBusy = "服务器繁忙，请稍后再试";
 // The name or the address has failed too often and must wait.
@@ -92,7 +94,7 @@ void LoginPage::btn1Click() {
   // The name goes to the database as typed, blanks included.
   bool logged_in = false;
   try {
-    logged_in = session.login(edt1.text(), edt2.text());
+    logged_in = session.login(edt1.text(), edt2.text(), application().RequestCookies(kDeviceCookie));
   } catch (const app::LoginThrottled&) {
     application().ShowMessage(std::string(kTooManyFailures));
     return;
@@ -105,6 +107,9 @@ void LoginPage::btn1Click() {
     return;
   }
   session.loguser(edt1.text());
+  // This browser has shown it knows the password: strangers' failures on
+  // the name no longer hold it back.
+  application().SetCookie(std::string(kDeviceCookie), session.IssueDeviceCookie(), session.device_cookie_lifetime());
   application().RenewSession(session.account_key());
   Release();
   application().Show(std::make_unique<ReportPage>(application()));

@@ -280,6 +280,7 @@ class Server::Handler {
     WebApplication& app = *session.application;
     if (app.terminated()) return RedirectToPage();
     app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+    app.set_request_cookies(CookieHeader(request.message));
     FormValues form = IsMultipart(request.message) ? FormValues{} : FormValues::Parse(request.message.body());
     EventOutcome outcome;
     {
@@ -299,6 +300,10 @@ class Server::Handler {
     HttpResponse response =
         outcome == EventOutcome::kSendFile ? FileResponse(*app.TakeFileAnswer(), app.user_agent()) : RedirectToPage();
     if (!cookie.empty()) response.insert(http::field::set_cookie, cookie);
+    for (const CookieAnswer& lasting : app.TakeCookies()) {
+      response.insert(http::field::set_cookie,
+                      LastingCookie(lasting.name, lasting.value, lasting.max_age.count(), request.secure));
+    }
     return response;
   }
 

@@ -3,6 +3,7 @@
 // page, the alerts waiting to be shown, the client it talks to, and the
 // application's own session data. Only the request thread currently serving
 // the session touches it (the session list serialises a session's requests).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,13 @@ struct FileAnswer {
   std::string filename;      // empty: the file's own name
 };
 
+// A cookie to give the browser with the answer to the current request.
+struct CookieAnswer {
+  std::string name;
+  std::string value;
+  std::chrono::seconds max_age;
+};
+
 // What the server answers after an event.
 enum class EventOutcome {
   kShowPage,    // 303 to the page
@@ -68,6 +76,12 @@ class WebApplication {
   void Terminate(std::string message);
   // Answers the current request with the bytes of the file at `path`.
   void SendFile(std::string path, bool attachment = false, std::string content_type = {}, std::string filename = {});
+
+  // The values of the cookie `name` the current request carries (events only).
+  std::vector<std::string> RequestCookies(std::string_view name) const;
+  // Gives the browser cookie `name` with the answer to the current request
+  // (events only); it is HttpOnly, and Secure over TLS.
+  void SetCookie(std::string name, std::string value, std::chrono::seconds max_age);
 
   // Gives the session a new id and a new request token once the current
   // request is done (after a login, so an id known before it is worthless).
@@ -104,6 +118,9 @@ class WebApplication {
   const std::string& token() const { return token_; }
   void set_token(std::string token) { token_ = std::move(token); }
   bool TakeRenewRequest() { return std::exchange(renew_, false); }
+  // The Cookie fields of the request being served, joined by "; ".
+  void set_request_cookies(std::string cookies) { request_cookies_ = std::move(cookies); }
+  std::vector<CookieAnswer> TakeCookies() { return std::exchange(cookies_, {}); }
   void set_client(std::string ip, std::string user_agent);
   // Runs the event of a submitted form: checks the token and that the form
   // belongs to the active page, takes the controls' values, raises the event.
@@ -138,6 +155,8 @@ class WebApplication {
   std::string terminate_message_;
   bool renew_ = false;
   std::string account_;
+  std::string request_cookies_;
+  std::vector<CookieAnswer> cookies_;
   std::size_t max_alerts_ = kDefaultMaxAlerts;
   StaleEventHandler stale_event_handler_;
 };
