@@ -1,11 +1,12 @@
 #pragma once
 // The accounts table xs_user and the login log xs_loginlog.
 //
-// Names are compared by the database: SQLite compares them exactly (letter
-// case and trailing blanks count), MySQL/MariaDB with the table's collation
-// utf8mb4_unicode_ci (letter case and trailing blanks do not count).
+// Names are compared by their key (app/user_name.h), the same on every
+// backend: letter case, blanks at the ends, full-width forms and the like do
+// not tell accounts apart. A name is stored trimmed and NFKC-normalised.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,24 @@ struct AccountOptions {
       std::make_shared<DeviceCookies>(DeviceCookies::NewKey(), std::chrono::hours(24 * 180));
 };
 
+// A name no account may have: a control, format or private-use character,
+// or scripts mixed as look-alikes mix them.
+class InvalidUserName : public std::runtime_error {
+ public:
+  InvalidUserName() : std::runtime_error("the user name holds a character no name may hold") {}
+};
+
+// The account a login found: its stored name and its level.
+struct Account {
+  std::string name;
+  std::string level;
+};
+
+// At start-up: gives each account without a name key (made by an earlier
+// version) its key, and logs the accounts whose keys collide (they keep
+// logging in by their exact stored name). Throws db::DatabaseError.
+void PrepareNameKeys(const db::Database& database);
+
 // The level of every self-registered account.
 inline constexpr std::string_view kSelfRegisteredLevel = "2";
 
@@ -57,9 +76,14 @@ class Accounts {
   // name without an account, so that the time taken does not tell whether a
   // name exists. Throws db::DatabaseError, HashPoolBusy.
   std::optional<std::string> CheckLogin(std::string_view user, std::string_view password) const;
+  // As CheckLogin, with the stored name of the account: `user` names it by
+  // any spelling of its key, or, for an account without a key, exactly.
+  std::optional<Account> CheckAccount(std::string_view user, std::string_view password) const;
 
-  // Creates an account: 1 on success, 0 when the name is taken or when the
-  // password is empty and no initial password is set. The account gets the
+  // Creates an account: 1 on success, 0 when the name (its key) is taken,
+  // blank, or when the password is empty and no initial password is set.
+  // The name is stored trimmed and NFKC-normalised. Throws InvalidUserName
+  // (nothing written) for a name no account may have. The account gets the
   // level "2" and the creation time "yyyy-MM-dd hh:mm:ss " (trailing blank).
   // Throws db::DatabaseError, and HashPoolBusy (nothing written) when the
   // hasher's pool is full.

@@ -27,14 +27,15 @@ bool AppSession::login(std::string_view user, std::string_view psw, const std::v
     if (!device.empty()) break;
   }
   LoginThrottle::Attempt attempt = login_throttle_->Begin(user, ip_, device);
-  std::optional<std::string> level = accounts_.CheckLogin(user, psw);
-  if (!level) {
+  std::optional<Account> account = accounts_.CheckAccount(user, psw);
+  if (!account) {
     attempt.Failed();
     return false;
   }
   attempt.Succeeded();
-  uname_ = std::string(user);
-  ulevel_ = std::move(*level);
+  // The stored spelling: what other users see as the handler.
+  uname_ = std::move(account->name);
+  ulevel_ = std::move(account->level);
   account_key_ = key;
   return true;
 }

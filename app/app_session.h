@@ -39,8 +39,8 @@ class AppSession {
   // `ip` is the client address the server sees. Runs no query.
   AppSession(const db::Database& database, const AccountOptions& accounts, std::string ip);
 
-  // Logs in: true when `user` has an account whose verifier matches `psw`;
-  // then uname() is `user` as typed and ulevel() the account's level. False
+  // Logs in: true when `user` names an account whose verifier matches `psw`;
+  // then uname() is the account's stored name and ulevel() its level. False
   // changes nothing. Failed logins are counted per name and per ip(): after a
   // few, LoginThrottled is thrown, without checking the password, until the
   // wait has passed. Throws db::DatabaseError, LoginThrottled, HashPoolBusy.

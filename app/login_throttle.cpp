@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/user_name.h"
+
 namespace app {
 namespace {
 
@@ -20,12 +22,8 @@ LoginThrottle::LoginThrottle(FailurePolicy name_policy, FailurePolicy address_po
 }
 
 std::string LoginThrottle::NameKey(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string key(Cut(name));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  // Cut before and after: the key of a long text costs no more than a name's.
+  return std::string(Cut(UserNameKey(name.substr(0, kMaxKeyBytes * 4))));
 }
 
 std::string LoginThrottle::AddressKey(std::string_view address) { return std::string(Cut(address)); }

@@ -69,10 +69,9 @@ class LoginThrottle {
   // device) or the address must still wait.
   Attempt Begin(std::string_view name, std::string_view address, std::string_view device = {});
 
-  // The keys under which a name and an address are counted. Names are
-  // counted as MySQL's default comparison sees them (letter case and
-  // trailing blanks do not count), so variants of one name share a count;
-  // long texts are cut, which keeps every key small.
+  // The keys under which a name and an address are counted. A name is
+  // counted under its account key (app/user_name.h), so every spelling of
+  // one name shares a count; long texts are cut, which keeps every key small.
   static std::string NameKey(std::string_view name);
   static std::string AddressKey(std::string_view address);
 

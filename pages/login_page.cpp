@@ -17,6 +17,9 @@ constexpr std::string_view kPhoneViewport =
     "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=0";
 // clMoneyGreen.
 constexpr std::string_view kMoneyGreen = "#c0dcc0";
+// The name holds a control, format or private-use character, or mixes
+// scripts as look-alike names do.
+constexpr std::string_view kInvalidName = "用户名包含无效字符";
 // The cookie that tells this browser's logins apart from strangers' guesses.
 constexpr std::string_view kDeviceCookie = "wr_dev";
 // The hashing pool's queue is full: nothing was checked or stored.
@@ -106,7 +109,7 @@ void LoginPage::btn1Click() {
     application().ShowMessage("登录失败");
     return;
   }
-  session.loguser(edt1.text());
+  session.loguser(session.uname());
   // This browser has shown it knows the password: strangers' failures on
   // the name no longer hold it back.
   application().SetCookie(std::string(kDeviceCookie), session.IssueDeviceCookie(), session.device_cookie_lifetime());
@@ -127,6 +130,9 @@ void LoginPage::btnregClick() {
     app::AppSession& session = UserSession();
     session.set_ip(application().IP());
     registered = session.reguser(edt1.text(), edt2.text());
+  } catch (const app::InvalidUserName&) {
+    application().ShowMessage(std::string(kInvalidName));
+    return;
   } catch (const app::RegistrationThrottled&) {
     application().ShowMessage(std::string(kTooManyRegistrations));
     return;

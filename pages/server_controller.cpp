@@ -73,6 +73,8 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
 ServerController::ServerController(web::ServerOptions options, const db::Database& database,
                                    app::AccountOptions accounts)
     : database_(database), accounts_(std::move(accounts)) {
+  // Before the first login: accounts of an earlier version get their keys.
+  app::PrepareNameKeys(database_);
   options.health_check = [this] { return DatabaseAnswers(); };
   server_ = std::make_unique<web::Server>(
       std::move(options), [](web::WebApplication& application) { return std::make_unique<LoginPage>(application); },

@@ -78,8 +78,10 @@ TEST_F(LoginThrottleTest, CountsPerNameAndPerAddress) {
       {"alice", "192.0.2.1", false},      {"alice", "198.51.100.7", false},  // the name waits
       {"bob", "192.0.2.1", false},                                           // the address waits
       {"bob", "198.51.100.7", true},      {"ALICE", "198.51.100.7", false},  // letter case does not count
-      {"alice  ", "198.51.100.7", false},                                    // nor trailing blanks
-      {" alice", "198.51.100.7", true},                                      // leading ones do
+      {"alice  ", "198.51.100.7", false},                                    // nor blanks at the ends
+      {" alice", "198.51.100.7", false},
+      {"\xef\xbd\x81lice", "198.51.100.7", false},                            // nor a full-width letter
+      {"alicia", "198.51.100.7", true},
   };
   for (const Case& c : cases) EXPECT_EQ(Allowed(throttle, c.name, c.address), c.allowed) << c.name << " " << c.address;
 }
