@@ -19,6 +19,18 @@ AccountOptions AccountOptionsFrom(const AccountSettings& settings) {
   FailurePolicy address_policy = policy;
   address_policy.free_attempts = settings.login_free_attempts_per_address;
   options.login_throttle = std::make_shared<LoginThrottle>(policy, address_policy);
+  constexpr double kMinute = 60;
+  constexpr double kHour = 3600;
+  options.action_limiter = std::make_shared<RateLimiter>(
+      RatePolicy{double(settings.action_burst), settings.actions_per_minute / kMinute, settings.login_max_tracked});
+  options.registration_limiter =
+      std::make_shared<RateLimiter>(RatePolicy{double(settings.register_burst_per_address),
+                                               settings.registers_per_hour_per_address / kHour, settings.login_max_tracked});
+  options.registration_total = std::make_shared<RateLimiter>(
+      RatePolicy{double(settings.register_burst), settings.registers_per_hour / kHour, 1});
+  options.device_cookies = std::make_shared<DeviceCookies>(
+      DeviceCookies::LoadKey(settings.device_key, settings.device_key_file),
+      std::chrono::hours(24) * settings.device_cookie_days);
   return options;
 }
 

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "app/user_name.h"
+#include "db/account_keys.h"
 #include "db/database.h"
 
 namespace app {
@@ -18,14 +20,13 @@ struct AccountRow {
   std::string ulevel;
 };
 
-// The first account whose name the database finds equal to `user`.
-AccountRow FindAccount(soci::session& sql, const std::string& user) {
+// The account found by `query` with the one value `value`.
+AccountRow FindAccount(soci::session& sql, const char* query, const std::string& value) {
   AccountRow row;
   soci::indicator upass_ind = soci::i_ok;
   soci::indicator ulevel_ind = soci::i_ok;
-  soci::statement st = (sql.prepare << "SELECT uname, upass, ulevel FROM xs_user WHERE uname = :u",
-                        soci::into(row.uname), soci::into(row.upass, upass_ind), soci::into(row.ulevel, ulevel_ind),
-                        soci::use(user, "u"));
+  soci::statement st = (sql.prepare << query, soci::into(row.uname), soci::into(row.upass, upass_ind),
+                        soci::into(row.ulevel, ulevel_ind), soci::use(value, "v"));
   st.execute();
   if (st.fetch()) {
     row.found = true;
@@ -36,10 +37,28 @@ AccountRow FindAccount(soci::session& sql, const std::string& user) {
   return row;
 }
 
-long long CountAccounts(soci::session& sql, const std::string& user) {
+// An account without a key (its key collides with another's) is found by
+// its exact stored name only; every other by its key.
+AccountRow FindByNameOrKey(soci::session& sql, db::Backend backend, const std::string& typed, const std::string& key) {
+  const char* exact = backend == db::Backend::kMysql
+                          ? "SELECT uname, upass, ulevel FROM xs_user WHERE uname_key IS NULL AND uname = :v "
+                            "AND BINARY uname = :v"
+                          : "SELECT uname, upass, ulevel FROM xs_user WHERE uname_key IS NULL AND uname = :v";
+  AccountRow row = FindAccount(sql, exact, typed);
+  if (row.found || key.empty()) return row;
+  return FindAccount(sql, "SELECT uname, upass, ulevel FROM xs_user WHERE uname_key = :v", key);
+}
+
+// Whether an account holds `key`, or has no key (a collision) but a name of that key.
+bool KeyTaken(soci::session& sql, const std::string& key) {
   long long count = 0;
-  sql << "SELECT COUNT(*) FROM xs_user WHERE uname = :u", soci::into(count), soci::use(user, "u");
-  return count;
+  sql << "SELECT COUNT(*) FROM xs_user WHERE uname_key = :k", soci::into(count), soci::use(key, "k");
+  if (count > 0) return true;
+  soci::rowset<std::string> keyless = (sql.prepare << "SELECT uname FROM xs_user WHERE uname_key IS NULL");
+  for (const std::string& name : keyless) {
+    if (UserNameKey(name) == key) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -53,9 +72,16 @@ Accounts::Accounts(const db::Database& database, AccountOptions options)
 }
 
 std::optional<std::string> Accounts::CheckLogin(std::string_view user, std::string_view password) const {
-  const std::string name(user);
+  std::optional<Account> account = CheckAccount(user, password);
+  if (!account) return std::nullopt;
+  return std::move(account->level);
+}
+
+std::optional<Account> Accounts::CheckAccount(std::string_view user, std::string_view password) const {
+  const std::string typed(user);
+  const std::string key = UserNameKey(user);
   AccountRow row;
-  database_.Run([&](soci::session& sql) { row = FindAccount(sql, name); });
+  database_.Run([&](soci::session& sql) { row = FindByNameOrKey(sql, database_.backend(), typed, key); });
   // An account without any verifier cannot be logged into. Every path spends
   // one argon2id verification, so the time does not tell names apart.
   if (!row.found || row.upass_null) {
@@ -82,7 +108,7 @@ std::optional<std::string> Accounts::CheckLogin(std::string_view user, std::stri
       spdlog::warn("Could not replace a clear-text password by a hash: {}", error.what());
     }
   }
-  return row.ulevel;
+  return Account{row.uname, row.ulevel};
 }
 
 int Accounts::Register(std::string_view user, std::string_view password) const {
@@ -91,10 +117,14 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
     if (!options_.initial_password) return 0;
     secret = *options_.initial_password;
   }
-  const std::string name(user);
-  long long existing = 0;
-  database_.Run([&](soci::session& sql) { existing = CountAccounts(sql, name); });
-  if (existing > 0) return 0;
+  std::optional<UserName> normalized = NormalizeUserName(user);
+  if (!normalized) throw InvalidUserName();
+  if (normalized->name.empty()) return 0;
+  const std::string& name = normalized->name;
+  const std::string& key = normalized->key;
+  bool taken = false;
+  database_.Run([&](soci::session& sql) { taken = KeyTaken(sql, key); });
+  if (taken) return 0;
 
   // Hash without holding a connection: it is the slow part.
   const std::string hash = hasher().Hash(secret, options_.password_cost);
@@ -106,19 +136,29 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
     // transaction, so one that lost to a concurrent registration of the same
     // name on another node writes nothing the next time.
     database_.RunInTransactionRetrying([&](soci::session& sql) {
-      inserted = CountAccounts(sql, name) == 0;
+      inserted = !KeyTaken(sql, key);
       if (!inserted) return;
-      sql << "INSERT INTO xs_user (uname, upass, ulevel, udate) VALUES (:u, :p, :l, :d)", soci::use(name, "u"),
-          soci::use(hash, "p"), soci::use(level, "l"), soci::use(created, "d");
+      sql << "INSERT INTO xs_user (uname, upass, ulevel, udate, uname_key) VALUES (:u, :p, :l, :d, :k)",
+          soci::use(name, "u"), soci::use(hash, "p"), soci::use(level, "l"), soci::use(created, "d"),
+          soci::use(key, "k");
     });
   } catch (const db::DatabaseError&) {
     // Another session may have registered the name since the lookup: the
     // unique key then rejects this row, which is a taken name, not a failure.
-    database_.Run([&](soci::session& sql) { existing = CountAccounts(sql, name); });
-    if (existing > 0) return 0;
+    database_.Run([&](soci::session& sql) { taken = KeyTaken(sql, key); });
+    if (taken) return 0;
     throw;
   }
   return inserted ? 1 : 0;
+}
+
+void PrepareNameKeys(const db::Database& database) {
+  for (const db::NameKeyCollision& collision : db::FillNameKeys(database, UserNameKey)) {
+    std::string names;
+    for (const std::string& name : collision.names) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    spdlog::warn("Accounts {} are one name by the comparison of names; each logs in by its exact stored name only",
+                 names);
+  }
 }
 
 void Accounts::LogLogin(std::string_view user, std::string_view ip) const {

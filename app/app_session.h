@@ -7,9 +7,11 @@
 // makes a session, most of which never log in, so the report store is opened
 // (its first refresh) when it is first asked for, by the report page.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/accounts.h"
 #include "app/report_store.h"
@@ -20,23 +22,46 @@ class Database;
 
 namespace app {
 
+// The account has posted or completed too much of late.
+class ActionThrottled : public std::runtime_error {
+ public:
+  ActionThrottled() : std::runtime_error("too many posts or completions, try again later") {}
+};
+
+// The client address, or all addresses together, registered too much of late.
+class RegistrationThrottled : public std::runtime_error {
+ public:
+  RegistrationThrottled() : std::runtime_error("too many registrations, try again later") {}
+};
+
 class AppSession {
  public:
   // `ip` is the client address the server sees. Runs no query.
   AppSession(const db::Database& database, const AccountOptions& accounts, std::string ip);
 
-  // Logs in: true when `user` has an account whose verifier matches `psw`;
-  // then uname() is `user` as typed and ulevel() the account's level. False
+  // Logs in: true when `user` names an account whose verifier matches `psw`;
+  // then uname() is the account's stored name and ulevel() its level. False
   // changes nothing. Failed logins are counted per name and per ip(): after a
   // few, LoginThrottled is thrown, without checking the password, until the
   // wait has passed. Throws db::DatabaseError, LoginThrottled, HashPoolBusy.
-  bool login(std::string_view user, std::string_view psw);
+  // `device_cookies` are the browser's device cookies: one valid for this
+  // account makes the attempt count under that device, not the name.
+  bool login(std::string_view user, std::string_view psw, const std::vector<std::string>& device_cookies = {});
+  // A new device cookie for the logged-in account.
+  std::string IssueDeviceCookie() const;
+  std::chrono::seconds device_cookie_lifetime() const { return device_cookies_->lifetime(); }
 
   // Registers `user` with the password `upass` (the initial-password setting
   // when `upass` is empty): 1 on success, 0 when the name is taken or no
   // password is available. Does not log in. Throws db::DatabaseError, and
   // HashPoolBusy (nothing written) when the hashing pool is full.
+  // Registrations are counted per ip() and over all addresses: past either
+  // rate RegistrationThrottled is thrown and nothing is written.
   int reguser(std::string_view user, std::string_view upass);
+
+  // Spends one post or completion of the logged-in account. Throws
+  // ActionThrottled, and spends nothing, past the account's rate.
+  void TakeAction();
 
   // Writes a login-log row for `user` with this session's client address.
   // Throws db::DatabaseError.
@@ -45,6 +70,9 @@ class AppSession {
   // Name of the logged-in user; empty until a login succeeds.
   const std::string& uname() const { return uname_; }
   const std::string& ulevel() const { return ulevel_; }
+  // The key the logged-in account is counted under (sessions, posts): one
+  // for all spellings that name that account.
+  const std::string& account_key() const { return account_key_; }
   bool logged_in() const { return !uname_.empty(); }
 
   const std::string& ip() const { return ip_; }
@@ -63,10 +91,15 @@ class AppSession {
   Clock clock_;
   Accounts accounts_;
   std::shared_ptr<LoginThrottle> login_throttle_;
+  std::shared_ptr<RateLimiter> action_limiter_;
+  std::shared_ptr<RateLimiter> registration_limiter_;
+  std::shared_ptr<RateLimiter> registration_total_;
+  std::shared_ptr<const DeviceCookies> device_cookies_;
   std::unique_ptr<ReportStore> reports_;
   std::string ip_;
   std::string uname_;
   std::string ulevel_;
+  std::string account_key_;
 };
 
 }  // namespace app

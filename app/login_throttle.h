@@ -4,6 +4,11 @@
 // 4 s ... up to a cap, counted from its last failure. A refused attempt costs
 // nothing (no password is checked) and no thread sleeps. Shared by every
 // session of a server; thread-safe.
+//
+// A browser that once logged in to the account carries a device cookie for
+// it: its attempts are counted under that device instead of the name, so
+// other people's failures on the name never lock the owner out. The
+// address's count applies to every attempt.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -35,11 +40,12 @@ class LoginThrottle {
   // The names' and the addresses' tables with policies of their own.
   LoginThrottle(FailurePolicy name_policy, FailurePolicy address_policy, SteadyClock clock = {});
 
-  // One login attempt under way. It counts as a failure from its start, so
-  // that parallel attempts cannot slip past the limit together; Succeeded()
-  // clears the name's and the address's failures, and an attempt left
-  // undecided (the password was never checked: a busy pool, a database
-  // error) is taken back when it ends.
+  // One login attempt under way. It counts as a failure only once Failed()
+  // says so, never while it runs: parallel logins with the right password
+  // are not refused for each other. (Parallel wrong guesses are bounded by
+  // the hashing pool, which checks only so many at a time.) Succeeded()
+  // clears the failures of its name (or device) and address; an attempt left
+  // undecided (a busy pool, a database error) counts nothing.
   class Attempt {
    public:
     Attempt(Attempt&& other) noexcept;
@@ -51,21 +57,23 @@ class LoginThrottle {
 
    private:
     friend class LoginThrottle;
-    Attempt(LoginThrottle* throttle, std::string name, std::string address);
+    Attempt(LoginThrottle* throttle, std::string name, std::string address, bool by_device);
 
     LoginThrottle* throttle_;  // null once decided
-    std::string name_;
+    std::string name_;         // the name's key, or the device's
     std::string address_;
+    bool by_device_ = false;
   };
 
-  // Starts an attempt for `name` from `address`. Throws LoginThrottled, and
-  // records nothing, while either must still wait.
-  Attempt Begin(std::string_view name, std::string_view address);
+  // Starts an attempt for `name` from `address`. `device` is the id of the
+  // valid device cookie for this name that the browser carries, if any.
+  // Throws LoginThrottled, and records nothing, while the name (or the
+  // device) or the address must still wait.
+  Attempt Begin(std::string_view name, std::string_view address, std::string_view device = {});
 
-  // The keys under which a name and an address are counted. Names are
-  // counted as MySQL's default comparison sees them (letter case and
-  // trailing blanks do not count), so variants of one name share a count;
-  // long texts are cut, which keeps every key small.
+  // The keys under which a name and an address are counted. A name is
+  // counted under its account key (app/user_name.h), so every spelling of
+  // one name shares a count; long texts are cut, which keeps every key small.
   static std::string NameKey(std::string_view name);
   static std::string AddressKey(std::string_view address);
 
@@ -74,14 +82,17 @@ class LoginThrottle {
   // Since the start: attempts that failed, and attempts refused to wait.
   std::uint64_t failures() const { return failures_.load(std::memory_order_relaxed); }
   std::uint64_t refusals() const { return refusals_.load(std::memory_order_relaxed); }
+  std::size_t tracked_devices() const;
 
  private:
-  void TakeBack(const std::string& name, const std::string& address);
-  void Clear(const std::string& name, const std::string& address);
+  FailureTable& NamesOrDevices(bool by_device) { return by_device ? devices_ : names_; }
+  void Fail(const std::string& name, const std::string& address, bool by_device);
+  void Clear(const std::string& name, const std::string& address, bool by_device);
 
   SteadyClock clock_;
   mutable std::mutex mutex_;
   FailureTable names_;
+  FailureTable devices_;  // under the names' policy
   FailureTable addresses_;
   std::atomic<std::uint64_t> failures_{0};
   std::atomic<std::uint64_t> refusals_{0};

@@ -55,6 +55,21 @@ struct AccountSettings {
   int login_max_delay_seconds = 15 * 60;
   int login_forget_after_seconds = 24 * 3600;
   std::size_t login_max_tracked = 10000;
+  // Posts and completions per account: a burst, then a steady rate.
+  int action_burst = 20;
+  int actions_per_minute = 120;
+  // Registrations per client address (an office behind one gateway may
+  // register everyone on its first morning) and over all addresses.
+  int register_burst_per_address = 300;
+  int registers_per_hour_per_address = 60;
+  int register_burst = 1000;
+  int registers_per_hour = 600;
+  // The key that signs device cookies (secret, 64 hex digits); unset: the
+  // key in device_key_file (made there the first time), or without a file a
+  // key of this process (its cookies end with it).
+  std::optional<std::string> device_key;
+  std::string device_key_file;
+  int device_cookie_days = 180;
 };
 
 struct LogSettings {
@@ -99,6 +114,9 @@ struct WebSettings {
   std::optional<long long> keep_alive_max;
   std::optional<long long> max_anonymous_sessions;
   std::optional<long long> max_anonymous_sessions_per_address;
+  std::optional<long long> max_signed_in_sessions;
+  std::optional<long long> max_sessions_per_account;
+  std::optional<long long> max_session_alerts;
   std::optional<bool> bench_routes;
   std::optional<std::string> trusted_proxies;  // checked where the server's options are made
   std::optional<bool> metrics;

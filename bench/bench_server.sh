@@ -22,6 +22,15 @@ bench_cleanup() {
 }
 trap bench_cleanup EXIT
 
+# The load runs measure throughput: one account posts far faster than a
+# person, and every client registers from one address. BENCH_DEFAULT_LIMITS=1
+# keeps the server's own bounds (the hostile-user bench measures them).
+bench_accounts_limits() {
+  [ -n "${BENCH_DEFAULT_LIMITS:-}" ] && return 0
+  printf '%s\n' "action_burst = 1000000" "actions_per_minute = 1000000" \
+    "register_burst_per_address = 1000000" "register_burst = 1000000"
+}
+
 bench_free_port() {
   /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
@@ -43,6 +52,7 @@ url = "sqlite:$DB"
 
 [accounts]
 password_cost = "$cost"
+$(bench_accounts_limits)
 
 [log]
 level = "warn"

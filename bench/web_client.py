@@ -26,18 +26,20 @@ class HttpError(Exception):
 class Client:
     """One browser: a keep-alive connection, its cookie, the form fields."""
 
-    def __init__(self, host, port, timeout=10.0):
+    def __init__(self, host, port, timeout=10.0, source=None):
         self.host, self.port, self.timeout = host, port, timeout
+        self.source = source  # the local address to connect from
         self.reader = self.writer = None
         self.cookie = ""
+        self.other_cookies = {}  # every other cookie the server gave
         self.token = ""
         self.page_id = ""
         self.last_body = b""
 
     @classmethod
-    def for_base(cls, base, timeout=10.0):
+    def for_base(cls, base, timeout=10.0, source=None):
         url = urllib.parse.urlsplit(base)
-        return cls(url.hostname, url.port, timeout)
+        return cls(url.hostname, url.port, timeout, source)
 
     async def close(self):
         if self.writer:
@@ -49,7 +51,8 @@ class Client:
         self.reader = self.writer = None
 
     async def _connect(self):
-        self.reader, self.writer = await asyncio.open_connection(self.host, self.port)
+        local = (self.source, 0) if self.source else None
+        self.reader, self.writer = await asyncio.open_connection(self.host, self.port, local_addr=local)
 
     async def request(self, method, path, body=b""):
         """Sends one request; (status, headers, body, seconds). One retry on a
@@ -71,8 +74,11 @@ class Client:
     async def _exchange(self, method, path, body, start):
         lines = ["%s %s HTTP/1.1" % (method, path), "Host: %s:%d" % (self.host, self.port),
                  "User-Agent: wr-bench"]
+        cookies = ["%s=%s" % (name, value) for name, value in self.other_cookies.items()]
         if self.cookie:
-            lines.append("Cookie: %s=%s" % (COOKIE, self.cookie))
+            cookies.insert(0, "%s=%s" % (COOKIE, self.cookie))
+        if cookies:
+            lines.append("Cookie: " + "; ".join(cookies))
         if method == "POST":
             lines.append("Content-Type: application/x-www-form-urlencoded")
             lines.append("Content-Length: %d" % len(body))
@@ -89,6 +95,9 @@ class Client:
             name, value = name.strip().lower(), value.strip()
             if name == "set-cookie" and value.startswith(COOKIE + "="):
                 self.cookie = value[len(COOKIE) + 1:].split(";")[0]
+            elif name == "set-cookie" and "=" in value:
+                cookie_name, _, rest = value.partition("=")
+                self.other_cookies[cookie_name] = rest.split(";")[0]
             headers[name] = value
         if headers.get("transfer-encoding", "").lower() == "chunked":
             data = b""

@@ -15,6 +15,8 @@ find_package(Boost 1.74 REQUIRED)
 # layout of its types, so it must always be used through this target.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# ICU: user names are NFKC-normalised and case-folded, and their scripts checked.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 
 # SOCI 4.0.3 ships neither a CMake config nor a .pc file.

@@ -15,7 +15,8 @@ constexpr const char* kSqliteTables[] = {
     " uname TEXT NOT NULL UNIQUE,"
     " upass TEXT NOT NULL,"
     " ulevel TEXT,"
-    " udate TEXT)",
+    " udate TEXT,"
+    " uname_key TEXT)",
     "CREATE TABLE IF NOT EXISTS xs_loginlog ("
     " uname TEXT,"
     " ip TEXT,"
@@ -41,7 +42,9 @@ constexpr const char* kMysqlTables[] = {
     " upass VARCHAR(255) NOT NULL,"
     " ulevel VARCHAR(32),"
     " udate VARCHAR(32),"
-    " UNIQUE KEY xs_user_uname (uname)"
+    " uname_key VARCHAR(768) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL,"
+    " UNIQUE KEY xs_user_uname_key (uname_key),"
+    " KEY xs_user_uname (uname)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
     "CREATE TABLE IF NOT EXISTS xs_loginlog ("
     " id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
@@ -99,14 +102,74 @@ void EnsurePrimaryKey(soci::session& sql, const std::string& table) {
   }
 }
 
+bool SqliteHasColumn(soci::session& sql, const std::string& table, const std::string& column) {
+  long long count = 0;
+  sql << "SELECT COUNT(*) FROM pragma_table_info(:t) WHERE name = :c", soci::into(count), soci::use(table, "t"),
+      soci::use(column, "c");
+  return count > 0;
+}
+
+// The index `index` of xs_user: 0 missing, 1 unique, 2 not unique.
+int MysqlUserIndex(soci::session& sql, const std::string& index) {
+  long long unique = 0;
+  long long found = 0;
+  sql << "SELECT COUNT(*), COALESCE(MIN(NON_UNIQUE) = 0, 0) FROM information_schema.STATISTICS "
+         "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'xs_user' AND INDEX_NAME = :i",
+      soci::into(found), soci::into(unique), soci::use(index, "i");
+  if (found == 0) return 0;
+  return unique != 0 ? 1 : 2;
+}
+
+// Runs a change of an earlier version's table; another process starting at
+// the same moment may have made it first, which `done` then tells.
+template <typename Done>
+void Migrate(soci::session& sql, const std::string& statement, Done done) {
+  try {
+    sql << statement;
+  } catch (const soci::soci_error& error) {
+    if (!done()) throw;
+  }
+}
+
+void EnsureSqliteNameKey(soci::session& sql) {
+  if (!SqliteHasColumn(sql, "xs_user", "uname_key")) {
+    spdlog::info("Table xs_user gets the column uname_key");
+    Migrate(sql, "ALTER TABLE xs_user ADD COLUMN uname_key TEXT",
+            [&] { return SqliteHasColumn(sql, "xs_user", "uname_key"); });
+  }
+  // Accounts whose keys collide keep none: NULLs do not clash.
+  sql << "CREATE UNIQUE INDEX IF NOT EXISTS xs_user_uname_key ON xs_user (uname_key)";
+}
+
+void EnsureMysqlNameKey(soci::session& sql) {
+  if (!HasColumn(sql, "xs_user", "uname_key")) {
+    spdlog::info("Table xs_user gets the column uname_key");
+    Migrate(sql,
+            "ALTER TABLE xs_user ADD COLUMN uname_key VARCHAR(768) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NULL",
+            [&] { return HasColumn(sql, "xs_user", "uname_key"); });
+  }
+  if (MysqlUserIndex(sql, "xs_user_uname_key") == 0) {
+    Migrate(sql, "ALTER TABLE xs_user ADD UNIQUE KEY xs_user_uname_key (uname_key)",
+            [&] { return MysqlUserIndex(sql, "xs_user_uname_key") != 0; });
+  }
+  // The key decides which names are one; the collation's own idea (accents
+  // ignored, say) would make this backend refuse names the other takes.
+  if (MysqlUserIndex(sql, "xs_user_uname") == 1) {
+    Migrate(sql, "ALTER TABLE xs_user DROP INDEX xs_user_uname, ADD KEY xs_user_uname (uname)",
+            [&] { return MysqlUserIndex(sql, "xs_user_uname") == 2; });
+  }
+}
+
 }  // namespace
 
 void CreateTables(soci::session& sql, Backend backend) {
   if (backend == Backend::kSqlite) {
     for (const char* statement : kSqliteTables) sql << statement;
+    EnsureSqliteNameKey(sql);
   } else {
     for (const char* statement : kMysqlTables) sql << statement;
     EnsurePrimaryKeys(sql);
+    EnsureMysqlNameKey(sql);
   }
 }
 

@@ -14,10 +14,12 @@ enum class Backend;
 // column `id` for it (AUTO_INCREMENT, first), and an existing table without
 // any primary key gets that column added (see EnsurePrimaryKeys).
 //
-// xs_user.uname is unique, so two sessions registering one name at the same
-// moment cannot both succeed. On MySQL every table is utf8mb4 with the
-// collation utf8mb4_unicode_ci: names compare ignoring letter case and
-// trailing blanks. SQLite compares texts exactly. zhoubao.id is assigned by
+// xs_user.uname_key holds the key of each account's name (see
+// FillNameKeys): unique on both backends and compared byte by byte, so two
+// sessions registering one name at the same moment cannot both succeed, and
+// both backends take the same names. A table of an earlier version gets the
+// column and its index; accounts without a key (colliding ones) hold NULL.
+// On MySQL every table is utf8mb4 with the collation utf8mb4_unicode_ci. zhoubao.id is assigned by
 // the database and never reused (AUTOINCREMENT / AUTO_INCREMENT), which keeps
 // a session's view "every id up to the last one it saw" stable.
 void CreateTables(soci::session& sql, Backend backend);

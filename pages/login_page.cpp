@@ -19,10 +19,17 @@ constexpr std::string_view kPhoneViewport =
     "width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=0";
 // clMoneyGreen.
 constexpr std::string_view kMoneyGreen = "#c0dcc0";
+// The name holds a control, format or private-use character, or mixes
+// scripts as look-alike names do.
+constexpr std::string_view kInvalidName = "用户名包含无效字符";
+// The cookie that tells this browser's logins apart from strangers' guesses.
+constexpr std::string_view kDeviceCookie = "wr_dev";
 // The hashing pool's queue is full: nothing was checked or stored.
 constexpr std::string_view kBusy = "服务器繁忙，请稍后再试";
 // The name or the address has failed too often and must wait.
 constexpr std::string_view kTooManyFailures = "登录失败次数过多，请稍后再试";
+// The client address, or all addresses together, registered too much of late.
+constexpr std::string_view kTooManyRegistrations = "注册太频繁，请稍后再试";
 
 // Blanks and control characters at both ends removed.
 std::string_view Trim(std::string_view text) {
@@ -90,7 +97,7 @@ void LoginPage::btn1Click() {
   // The name goes to the database as typed, blanks included.
   bool logged_in = false;
   try {
-    logged_in = session.login(edt1.text(), edt2.text());
+    logged_in = session.login(edt1.text(), edt2.text(), application().RequestCookies(kDeviceCookie));
   } catch (const app::LoginThrottled&) {
     application().ShowMessage(std::string(kTooManyFailures));
     return;
@@ -102,8 +109,11 @@ void LoginPage::btn1Click() {
     application().ShowMessage("登录失败");
     return;
   }
-  session.loguser(edt1.text());
-  application().RenewSession();
+  session.loguser(session.uname());
+  // This browser has shown it knows the password: strangers' failures on
+  // the name no longer hold it back.
+  application().SetCookie(std::string(kDeviceCookie), session.IssueDeviceCookie(), session.device_cookie_lifetime());
+  application().RenewSession(session.account_key());
   Release();
   application().Show(std::make_unique<ReportPage>(application()));
 }
@@ -117,7 +127,15 @@ void LoginPage::btnregClick() {
   // password of the settings, and without one the registration fails.
   int registered = 0;
   try {
-    registered = UserSession().reguser(edt1.text(), edt2.text());
+    app::AppSession& session = UserSession();
+    session.set_ip(application().IP());
+    registered = session.reguser(edt1.text(), edt2.text());
+  } catch (const app::InvalidUserName&) {
+    application().ShowMessage(std::string(kInvalidName));
+    return;
+  } catch (const app::RegistrationThrottled&) {
+    application().ShowMessage(std::string(kTooManyRegistrations));
+    return;
   } catch (const app::HashPoolBusy&) {
     application().ShowMessage(std::string(kBusy));
     return;

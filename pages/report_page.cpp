@@ -11,6 +11,13 @@
 #include "xls/common/xls_error.h"
 
 namespace pages {
+namespace {
+
+// The account has posted or completed too much of late: nothing was stored.
+constexpr std::string_view kTooFrequent = "操作太频繁，请稍后再试";
+
+}  // namespace
+
 ReportPage::ReportPage(web::WebApplication& application)
     : web::Page(application, "ReportPage"),
       frm(Add<NavBar>(application, "frm")),
@@ -134,11 +141,22 @@ bool ReportPage::CheckLoggedIn() {
   return false;
 }
 
+bool ReportPage::TakeAction() {
+  try {
+    UserSession().TakeAction();
+    return true;
+  } catch (const app::ActionThrottled&) {
+    application().ShowMessage(std::string(kTooFrequent));
+    return false;
+  }
+}
+
 void ReportPage::ShowStatus() { lbl7.set_caption(UserSession().uname() + "-" + ssid_); }
 
 void ReportPage::btnpostClick() {
   if (!CheckLoggedIn()) return;
   app::AppSession& session = UserSession();
+  if (!TakeAction()) return;
   // Only the project name is saved; the store refreshes the grid's view.
   session.reports().Post(session.uname(), edt1.text());
   btnjieshou.Hide();
@@ -178,6 +196,7 @@ void ReportPage::btnjieshouClick() {
   values.sfwc = chkbx2.checked();
   values.haos = edt2.text();
   values.wentigl = cbb1.text();
+  if (!TakeAction()) return;
   // A task deleted meanwhile is left alone; the grid is refreshed either way.
   session.reports().Complete(ssid_, values);
 }

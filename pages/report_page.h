@@ -53,6 +53,8 @@ class ReportPage : public web::Page {
   void PageCreate();
   // Handlers refuse to work for a session that is not logged in.
   bool CheckLoggedIn();
+  // Spends one post or completion of the account; false, with an alert, past its rate.
+  bool TakeAction();
   void ShowStatus();
 
   void btnpostClick();

@@ -75,6 +75,9 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
   Set(web.backlog, options.listen_backlog);
   Set(web.max_anonymous_sessions, options.max_anonymous_sessions);
   Set(web.max_anonymous_sessions_per_address, options.max_anonymous_sessions_per_address);
+  Set(web.max_signed_in_sessions, options.max_signed_in_sessions);
+  Set(web.max_sessions_per_account, options.max_sessions_per_account);
+  Set(web.max_session_alerts, options.max_session_alerts);
   Set(web.bench_routes, options.bench_routes);
   SetSeconds(web.drain_timeout_seconds, options.drain_timeout);
   web::HttpLimits& limits = options.limits;
@@ -97,6 +100,8 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
 ServerController::ServerController(web::ServerOptions options, const db::Database& database,
                                    app::AccountOptions accounts)
     : database_(database), accounts_(std::move(accounts)) {
+  // Before the first login: accounts of an earlier version get their keys.
+  app::PrepareNameKeys(database_);
   options.health_check = [this] { return DatabaseAnswers(); };
   options.more_metrics = [this](web::MetricsText& out) {
     WriteDatabaseMetrics(out, database_.statistics());

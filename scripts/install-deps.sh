@@ -9,7 +9,7 @@ APT=(apt-get -o DPkg::Lock::Timeout=600)
 BUILD_PACKAGES=(
   g++ clang cmake ninja-build pkg-config ccache
   libcpp-httplib-dev libsoci-dev libboost-dev libmariadb-dev libsqlite3-dev
-  libsodium-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev
+  libsodium-dev libicu-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev
   libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
 )
 TEST_PACKAGES=(

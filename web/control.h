@@ -40,8 +40,10 @@ struct RenderOptions {
 // The longest text, in characters, a submitted field may hold, and the
 // field's name for the alert that refuses a longer one (may be empty).
 struct FieldLimit {
-  std::size_t max_chars = 0;
+  std::size_t max_chars = 0;  // 0: the page's bound
   std::string caption;
+  // A one-line box: no control character but tab is taken.
+  bool one_line = false;
 };
 // Bounds by form field name.
 using FieldLimits = std::map<std::string, FieldLimit, std::less<>>;

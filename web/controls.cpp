@@ -25,7 +25,8 @@ void Edit::ReadForm(const FormValues& form) {
 }
 
 void Edit::CollectFieldLimits(FieldLimits& limits) const {
-  if (max_length_ > 0) limits[name()] = FieldLimit{max_length_, field_caption_};
+  // A password is only hashed, never shown: what it holds is its owner's affair.
+  if (max_length_ > 0 || !password_) limits[name()] = FieldLimit{max_length_, field_caption_, !password_};
 }
 
 void Edit::RenderControl(HtmlWriter& out, const RenderOptions&) const {

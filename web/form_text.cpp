@@ -23,6 +23,16 @@ bool IsValidFormText(std::string_view text) {
   return true;
 }
 
+bool HasLineControl(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return true;
+    // U+0080..U+009F are C2 80..C2 9F.
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return true;
+  }
+  return false;
+}
+
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
   // Every character has exactly one byte that is no continuation byte.

@@ -9,6 +9,8 @@
 #include <boost/beast/http/write.hpp>
 #include <spdlog/spdlog.h>
 
+#include "web/request_framing.h"
+
 namespace web {
 namespace {
 
@@ -104,6 +106,10 @@ void HttpConnection::OnHead(beast::error_code ec) {
   if (ec) return Refuse(HttpStatus::bad_request);
   if (TooManyFields()) return Refuse(HttpStatus::request_header_fields_too_large);
   const HttpRequest& head = parser_->get();
+  // Before any body byte is taken: what follows a head whose framing is in
+  // doubt could be read as the body or as the next request.
+  request_head_ = head.method() == http::verb::head;
+  if (std::optional<HttpStatus> refusal = FramingRefusal(head)) return Refuse(*refusal);
   if (parser_->is_done()) return Dispatch();
   if (!ExpectsContinue(head)) return ReadBody();
   boost::asio::async_write(stream_, boost::asio::buffer(kContinue.data(), kContinue.size()),

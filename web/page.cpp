@@ -24,7 +24,9 @@ std::optional<std::string> Page::CheckFieldLengths(const FormValues& form) const
   CollectFieldLimits(limits);
   for (const auto& [field, value] : form.fields()) {
     auto limit = limits.find(field);
-    const std::size_t max_chars = limit != limits.end() ? limit->second.max_chars : max_field_length_;
+    const bool known = limit != limits.end();
+    if (known && limit->second.one_line && HasLineControl(value)) return std::string(kInvalidTextAlert);
+    const std::size_t max_chars = known && limit->second.max_chars > 0 ? limit->second.max_chars : max_field_length_;
     if (max_chars == 0) continue;
     // A text has no more characters than bytes: most fields need no count.
     if (value.size() <= max_chars || CharacterCount(value) <= max_chars) continue;

@@ -47,7 +47,8 @@ class Page : public Container {
   // them to the server's bound on the request's size.
   void set_max_field_length(std::size_t chars) { max_field_length_ = chars; }
   // The alert that refuses `form` because a field holds more characters
-  // than its bound; nothing when every field fits. Expects valid UTF-8.
+  // than its bound, or a one-line box a control character other than tab;
+  // nothing when every field fits. Expects valid UTF-8.
   std::optional<std::string> CheckFieldLengths(const FormValues& form) const;
 
   // Lets the application destroy this page once the request is done.

@@ -47,7 +47,9 @@ void Router::Route(IncomingRequest request, std::shared_ptr<Responder> responder
 
 void Router::Dispatch(RouteKind route, IncomingRequest request, std::shared_ptr<Responder> responder) const {
   std::string_view path = PathOf(request.message);
+  // HEAD is answered wherever GET is; the transport drops the body.
   http::verb method = request.message.method();
+  if (method == http::verb::head) method = http::verb::get;
   auto wrong_method = [&] { Send(*responder, ErrorPage(HttpStatus::method_not_allowed)); };
   switch (route) {
     case RouteKind::kStatic:

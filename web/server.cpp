@@ -29,7 +29,7 @@ class Server::Handler {
                   },
                   [](HttpStatus status) { return WithSecurityHeaders(ErrorPage(status)); }),
         pool_(options_.worker_threads, options_.max_queued_requests),
-        sessions_({options_.title, options_.max_session_queue}, owner.sessions_, pool_, owner.metrics_,
+        sessions_({options_.title, options_.max_session_queue, options_.max_session_alerts}, owner.sessions_, pool_, owner.metrics_,
                   std::move(main_page), std::move(on_new_session)),
         health_(options_.health_check, pool_, stopping_),
         bench_(options_.title, pool_),
@@ -99,7 +99,8 @@ class Server::Handler {
 Server::Server(ServerOptions options, PageFactory main_page, NewSessionHook on_new_session)
     : options_(std::move(options)),
       sessions_(SessionLimits{options_.session_timeout, options_.max_anonymous_sessions,
-                              options_.max_anonymous_sessions_per_address},
+                              options_.max_anonymous_sessions_per_address, options_.max_signed_in_sessions,
+                              options_.max_sessions_per_account},
                 options_.session_clock),
       handler_(std::make_unique<Handler>(*this, std::move(main_page), std::move(on_new_session))) {}
 

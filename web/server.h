@@ -40,6 +40,10 @@ struct ServerOptions {
   HttpLimits limits;
   std::size_t max_anonymous_sessions = 10000;
   std::size_t max_anonymous_sessions_per_address = 200;
+  std::size_t max_signed_in_sessions = 10000;
+  std::size_t max_sessions_per_account = 20;
+  // Alerts one session keeps waiting for its next page (the newest).
+  std::size_t max_session_alerts = kDefaultMaxAlerts;
   // How long a stop waits for the requests under way.
   std::chrono::milliseconds drain_timeout = std::chrono::seconds(10);
   // Serves GET /bench/bare, a fixed small page, for load benchmarks.

@@ -49,8 +49,7 @@ SessionDispatch::SessionDispatch(SessionDispatchOptions options, SessionList& se
       on_new_session_(std::move(on_new_session)) {}
 
 void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
-  std::string id = CookieValue(request.message, kSessionCookie);
-  std::shared_ptr<Session> session = id.empty() ? nullptr : sessions_.Find(id);
+  std::shared_ptr<Session> session = sessions_.FindAny(CookieValues(request.message, kSessionCookie));
   if (!session) {
     // An event of no session creates nothing; the browser reloads the page.
     if (is_event) return Send(*responder, RedirectToPage());
@@ -80,6 +79,7 @@ void SessionDispatch::Refuse(Responder& responder, RefusalKind why) {
 void SessionDispatch::StartSession(const IncomingRequest& request, Responder& responder) {
   Answer(responder, request, [&] {
     auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), main_page_);
+    app->set_max_alerts(options_.max_session_alerts);
     app->set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
     if (on_new_session_) {
       CurrentApplicationScope scope(app.get());
@@ -119,6 +119,7 @@ HttpResponse SessionDispatch::TakeEvent(Session& session, const IncomingRequest&
   WebApplication& app = *session.application;
   if (app.terminated()) return RedirectToPage();
   app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+  app.set_request_cookies(CookieHeader(request.message));
   FormValues form = IsMultipart(request.message) ? FormValues{} : FormValues::Parse(request.message.body());
   EventOutcome outcome;
   {
@@ -132,12 +133,16 @@ HttpResponse SessionDispatch::TakeEvent(Session& session, const IncomingRequest&
     // A renewal follows a sign-in: the session is no longer anonymous.
     app.set_token(SessionList::NewSecret());
     cookie = SessionCookie(sessions_.Renew(session), request.secure);
-    sessions_.MarkSignedIn(session);
+    sessions_.MarkSignedIn(session, app.account());
   }
   sessions_.Touch(session);
   HttpResponse response =
       outcome == EventOutcome::kSendFile ? FileResponse(*app.TakeFileAnswer(), app.user_agent()) : RedirectToPage();
   if (!cookie.empty()) response.insert(http::field::set_cookie, cookie);
+  for (const CookieAnswer& lasting : app.TakeCookies()) {
+    response.insert(http::field::set_cookie,
+                    LastingCookie(lasting.name, lasting.value, lasting.max_age.count(), request.secure));
+  }
   return response;
 }
 

@@ -24,6 +24,7 @@ using NewSessionHook = std::function<void(WebApplication&)>;
 struct SessionDispatchOptions {
   std::string title;  // of pages that set none
   std::size_t max_session_queue = 8;  // requests of one session waiting or running; past it, 503
+  std::size_t max_session_alerts = kDefaultMaxAlerts;  // alerts one session keeps for its next page (the newest)
 };
 
 class SessionDispatch {

@@ -35,6 +35,8 @@ void SessionList::Clear() {
     removed.swap(sessions_);
     anonymous_.clear();
     anonymous_by_address_.clear();
+    signed_in_.clear();
+    signed_in_by_account_.clear();
   }
   // The sessions' objects are destroyed here, outside the lock.
 }
@@ -67,8 +69,18 @@ void SessionList::ForgetAnonymousLocked(Session& session) {
   if (by_address->second.empty()) anonymous_by_address_.erase(by_address);
 }
 
+void SessionList::ForgetSignedInLocked(Session& session) {
+  if (!session.account_) return;
+  signed_in_.erase(session.signed_in_position_);
+  auto by_account = signed_in_by_account_.find(*session.account_);
+  by_account->second.erase(session.account_position_);
+  if (by_account->second.empty()) signed_in_by_account_.erase(by_account);
+  session.account_.reset();
+}
+
 void SessionList::EraseLocked(Map::iterator it, std::vector<std::shared_ptr<Session>>& removed) {
   ForgetAnonymousLocked(*it->second);
+  ForgetSignedInLocked(*it->second);
   removed.push_back(std::move(it->second));
   sessions_.erase(it);
 }
@@ -89,11 +101,20 @@ std::shared_ptr<Session> SessionList::Find(std::string_view id) {
   return it->second;
 }
 
+std::shared_ptr<Session> SessionList::FindAny(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    if (std::shared_ptr<Session> session = Find(id)) return session;
+  }
+  return nullptr;
+}
+
+void SessionList::EvictLocked(Session& session, std::vector<std::shared_ptr<Session>>& removed) {
+  auto it = sessions_.find(session.id);
+  if (it != sessions_.end()) EraseLocked(it, removed);
+}
+
 void SessionList::EvictOverCapsLocked(const std::string& address, std::vector<std::shared_ptr<Session>>& removed) {
-  auto evict = [&](Session* oldest) {
-    auto it = sessions_.find(oldest->id);
-    if (it != sessions_.end()) EraseLocked(it, removed);
-  };
+  auto evict = [&](Session* oldest) { EvictLocked(*oldest, removed); };
   auto by_address = anonymous_by_address_.find(address);
   while (by_address != anonymous_by_address_.end() && by_address->second.size() >= limits_.max_anonymous_per_address) {
     evict(by_address->second.front());
@@ -118,10 +139,34 @@ std::shared_ptr<Session> SessionList::Add(std::unique_ptr<WebApplication> applic
   return session;
 }
 
-void SessionList::MarkSignedIn(Session& session) {
+void SessionList::EvictSignedInLocked(const std::string& account, std::vector<std::shared_ptr<Session>>& removed) {
+  auto by_account = signed_in_by_account_.find(account);
+  while (by_account != signed_in_by_account_.end() && by_account->second.size() >= limits_.max_per_account) {
+    EvictLocked(*by_account->second.front(), removed);
+    by_account = signed_in_by_account_.find(account);
+  }
+  while (!signed_in_.empty() && signed_in_.size() >= limits_.max_signed_in) {
+    // Only at the cap: a scan of the sessions for the one idle longest.
+    Session* idlest = signed_in_.front();
+    for (Session* candidate : signed_in_) {
+      if (candidate->last_access.load() < idlest->last_access.load()) idlest = candidate;
+    }
+    EvictLocked(*idlest, removed);
+  }
+}
+
+void SessionList::MarkSignedIn(Session& session, const std::string& account) {
+  std::vector<std::shared_ptr<Session>> removed;  // destroyed after the lock is released
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(session.id);
-  if (it != sessions_.end() && it->second.get() == &session) ForgetAnonymousLocked(session);
+  if (it == sessions_.end() || it->second.get() != &session) return;
+  ForgetAnonymousLocked(session);
+  ForgetSignedInLocked(session);
+  EvictSignedInLocked(account, removed);
+  session.account_ = account;
+  session.signed_in_position_ = signed_in_.insert(signed_in_.end(), &session);
+  std::list<Session*>& same_account = signed_in_by_account_[account];
+  session.account_position_ = same_account.insert(same_account.end(), &session);
 }
 
 std::string SessionList::Renew(Session& session) {
@@ -170,6 +215,11 @@ std::size_t SessionList::Sweep() {
 std::size_t SessionList::size() const {
   std::lock_guard lock(mutex_);
   return sessions_.size();
+}
+
+std::size_t SessionList::signed_in() const {
+  std::lock_guard lock(mutex_);
+  return signed_in_.size();
 }
 
 std::size_t SessionList::anonymous() const {

@@ -7,6 +7,10 @@
 // sessions are capped, in total and per client address: a new one pushes out
 // the oldest anonymous session over the cap. Signed-in sessions are never
 // pushed out by anonymous traffic.
+//
+// Signed-in sessions are capped too, per account and in total: a new sign-in
+// pushes out that account's oldest session over its cap, and over the total
+// the session idle longest.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -48,12 +52,17 @@ struct Session {
   bool signed_in_ = false;
   std::list<Session*>::iterator oldest_position_;       // in the list of all anonymous sessions
   std::list<Session*>::iterator address_position_;      // in its address's list
+  std::optional<std::string> account_;                  // set while counted as signed in
+  std::list<Session*>::iterator signed_in_position_;    // in the list of all signed-in sessions
+  std::list<Session*>::iterator account_position_;      // in its account's list
 };
 
 struct SessionLimits {
   std::chrono::milliseconds timeout = std::chrono::minutes(10);
   std::size_t max_anonymous = 10000;
   std::size_t max_anonymous_per_address = 200;
+  std::size_t max_signed_in = 10000;
+  std::size_t max_per_account = 20;
 };
 
 class SessionList {
@@ -68,14 +77,18 @@ class SessionList {
   // The live session with this id, its idle time restarted; nullptr when
   // there is none or it has timed out (it is removed then).
   std::shared_ptr<Session> Find(std::string_view id);
+  // The first of `ids` that names a live session (see Find).
+  std::shared_ptr<Session> FindAny(const std::vector<std::string>& ids);
   // Registers a new anonymous session from `address` under a new id; the
   // oldest anonymous sessions over the caps are removed.
   std::shared_ptr<Session> Add(std::unique_ptr<WebApplication> application, const std::string& address = {},
                                std::optional<WorkerPool::Serial> serial = std::nullopt);
   // Gives a session a new id (the old one stops working); returns it.
   std::string Renew(Session& session);
-  // The session's visitor has signed in: it no longer counts as anonymous.
-  void MarkSignedIn(Session& session);
+  // The session's visitor has signed in to `account`: it no longer counts as
+  // anonymous, and the oldest sessions of the account over its cap, then
+  // the sessions idle longest over the total cap, are removed.
+  void MarkSignedIn(Session& session, const std::string& account = {});
   void Remove(Session& session);
   // Removes every session (the server, before its worker pool goes: each
   // session holds a strand of that pool).
@@ -88,6 +101,7 @@ class SessionList {
 
   std::size_t size() const;
   std::size_t anonymous() const;
+  std::size_t signed_in() const;
   std::chrono::milliseconds timeout() const { return limits_.timeout; }
 
  private:
@@ -100,6 +114,9 @@ class SessionList {
   void EraseLocked(Map::iterator it, std::vector<std::shared_ptr<Session>>& removed);
   void ForgetAnonymousLocked(Session& session);
   void EvictOverCapsLocked(const std::string& address, std::vector<std::shared_ptr<Session>>& removed);
+  void ForgetSignedInLocked(Session& session);
+  void EvictSignedInLocked(const std::string& account, std::vector<std::shared_ptr<Session>>& removed);
+  void EvictLocked(Session& session, std::vector<std::shared_ptr<Session>>& removed);
 
   SessionLimits limits_;
   SteadyClock clock_;
@@ -107,6 +124,8 @@ class SessionList {
   Map sessions_;
   std::list<Session*> anonymous_;  // oldest first
   std::map<std::string, std::list<Session*>, std::less<>> anonymous_by_address_;
+  std::list<Session*> signed_in_;  // in sign-in order
+  std::map<std::string, std::list<Session*>, std::less<>> signed_in_by_account_;
 };
 
 }  // namespace web

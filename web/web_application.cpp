@@ -1,6 +1,7 @@
 #include "web/web_application.h"
 
 #include <boost/algorithm/string/split.hpp>
+#include "web/cookies.h"
 
 #include "web/static_assets.h"
 
@@ -53,7 +54,19 @@ void WebApplication::set_client(std::string ip, std::string user_agent) {
   user_agent_ = std::move(user_agent);
 }
 
-void WebApplication::ShowMessage(std::string text) { alerts_.push_back(std::move(text)); }
+std::vector<std::string> WebApplication::RequestCookies(std::string_view name) const {
+  return CookieValuesIn(request_cookies_, name);
+}
+
+void WebApplication::SetCookie(std::string name, std::string value, std::chrono::seconds max_age) {
+  cookies_.push_back(CookieAnswer{std::move(name), std::move(value), max_age});
+}
+
+void WebApplication::ShowMessage(std::string text) {
+  if (max_alerts_ == 0) return;
+  if (alerts_.size() >= max_alerts_) alerts_.erase(alerts_.begin(), alerts_.end() - (max_alerts_ - 1));
+  alerts_.push_back(std::move(text));
+}
 
 void WebApplication::Terminate(std::string message) {
   terminated_ = true;
@@ -96,6 +109,8 @@ void WebApplication::FinishRequest() {
     ActivatePage(main_page_(*this));
   }
   released_ = false;
+  // A session keeps no request's cookies past it.
+  std::string().swap(request_cookies_);
   // Released pages were still running their handler until now.
   retired_.clear();
   if (terminated_) Close();

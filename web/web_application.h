@@ -3,6 +3,7 @@
 // page, the alerts waiting to be shown, the client it talks to, and the
 // application's own session data. Only the request thread currently serving
 // the session touches it (the session list serialises a session's requests).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@ namespace web {
 
 class WebApplication;
 
+// Alerts a session keeps waiting for its next page.
+inline constexpr std::size_t kDefaultMaxAlerts = 16;
+
 // The alert that refuses a submit with a field that is no valid UTF-8 text
 // or holds a NUL.
 inline constexpr std::string_view kInvalidTextAlert = "输入包含无效字符";
@@ -34,6 +38,13 @@ struct FileAnswer {
   bool attachment = false;
   std::string content_type;  // empty: from the file's extension
   std::string filename;      // empty: the file's own name
+};
+
+// A cookie to give the browser with the answer to the current request.
+struct CookieAnswer {
+  std::string name;
+  std::string value;
+  std::chrono::seconds max_age;
 };
 
 // What the server answers after an event.
@@ -54,17 +65,33 @@ class WebApplication {
   const std::string& IP() const { return ip_; }
   const std::string& user_agent() const { return user_agent_; }
 
-  // Queues a browser alert; several are shown in the order given.
+  // Queues a browser alert; several are shown in the order given. A session
+  // keeps at most max_alerts() of them, the newest: a client that never
+  // loads the page cannot pile them up.
   void ShowMessage(std::string text);
+  void set_max_alerts(std::size_t max_alerts) { max_alerts_ = max_alerts; }
+  std::size_t max_alerts() const { return max_alerts_; }
   // Ends the session once the current request is done; the browser is shown
   // `message`.
   void Terminate(std::string message);
   // Answers the current request with the bytes of the file at `path`.
   void SendFile(std::string path, bool attachment = false, std::string content_type = {}, std::string filename = {});
 
+  // The values of the cookie `name` the current request carries (events only).
+  std::vector<std::string> RequestCookies(std::string_view name) const;
+  // Gives the browser cookie `name` with the answer to the current request
+  // (events only); it is HttpOnly, and Secure over TLS.
+  void SetCookie(std::string name, std::string value, std::chrono::seconds max_age);
+
   // Gives the session a new id and a new request token once the current
   // request is done (after a login, so an id known before it is worthless).
-  void RenewSession() { renew_ = true; }
+  // `account` is the signed-in account the session counts against (the
+  // server caps the sessions of one account).
+  void RenewSession(std::string account = {}) {
+    renew_ = true;
+    account_ = std::move(account);
+  }
+  const std::string& account() const { return account_; }
 
   // Makes `page` the page shown from now on; the page shown so far is
   // destroyed once the current request is done.
@@ -91,6 +118,9 @@ class WebApplication {
   const std::string& token() const { return token_; }
   void set_token(std::string token) { token_ = std::move(token); }
   bool TakeRenewRequest() { return std::exchange(renew_, false); }
+  // The Cookie fields of the request being served, joined by "; ".
+  void set_request_cookies(std::string cookies) { request_cookies_ = std::move(cookies); }
+  std::vector<CookieAnswer> TakeCookies() { return std::exchange(cookies_, {}); }
   void set_client(std::string ip, std::string user_agent);
   // Runs the event of a submitted form: checks the token and that the form
   // belongs to the active page, takes the controls' values, raises the event.
@@ -124,6 +154,10 @@ class WebApplication {
   bool terminated_ = false;
   std::string terminate_message_;
   bool renew_ = false;
+  std::string account_;
+  std::string request_cookies_;
+  std::vector<CookieAnswer> cookies_;
+  std::size_t max_alerts_ = kDefaultMaxAlerts;
   StaleEventHandler stale_event_handler_;
 };
 

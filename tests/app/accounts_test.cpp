@@ -102,20 +102,21 @@ TEST_P(AccountsTest, DuplicateRegistrationReturnsZeroAndWritesNothing) {
 // utf8mb4_unicode_ci: letter case and trailing blanks do not count, so such a
 // name logs into the stored account (and cannot be registered again), and the
 // session keeps the name as typed.
-TEST_P(AccountsTest, NamesDifferingInCaseOrTrailingBlanksFollowTheBackendsComparison) {
+TEST_P(AccountsTest, NamesDifferingInCaseOrBlanksAtTheEndsAreOneAccountOnBothBackends) {
   app::AppSession session = NewSession();
-  ASSERT_EQ(session.reguser("Erin", "pw"), 1);
-  const char* variants[] = {"erin", "ERIN", "Erin ", "Erin   "};
+  ASSERT_EQ(session.reguser(" Erin ", "pw"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM xs_user WHERE uname = 'Erin'"), 1) << "stored trimmed";
+  const char* variants[] = {"Erin", "erin", "ERIN", "Erin ", "Erin   ", " Erin", "\xef\xbc\xa5rin"};
   for (const char* name : variants) {
     SCOPED_TRACE(std::string("\"") + name + "\"");
     app::AppSession other = NewSession();
-    EXPECT_EQ(other.login(name, "pw"), mysql());
-    EXPECT_EQ(other.uname(), mysql() ? name : "");
+    EXPECT_TRUE(other.login(name, "pw"));
+    EXPECT_EQ(other.uname(), "Erin") << "the stored name, not the typed one";
+    EXPECT_EQ(NewSession().reguser(name, "pw"), 0);
   }
-  app::AppSession other = NewSession();
-  EXPECT_FALSE(other.login(" Erin", "pw")) << "leading blanks count on both";
-  EXPECT_EQ(other.reguser("erin", "pw"), mysql() ? 0 : 1);
-  EXPECT_EQ(other.reguser("Erin ", "pw"), mysql() ? 0 : 1);
+  // Accents still tell names apart, the same on both.
+  EXPECT_EQ(NewSession().reguser("\xc3\x89rin", "pw"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM xs_user"), 2);
 }
 
 TEST_P(AccountsTest, LegacyClearTextPasswordLogsInAndIsReplacedByAHash) {

@@ -82,8 +82,10 @@ TEST_F(LoginThrottleTest, CountsPerNameAndPerAddress) {
       {"alice", "192.0.2.1", false},      {"alice", "198.51.100.7", false},  // the name waits
       {"bob", "192.0.2.1", false},                                           // the address waits
       {"bob", "198.51.100.7", true},      {"ALICE", "198.51.100.7", false},  // letter case does not count
-      {"alice  ", "198.51.100.7", false},                                    // nor trailing blanks
-      {" alice", "198.51.100.7", true},                                      // leading ones do
+      {"alice  ", "198.51.100.7", false},                                    // nor blanks at the ends
+      {" alice", "198.51.100.7", false},
+      {"\xef\xbd\x81lice", "198.51.100.7", false},                            // nor a full-width letter
+      {"alicia", "198.51.100.7", true},
   };
   for (const Case& c : cases) EXPECT_EQ(Allowed(throttle, c.name, c.address), c.allowed) << c.name << " " << c.address;
 }
@@ -99,16 +101,19 @@ TEST_F(LoginThrottleTest, SuccessClearsTheNameAndTheAddress) {
   EXPECT_FALSE(Allowed(throttle, "alice", "192.0.2.1"));
 }
 
-TEST_F(LoginThrottleTest, AnAttemptCountsFromItsStartAndIsTakenBackWhenUndecided) {
+TEST_F(LoginThrottleTest, RunningOrUndecidedAttemptsNeverCountAsFailures) {
   app::LoginThrottle throttle(Policy(), clock_.clock());
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(Allowed(throttle, "alice", "192.0.2.1")) << "undecided " << i;
   EXPECT_EQ(throttle.tracked_names(), 0u);
-  // Five attempts under way at once use up the free ones: a sixth waits.
+  // Twenty logins of the owner under way at once: none refuses another.
   std::vector<app::LoginThrottle::Attempt> running;
-  for (int i = 0; i < 5; ++i) running.push_back(throttle.Begin("alice", "192.0.2.1"));
-  EXPECT_THROW(throttle.Begin("alice", "192.0.2.1"), app::LoginThrottled);
+  for (int i = 0; i < 20; ++i) ASSERT_NO_THROW(running.push_back(throttle.Begin("alice", "192.0.2.1"))) << i;
+  for (auto& attempt : running) attempt.Succeeded();
+  // Running attempts that then fail do count, once decided.
   running.clear();
-  EXPECT_TRUE(Allowed(throttle, "alice", "192.0.2.1"));
+  for (int i = 0; i < 5; ++i) running.push_back(throttle.Begin("alice", "192.0.2.1"));
+  for (auto& attempt : running) attempt.Failed();
+  EXPECT_FALSE(Allowed(throttle, "alice", "192.0.2.1"));
 }
 
 TEST_F(LoginThrottleTest, SprayedNamesAndAddressesStayWithinTheCap) {
@@ -138,7 +143,10 @@ TEST_F(LoginThrottleTest, ManyThreadsAtOnceNeverPassTheLimit) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(admitted.load(), 5) << "the clock stood still: only the free failures";
+  // The clock stood still: the free failures, and at most one attempt more
+  // of each other thread that was under way when the fifth failed.
+  EXPECT_GE(admitted.load(), 5);
+  EXPECT_LE(admitted.load(), 5 + 7);
   EXPECT_LE(throttle.tracked_names(), 9u);
 }
 
@@ -162,6 +170,28 @@ TEST_F(LoginThrottleTest, AnAddressHasItsOwnLimitSoManyUsersBehindItCanLogInAtOn
   // A name is still stopped at the names' limit, from any addresses.
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(Fail(throttle, "target", "10.2.0." + std::to_string(i)));
   EXPECT_FALSE(Allowed(throttle, "target", "10.3.0.1"));
+}
+
+}  // namespace
+
+namespace {
+
+// A device that logged in before is counted on its own: failures on the name
+// never hold it back, and its own failures hold back only itself.
+TEST_F(LoginThrottleTest, ADevicesAttemptsAreCountedApartFromTheName) {
+  app::LoginThrottle throttle(Policy(), clock_.clock());
+  for (int i = 0; i < 10; ++i) Fail(throttle, "alice", "10.9.0." + std::to_string(i));
+  EXPECT_FALSE(Allowed(throttle, "alice", "192.0.2.1"));
+  ASSERT_NO_THROW(throttle.Begin("alice", "192.0.2.1", "device-1").Succeeded());
+  EXPECT_FALSE(Allowed(throttle, "alice", "192.0.2.1")) << "the owner's success leaves the guesser waiting";
+  // The device's own failures.
+  for (int i = 0; i < 5; ++i) throttle.Begin("alice", "192.0.2.1", "device-1").Failed();
+  EXPECT_THROW(throttle.Begin("alice", "192.0.2.1", "device-1"), app::LoginThrottled);
+  EXPECT_NO_THROW(throttle.Begin("alice", "192.0.2.2", "device-2"));
+  EXPECT_EQ(throttle.tracked_devices(), 1u);
+  // The address still counts every attempt: a device does not lift it.
+  for (int i = 0; i < 5; ++i) Fail(throttle, "n" + std::to_string(i), "198.51.100.9");
+  EXPECT_THROW(throttle.Begin("alice", "198.51.100.9", "device-2"), app::LoginThrottled);
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ start_app() {
   local i=$1
   mkdir -p "$RUN/app$i"
   (cd "$RUN/app$i" && exec env WEEKLY_REPORT_DB_URL="$(app_url "$i")" WEEKLY_REPORT_DB_PASSWORD="$DB_PASSWORD" \
-    WEEKLY_REPORT_PASSWORD_COST=min WEEKLY_REPORT_LOG_LEVEL=info WEEKLY_REPORT_POOL_SIZE="${APP_POOL_SIZE:-8}" \
+    WEEKLY_REPORT_PASSWORD_COST=min WEEKLY_REPORT_LOG_LEVEL=info \
+    WEEKLY_REPORT_ACCOUNTS_ACTION_BURST=1000000 WEEKLY_REPORT_ACCOUNTS_ACTIONS_PER_MINUTE=1000000 WEEKLY_REPORT_POOL_SIZE="${APP_POOL_SIZE:-8}" \
     TMPDIR="$RUN/app$i" "$WEEKLY_REPORT" --port "$(app_port "$i")" --bind 127.0.0.1 >"$RUN/app$i/server.log" 2>&1) &
   APP_PID[$i]=$!
   disown "${APP_PID[$i]}"  # its end (killed on purpose) is no news for the log

@@ -88,14 +88,14 @@ for (const backend of h.backends()) {
       await context.close();
     });
 
-    test('a trailing blank is part of the name', async () => {
+    test('blanks at the ends are trimmed and any letter case reaches the one account', async () => {
       const { context, page, alerts } = await open();
-      const user = h.uniqueName('t') + ' ';
-      await page.fill('#edt1', user);
+      const user = h.uniqueName('t');
+      await page.fill('#edt1', user + ' ');
       await page.fill('#edt2', 'pw');
       await h.act(page, '#btnreg');
-      assert.deepEqual(await h.alertsAfter(alerts, 1), [`注册-${user}-成功`]);
-      await page.fill('#edt1', user);
+      assert.deepEqual(await h.alertsAfter(alerts, 1), [`注册-${user} -成功`]);
+      await page.fill('#edt1', ' ' + user.toUpperCase());
       await page.fill('#edt2', 'pw');
       await h.act(page, '#btn1');
       assert.equal(await page.textContent('#lbl7'), user);

@@ -60,6 +60,9 @@ async function startServer(backend, options = {}) {
     WEEKLY_REPORT_PASSWORD_COST: 'min',
     WEEKLY_REPORT_INITIAL_PASSWORD: '1',
     WEEKLY_REPORT_LOG_LEVEL: 'warn',
+    // A script fills a grid page by posting twenty-odd tasks in a row, faster
+    // than any person does.
+    WEEKLY_REPORT_ACCOUNTS_ACTION_BURST: '100',
     TMPDIR: dir };
   if (backend.name === 'mariadb') {
     env.WEEKLY_REPORT_DB_URL = backend.url;

@@ -65,12 +65,13 @@ TEST_F(LoginPageTest, AnEmptyPasswordBoxRegistersWithTheInitialPassword) {
   EXPECT_TRUE(HasElement(browser->page(), "grid1"));
 }
 
-TEST_F(LoginPageTest, ANameWithATrailingBlankGoesToTheDatabaseAsTyped) {
+TEST_F(LoginPageTest, ANameIsStoredTrimmedAndShownAsStoredWhateverItsSpelling) {
   auto browser = NewBrowser();
   EXPECT_THAT(browser->Act("btnreg:click", {{"edt1", "bob "}, {"edt2", "pw"}}), ElementsAre("注册-bob -成功"));
-  EXPECT_EQ(QueryOne<std::string>("select uname from xs_user"), "bob ");
-  browser->Act("btn1:click", {{"edt1", "bob "}, {"edt2", "pw"}});
-  EXPECT_EQ(TextOf(browser->page(), "lbl7"), "bob ");
+  EXPECT_EQ(QueryOne<std::string>("select uname from xs_user"), "bob");
+  browser->Act("btn1:click", {{"edt1", "BOB "}, {"edt2", "pw"}});
+  EXPECT_EQ(TextOf(browser->page(), "lbl7"), "bob");
+  EXPECT_EQ(QueryOne<std::string>("select uname from xs_loginlog"), "bob");
 }
 
 TEST_F(LoginPageTest, AWrongPasswordOrUnknownNameFailsAndKeepsNoPassword) {
@@ -159,6 +160,25 @@ TEST_F(GuardedLoginPageTest, AFullHashingPoolGetsTheBusyAlertAndStoresNothing) {
   EXPECT_THAT(browser->Act("btnreg:click", {{"edt1", "dave"}, {"edt2", "pw"}}), ElementsAre("注册-dave-成功"));
   EXPECT_THAT(browser->Act("btn1:click", {{"edt1", "carol"}, {"edt2", "pw"}}), ElementsAre());
   EXPECT_EQ(TextOf(browser->page(), "lbl7"), "carol");
+}
+
+}  // namespace
+}  // namespace pages::testing
+
+namespace pages::testing {
+namespace {
+
+TEST_F(LoginPageTest, ANameWithAnInvisibleOrLookAlikeCharacterIsRefusedAndNothingStored) {
+  auto browser = NewBrowser();
+  for (const char* name : {"al\xe2\x80\x8bice", "\xe2\x80\xae" "alice", "\xd0\xb0lice", "alice\xee\x80\x80"}) {
+    EXPECT_THAT(browser->Act("btnreg:click", {{"edt1", name}, {"edt2", "pw"}}), ElementsAre("用户名包含无效字符"));
+  }
+  EXPECT_EQ(QueryOne<long long>("select count(*) from xs_user"), 0);
+  // A full-width spelling is the same name, stored once.
+  EXPECT_THAT(browser->Act("btnreg:click", {{"edt1", "\xef\xbd\x81lice"}, {"edt2", "pw"}}),
+              ElementsAre("注册-\xef\xbd\x81lice-成功"));
+  EXPECT_THAT(browser->Act("btnreg:click", {{"edt1", "Alice"}, {"edt2", "pw"}}), ElementsAre("注册失败"));
+  EXPECT_EQ(QueryOne<std::string>("select uname from xs_user"), "alice");
 }
 
 }  // namespace

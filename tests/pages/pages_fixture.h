@@ -34,6 +34,7 @@ class PagesTest : public ::testing::Test {
     app::AccountOptions accounts;
     accounts.initial_password = "1";
     accounts.password_cost = app::PasswordCost::kMin;
+    AdjustAccountOptions(accounts);
     web::ServerOptions options;
     options.bind_address = "127.0.0.1";
     options.port = 0;
@@ -46,6 +47,8 @@ class PagesTest : public ::testing::Test {
 
   // Lets a suite set up the server differently (a trusted proxy, say).
   virtual void AdjustServerOptions(web::ServerOptions&) {}
+  // Lets a suite set the accounts' bounds.
+  virtual void AdjustAccountOptions(app::AccountOptions&) {}
 
   void TearDown() override {
     controller_->server().Stop();

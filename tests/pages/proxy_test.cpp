@@ -100,3 +100,42 @@ TEST(TrustedProxiesSettingTest, ComesFromTheWebSectionAndRefusesNonAddresses) {
 
 }  // namespace
 }  // namespace pages
+
+namespace pages {
+namespace {
+
+// The owner of a name whose browser logged in before is not locked out by
+// a stranger failing on the name from many addresses; a browser without
+// that cookie, or with a forged, expired or another account's one, is.
+TEST_F(TrustedProxyTest, AnAttackerFailingOnTheNameDoesNotLockOutTheOwnersBrowser) {
+  auto owner = From("203.0.113.10");
+  LoggedAddress(*owner, "alice");
+  const std::string device = owner->cookie("wr_dev");
+  ASSERT_FALSE(device.empty()) << "no device cookie after a login";
+  auto bob = From("203.0.113.11");
+  LoggedAddress(*bob, "bob");
+  const std::string bobs_device = bob->cookie("wr_dev");
+  for (int i = 0; i < 10; ++i) {
+    auto attacker = From("198.51.100." + std::to_string(i));
+    attacker->Act("btn1:click", {{"edt1", "alice"}, {"edt2", "guess"}});
+  }
+  struct Case {
+    const char* what;
+    std::string cookie;
+    bool logs_in;
+  };
+  std::string forged = device;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  for (const Case& c : {Case{"no cookie", "", false}, Case{"forged", forged, false},
+                        Case{"another account's", bobs_device, false}, Case{"the owner's", device, true}}) {
+    SCOPED_TRACE(c.what);
+    auto browser = From("203.0.113.20");
+    if (!c.cookie.empty()) browser->set_cookie("wr_dev", c.cookie);
+    std::vector<std::string> alerts = browser->Act("btn1:click", {{"edt1", "alice"}, {"edt2", "pw"}});
+    EXPECT_EQ(web::testing::HasElement(browser->page(), "grid1"), c.logs_in);
+    if (!c.logs_in) EXPECT_THAT(alerts, Contains(kTooManyFailures));
+  }
+}
+
+}  // namespace
+}  // namespace pages

@@ -49,6 +49,9 @@ TEST(ServerOptionsFromTest, EveryWebSettingReachesItsOption) {
   web.keep_alive_max = 12;
   web.max_anonymous_sessions = 70;
   web.max_anonymous_sessions_per_address = 7;
+  web.max_signed_in_sessions = 90;
+  web.max_sessions_per_account = 3;
+  web.max_session_alerts = 4;
   web.bench_routes = true;
   const web::ServerOptions options = pages::ServerOptionsFrom(settings);
   EXPECT_EQ(options.port, 8086);
@@ -72,6 +75,9 @@ TEST(ServerOptionsFromTest, EveryWebSettingReachesItsOption) {
   EXPECT_EQ(options.limits.keep_alive_max_requests, 12u);
   EXPECT_EQ(options.max_anonymous_sessions, 70u);
   EXPECT_EQ(options.max_anonymous_sessions_per_address, 7u);
+  EXPECT_EQ(options.max_signed_in_sessions, 90u);
+  EXPECT_EQ(options.max_sessions_per_account, 3u);
+  EXPECT_EQ(options.max_session_alerts, 4u);
   EXPECT_TRUE(options.bench_routes);
 }
 

@@ -80,3 +80,65 @@ TEST_F(SessionListTest, ExpiredSessionsLeaveTheAnonymousCounts) {
 
 }  // namespace
 }  // namespace web
+
+namespace web {
+namespace {
+
+// The caps on signed-in sessions: per account, and in total on a clock the
+// test moves.
+class SignedInCapsTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Session> SignIn(const std::string& account) {
+    auto session = list_.Add(NewApp(), "10.0.0.1");
+    list_.MarkSignedIn(*session, account);
+    now_ += std::chrono::seconds(1);
+    return session;
+  }
+  bool Alive(const std::shared_ptr<Session>& session) { return list_.Find(session->id) != nullptr; }
+
+  std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
+  SessionList list_{SessionLimits{std::chrono::hours(1), 1000, 1000, /*max_signed_in=*/6, /*max_per_account=*/3},
+                    [this] { return now_; }};
+};
+
+TEST_F(SignedInCapsTest, ANewSignInPushesOutTheAccountsOldestOverItsCap) {
+  std::vector<std::shared_ptr<Session>> alice;
+  for (int i = 0; i < 5; ++i) alice.push_back(SignIn("alice"));
+  auto bob = SignIn("bob");
+  EXPECT_FALSE(Alive(alice[0]));
+  EXPECT_FALSE(Alive(alice[1]));
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(Alive(alice[i])) << i;
+  EXPECT_TRUE(Alive(bob)) << "another account's session is not touched";
+  EXPECT_EQ(list_.signed_in(), 4u);
+}
+
+TEST_F(SignedInCapsTest, OverTheTotalTheSessionIdleLongestGoes) {
+  std::vector<std::shared_ptr<Session>> sessions;
+  for (int i = 0; i < 6; ++i) sessions.push_back(SignIn("user" + std::to_string(i)));
+  // The first signed in is still in use; the second is idle longest.
+  list_.Touch(*sessions[0]);
+  auto late = SignIn("late");
+  EXPECT_TRUE(Alive(sessions[0]));
+  EXPECT_FALSE(Alive(sessions[1]));
+  EXPECT_TRUE(Alive(late));
+  EXPECT_EQ(list_.signed_in(), 6u);
+}
+
+TEST_F(SignedInCapsTest, RemovedSessionsAndASecondSignInLeaveTheCountsRight) {
+  auto a = SignIn("alice");
+  auto b = SignIn("alice");
+  list_.Remove(*a);
+  list_.MarkSignedIn(*b, "alice");  // again: counted once
+  EXPECT_EQ(list_.signed_in(), 1u);
+  list_.MarkSignedIn(*b, "carol");  // moves to the other account
+  auto c1 = SignIn("alice");
+  auto c2 = SignIn("alice");
+  auto c3 = SignIn("alice");
+  EXPECT_TRUE(Alive(b));
+  EXPECT_EQ(list_.signed_in(), 4u);
+  list_.Clear();
+  EXPECT_EQ(list_.signed_in(), 0u);
+}
+
+}  // namespace
+}  // namespace web
