@@ -161,6 +161,11 @@ std::string StripHtmlTags(const std::string& text) {
   return out + rest;
 }
 
+std::filesystem::path GridExcelExporter::SpillFolder() const {
+  if (!spill_directory_.empty()) return spill_directory_;
+  return export_directory_.empty() ? std::filesystem::temp_directory_path() : export_directory_;
+}
+
 std::filesystem::path GridExcelExporter::ExportPath(const std::string& file_name) const {
   const std::filesystem::path directory =
       export_directory_.empty() ? std::filesystem::temp_directory_path() : export_directory_;
@@ -314,10 +319,6 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   for (int sheet = 1; sheet <= sheet_tot_; ++sheet) {
     sheet_num_ = sheet;
     document.SetActiveSheet(sheet);
-    if (header_rows > 0) {
-      int k = columns.first + 1;
-      for (const GridColumnInfo& column : columns.info) document.SetCellValue(1, k++, Variant::Text(column.Title));
-    }
     if (!scope) {
       scope.emplace(grid);
       cursor.Open();
@@ -361,8 +362,14 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
   };
 
   // Cells are stored on a second thread unless the rows written hold cells
-  // already, whose formats the loop reads as it goes.
-  facade::CellWriter cells(document, last_row_with_cells <= header_rows);
+  // already, whose formats the loop reads as it goes. A new sheet's cells
+  // are streamed instead when the export may stream.
+  const facade::SpillSettings spill{SpillFolder(), sheet_buffer_size_};
+  facade::CellWriter cells(document, last_row_with_cells <= header_rows, streamed_export_ ? &spill : nullptr);
+  if (header_rows > 0) {
+    int k = columns.first + 1;
+    for (const GridColumnInfo& column : columns.info) cells.SetCellValue(1, k++, Variant::Text(column.Title));
+  }
 
   try {
     for (int r = 0; r < sheet_rows.count; ++r) {

@@ -103,6 +103,18 @@ class GridExcelExporter {
   const std::filesystem::path& ExportDirectory() const { return export_directory_; }
   void SetExportDirectory(std::filesystem::path directory) { export_directory_ = std::move(directory); }
 
+  // The streamed road (the default): each sheet's cells are encoded into
+  // their records as the rows arrive and wait for the save in a buffer of
+  // SheetBufferSize bytes, then in a file in SpillDirectory (empty: the
+  // export directory); the file comes out byte for byte as on the road
+  // that builds the sheet's cells in memory, which false selects.
+  bool StreamedExport() const { return streamed_export_; }
+  void SetStreamedExport(bool value) { streamed_export_ = value; }
+  const std::filesystem::path& SpillDirectory() const { return spill_directory_; }
+  void SetSpillDirectory(std::filesystem::path directory) { spill_directory_ = std::move(directory); }
+  size_t SheetBufferSize() const { return sheet_buffer_size_; }
+  void SetSheetBufferSize(size_t bytes) { sheet_buffer_size_ = bytes; }
+
   // The full path of the file an export with `file_name` writes.
   std::filesystem::path ExportPath(const std::string& file_name) const;
 
@@ -156,6 +168,10 @@ class GridExcelExporter {
   std::string date_format_;
   std::string time_format_;
   std::filesystem::path export_directory_;
+  std::filesystem::path SpillFolder() const;
+  bool streamed_export_ = true;
+  std::filesystem::path spill_directory_;
+  size_t sheet_buffer_size_ = 4 << 20;
   int sheet_num_ = 1;
   int sheet_tot_ = 1;
 };
