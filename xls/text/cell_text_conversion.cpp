@@ -193,8 +193,7 @@ bool MayBeNumber(std::string_view s, const LocaleSettings& locale) {
          (!locale.currency_string.empty() && s.starts_with(locale.currency_string));
 }
 
-std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
-  if (!MayBeNumber(s, locale)) return std::nullopt;
+std::optional<NumberReading> ReadNumberCellFully(std::string_view s, const LocaleSettings& locale) {
   std::string_view work = s;
   // A plain loop: find_first_of would call memchr once per character.
   const auto first_e = std::find_if(work.begin(), work.end(), [](char c) { return c == 'e' || c == 'E'; });
@@ -240,11 +239,26 @@ std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSett
   }
 }
 
+std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
+  if (!MayBeNumber(s, locale)) return std::nullopt;
+  return ReadNumberCellFully(s, locale);
+}
+
+bool MayBeBoolean(std::string_view s) {
+  return !s.empty() && (s.front() == 't' || s.front() == 'T' || s.front() == 'f' || s.front() == 'F');
+}
+
 // `owned_text`, when given, holds `text` and may be moved into a text cell.
 void Convert(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
              GivenFormat given, std::string_view date_format, std::string_view time_format,
              const LocaleSettings& locale) {
   const std::string_view s = TrimBlanksAndControls(text);
+  // Most texts of a table are plain: settled by their first bytes.
+  if (!MayBeTypedText(s, locale)) {
+    StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
+               given);
+    return;
+  }
 
   if (std::optional<NumberReading> number = ReadNumberCell(s, locale)) {
     // Without a given format a number takes the cell's present one; a
@@ -285,9 +299,12 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, st
 
 }  // namespace
 
-std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
-                                            std::string_view time_format, const LocaleSettings& locale) {
-  const std::optional<double> serial = ParseDateTime(s, locale);
+namespace {
+
+// ReadDateTime from the date parser's serial of `s`.
+std::optional<DateTimeReading> DateTimeOf(std::optional<double> serial, std::string_view s,
+                                          std::string_view date_format, std::string_view time_format,
+                                          const LocaleSettings& locale) {
   if (!serial) return std::nullopt;
   const double whole_days = std::trunc(*serial);
   if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
@@ -306,6 +323,26 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view
     reading.format += ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
   }
   return reading;
+}
+
+}  // namespace
+
+std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
+                                            std::string_view time_format, const LocaleSettings& locale) {
+  return DateTimeOf(ParseDateTime(s, locale), s, date_format, time_format, locale);
+}
+
+bool MayBeTypedText(std::string_view s, const LocaleSettings& locale) {
+  return MayBeNumber(s, locale) || MayBeBoolean(s) || MayBeDateTime(s, locale);
+}
+
+TextKind ReadTextKind(std::string_view text, const LocaleSettings& locale, bool glance) {
+  const std::string_view s = TrimBlanksAndControls(text);
+  if (glance && !MayBeTypedText(s, locale)) return TextKind::kText;
+  if (ReadNumberCellFully(s, locale)) return TextKind::kNumber;
+  if (EqualsNoCase(s, "TRUE") || EqualsNoCase(s, "FALSE")) return TextKind::kBoolean;
+  if (DateTimeOf(ParseDateTimeFully(s, locale), s, "", "", locale)) return TextKind::kDateTime;
+  return TextKind::kText;
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,

@@ -60,4 +60,14 @@ struct DateTimeReading {
 std::optional<DateTimeReading> ReadDateTime(std::string_view text, std::string_view date_format,
                                             std::string_view time_format, const model::LocaleSettings& locale);
 
+// What a cell text reads as. With `glance` (as SetCellString reads it), a
+// text whose first bytes rule out every typed reading is text at once;
+// without, every reader runs in full (the check that the glance refuses
+// nothing a reader accepts).
+enum class TextKind { kNumber, kBoolean, kDateTime, kText };
+TextKind ReadTextKind(std::string_view text, const model::LocaleSettings& locale, bool glance);
+// The glance: false when the trimmed `text` starts with nothing a number,
+// a Boolean or a date-time can start with under `locale`.
+bool MayBeTypedText(std::string_view trimmed, const model::LocaleSettings& locale);
+
 }  // namespace xls::text
