@@ -56,6 +56,12 @@ void SpillBuffer::Spill() {
   memory_.clear();
 }
 
+void SpillBuffer::ReleaseMemory() {
+  if (file_ == nullptr) return;
+  Spill();
+  std::vector<uint8_t>().swap(memory_);
+}
+
 void SpillBuffer::ReadBack(const std::function<void(std::span<uint8_t>)>& take) {
   if (file_ != nullptr) {
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();

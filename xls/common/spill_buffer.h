@@ -30,6 +30,8 @@ class SpillBuffer final : public ByteWriter {
   void WriteRaw(const void* buffer, size_t count) override;
   int64_t Position() const override { return size_; }
   bool Spilled() const { return file_ != nullptr; }
+  // Once spilled, moves what memory holds to the file too and frees it.
+  void ReleaseMemory();
 
   // Hands every byte written, in order, to `take`, in pieces of at most the
   // memory bound; the bytes may be changed in place. Read-back errors fail

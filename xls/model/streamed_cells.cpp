@@ -258,6 +258,9 @@ void StreamedCells::Finish() {
   if (finished_) return;
   EndRow();
   FlushBlock();
+  // Only the sheet being written holds memory: a finished one that spilled
+  // waits for the save in its file alone.
+  spill_.ReleaseMemory();
   finished_ = true;
 }
 
