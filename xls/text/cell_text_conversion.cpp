@@ -193,7 +193,8 @@ bool MayBeNumber(std::string_view s, const LocaleSettings& locale) {
          (!locale.currency_string.empty() && s.starts_with(locale.currency_string));
 }
 
-std::optional<NumberReading> ReadNumberCellFully(std::string_view s, const LocaleSettings& locale) {
+std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
+  if (!MayBeNumber(s, locale)) return std::nullopt;
   std::string_view work = s;
   // A plain loop: find_first_of would call memchr once per character.
   const auto first_e = std::find_if(work.begin(), work.end(), [](char c) { return c == 'e' || c == 'E'; });
@@ -237,11 +238,6 @@ std::optional<NumberReading> ReadNumberCellFully(std::string_view s, const Local
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
-  if (!MayBeNumber(s, locale)) return std::nullopt;
-  return ReadNumberCellFully(s, locale);
 }
 
 bool MayBeBoolean(std::string_view s) {
@@ -339,7 +335,10 @@ bool MayBeTypedText(std::string_view s, const LocaleSettings& locale) {
 TextKind ReadTextKind(std::string_view text, const LocaleSettings& locale, bool glance) {
   const std::string_view s = TrimBlanksAndControls(text);
   if (glance && !MayBeTypedText(s, locale)) return TextKind::kText;
-  if (ReadNumberCellFully(s, locale)) return TextKind::kNumber;
+  // What a number starts with is part of its reading, not only a shortcut:
+  // without it a text such as ".,.10" would read as 0.1 where the decimal
+  // separator is ".." and the thousands separator ",".
+  if (ReadNumberCell(s, locale)) return TextKind::kNumber;
   if (EqualsNoCase(s, "TRUE") || EqualsNoCase(s, "FALSE")) return TextKind::kBoolean;
   if (DateTimeOf(ParseDateTimeFully(s, locale), s, "", "", locale)) return TextKind::kDateTime;
   return TextKind::kText;

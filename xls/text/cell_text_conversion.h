@@ -62,8 +62,9 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view text, std::string_v
 
 // What a cell text reads as. With `glance` (as SetCellString reads it), a
 // text whose first bytes rule out every typed reading is text at once;
-// without, every reader runs in full (the check that the glance refuses
-// nothing a reader accepts).
+// without, the Boolean and date-time readers run in full and the number
+// reading checks only what a number starts with (the check that the glance
+// refuses nothing a reader accepts).
 enum class TextKind { kNumber, kBoolean, kDateTime, kText };
 TextKind ReadTextKind(std::string_view text, const model::LocaleSettings& locale, bool glance);
 // The glance: false when the trimmed `text` starts with nothing a number,
