@@ -383,16 +383,23 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
         const int xls_row = r + 1 + header_rows;
         ColumnFormats& formats = formats_for(n, xls_row, k);
 
-        std::string text;
+        std::string_view view;
         if (!(options_.ExportImages && grid.HasPicture(c, i))) {
-          text = cursor.Text(c, i);
-          if (text == "&nbsp;") text.clear();
+          view = cursor.Text(c, i);
+          if (view == "&nbsp;") view = {};
         }
-        const bool strip_tags = !options_.ExportHTMLTags && text.find('<') != std::string::npos;
+        const bool strip_tags = !options_.ExportHTMLTags && view.find('<') != std::string_view::npos;
+        // The events see the text as a string; a cell that nothing sees or
+        // changes goes on as the grid's view of it, uncopied.
+        const bool copied = strip_tags || OnCellFormat || OnExportColumnFormat || OnDateTimeFormat;
+        std::string text;
+        if (copied) text.assign(view);
         if (strip_tags) text = ReplaceNoCase(text, "<br>", "\n");
         // The line breaks that tag stripping brings in do not wrap the cell.
-        const bool wrap = text.find('\n') != std::string::npos && !formats.styled.WrapText;
+        if (copied) view = text;
+        const bool wrap = view.find('\n') != std::string_view::npos && !formats.styled.WrapText;
         if (strip_tags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
+        if (copied) view = text;  // the copy is what goes on (and may be moved below)
 
         // The column's format serves as it is unless this cell changes it.
         const CellFormat* format = &formats.styled;
@@ -407,7 +414,8 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
         if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
 
         if (as_text) {
-          cells.TakeCellValueX(xls_row, k, CellValue{Variant::Text(std::move(text)), -1, false});
+          cells.TakeCellValueX(xls_row, k,
+                               CellValue{Variant::Text(copied ? std::move(text) : std::string(view)), -1, false});
           if (options_.ExportCellProperties) cells.SetCellFormat(xls_row, k, document.AddFormat(*format));
         } else {
           if (!options_.ExportCellProperties) format = &formats.plain;
@@ -422,8 +430,10 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
             std::string time_format = time_format_;
             OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
             cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
-          } else {
+          } else if (copied) {
             cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
+          } else {
+            cells.SetCellStringView(xls_row, k, view, *format, format_xf, date_format_, time_format_);
           }
         }
         if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, sheet_rows.total - 1);

@@ -50,6 +50,11 @@ class CellWriter {
                      std::string_view date_format, std::string_view time_format) {
     text::SetCellString(target_, row, col, std::move(text), format, memo, date_format, time_format);
   }
+  // The same for a text the caller keeps (valid for the call only).
+  void SetCellStringView(int row, int col, std::string_view text, const CellFormat& format, FormatXfMemo& memo,
+                         std::string_view date_format, std::string_view time_format) {
+    text::SetCellStringView(target_, row, col, text, format, memo, date_format, time_format);
+  }
   // Stores what is queued and rethrows the first store error, if any;
   // streamed cells go to their sheet.
   void Finish();

@@ -32,6 +32,9 @@ class StreamedSheetWriter final : public text::CellTextTarget {
     cells_->SetValue(row - 1, col - 1, CellValue{value, -1, false});
   }
   void SetCellValueX(int row, int col, const CellValue& value) override { cells_->SetValue(row - 1, col - 1, value); }
+  void SetCellTextX(int row, int col, std::string_view text, int xf) override {
+    cells_->SetText(row - 1, col - 1, text, xf);
+  }
   // A position is written once: before that it holds no cell.
   int GetCellFormat(int /*row*/, int /*col*/) override { return -1; }
   CellFormat GetFormatList(int index) override { return document_.GetFormatList(index); }

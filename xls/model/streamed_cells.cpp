@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "xls/biff/dimensions.h"
 #include "xls/biff/record_ids.h"
@@ -89,7 +90,7 @@ StreamedCells::StreamedCells(SST& sst, const CellList& defaults, bool options190
 
 StreamedCells::~StreamedCells() = default;
 
-void StreamedCells::SetValue(int row, int col, const CellValue& value) {
+void StreamedCells::MoveTo(int row, int col) {
   CheckPosition(row, col);
   XlsAssert(!finished_ && row >= row_ && (row > row_ || row_cells_.empty() || col > row_cells_.back().col),
             kOutOfOrder);
@@ -97,6 +98,26 @@ void StreamedCells::SetValue(int row, int col, const CellValue& value) {
     EndRow();
     row_ = row;
   }
+}
+
+void StreamedCells::AddLabel(int col, int xf, std::string_view text) {
+  const int64_t entry = sst_.AddString(text);
+  XlsAssert(entry >= 0 && entry <= std::numeric_limits<uint32_t>::max(), kOutOfOrder);
+  row_cells_.push_back(Cell{static_cast<uint16_t>(col), static_cast<uint16_t>(xf), Kind::kLabel,
+                            static_cast<uint32_t>(entry), 0});
+}
+
+void StreamedCells::SetText(int row, int col, std::string_view text, int xf) {
+  if (text.empty() || xf < 0) {
+    SetValue(row, col, CellValue{Variant::Text(std::string(text)), xf, false});
+    return;
+  }
+  MoveTo(row, col);
+  AddLabel(col, xf, text);
+}
+
+void StreamedCells::SetValue(int row, int col, const CellValue& value) {
+  MoveTo(row, col);
   const Variant& v = value.value;
   const bool empty = v.kind() == Variant::Kind::kEmpty || (v.kind() == Variant::Kind::kText && v.AsText().empty());
   // A new position: without an XF of its own a value takes the default one.
@@ -106,13 +127,8 @@ void StreamedCells::SetValue(int row, int col, const CellValue& value) {
   switch (v.kind()) {
     case Variant::Kind::kText:
       if (empty) break;
-      {
-        const int64_t entry = sst_.AddString(v.AsText());
-        XlsAssert(entry >= 0 && entry <= std::numeric_limits<uint32_t>::max(), kOutOfOrder);
-        cell.kind = Kind::kLabel;
-        cell.word = static_cast<uint32_t>(entry);
-      }
-      break;
+      AddLabel(col, xf, v.AsText());
+      return;
     case Variant::Kind::kNumber:
     case Variant::Kind::kDateTime:
       cell.number = v.AsNumber();

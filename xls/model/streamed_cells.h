@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "xls/common/byte_stream.h"
@@ -40,6 +41,8 @@ class StreamedCells {
   // 0-based. Fails with "Invalid Row (%d)" / "Invalid Column (%d)" as the
   // cell table does; a position out of order is a fault of the caller.
   void SetValue(int row, int col, const CellValue& value);
+  // A text value with an XF of its own (xf >= 0), without a copy of the text.
+  void SetText(int row, int col, std::string_view text, int xf);
   void SetFormat(int row, int col, int xf);
   // Writes the last block; nothing can be added after it.
   void Finish();
@@ -59,6 +62,9 @@ class StreamedCells {
     double number;
   };
 
+  // Checks the position, ends the row before it and starts its row.
+  void MoveTo(int row, int col);
+  void AddLabel(int col, int xf, std::string_view text);
   void EndRow();
   void WriteRowCells(MemoryWriter& out) const;
   void FlushBlock();

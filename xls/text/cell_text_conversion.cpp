@@ -244,6 +244,19 @@ bool MayBeBoolean(std::string_view s) {
   return !s.empty() && (s.front() == 't' || s.front() == 'T' || s.front() == 'f' || s.front() == 'F');
 }
 
+// A plain text cell: moved into its value when owned, else handed over as a
+// view when a format is given.
+void StoreText(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
+               GivenFormat given) {
+  if (owned_text == nullptr && given.format != nullptr && given.memo != nullptr) {
+    if (given.memo->xf < 0) given.memo->xf = target.AddFormat(*given.format);
+    target.SetCellTextX(row, col, text, given.memo->xf);
+    return;
+  }
+  StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
+             given);
+}
+
 // `owned_text`, when given, holds `text` and may be moved into a text cell.
 void Convert(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
              GivenFormat given, std::string_view date_format, std::string_view time_format,
@@ -251,8 +264,7 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, st
   const std::string_view s = TrimBlanksAndControls(text);
   // Most texts of a table are plain: settled by their first bytes.
   if (!MayBeTypedText(s, locale)) {
-    StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
-               given);
+    StoreText(target, row, col, text, owned_text, given);
     return;
   }
 
@@ -289,8 +301,7 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, st
     return;
   }
 
-  StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
-             given);
+  StoreText(target, row, col, text, owned_text, given);
 }
 
 }  // namespace
@@ -353,6 +364,12 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string&& text,
                    FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const LocaleSettings& locale) {
   Convert(target, row, col, text, &text, {&fm, &memo}, date_format, time_format, locale);
+}
+
+void SetCellStringView(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
+                       FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
+                       const LocaleSettings& locale) {
+  Convert(target, row, col, text, nullptr, {&fm, &memo}, date_format, time_format, locale);
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,

@@ -42,6 +42,12 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string&& text,
                    FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 
+// The same for a text the caller keeps: a plain text cell gets it as a view
+// (CellTextTarget::SetCellTextX).
+void SetCellStringView(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
+                       FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
+                       const model::LocaleSettings& locale = model::GetLocaleSettings());
+
 // The same without a format: numbers and date-times take the cell's present
 // format (XF 0's for a new cell); Booleans and texts keep the cell's format.
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
