@@ -216,7 +216,7 @@ TEST_F(ReportPageTest, ExportAnswersWithTheWorkbookInline) {
   EXPECT_TRUE(HasElement(browser->page(), "grid1"));
 }
 
-TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsShowsTheEnginesMessageAndSendsNothing) {
+TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsContinuesOnASecondSheet) {
   // 65,536 tasks: with the header row that is one row more than a sheet has.
   database_->Run([](soci::session& sql) {
     sql << "INSERT INTO zhoubao (sdate, sfabr, xiangmmc) "
@@ -226,10 +226,12 @@ TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsShowsTheEnginesMessageAndS
   auto browser = LoggedIn("alice");
   auto res = browser->Post("btn1:click");
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 303);
-  EXPECT_EQ(res->get_header_value("Content-Type").find("msexcel"), std::string::npos);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/x-msexcel");
+  // The second sheet's name is in its BOUNDSHEET record.
+  EXPECT_NE(res->body.find("Sheet2"), std::string::npos);
   browser->Open();
-  EXPECT_THAT(browser->alerts(), ElementsAre("Invalid Row (65536)"));
+  EXPECT_THAT(browser->alerts(), ElementsAre());
   EXPECT_TRUE(HasElement(browser->page(), "grid1"));
 }
 

@@ -24,10 +24,27 @@ xls::exporter::GridColumnInfo TsvGrid::Column(int index) const {
 
 std::string TsvGrid::CellText(int column, int row) {
   SplitRow(row);
+  return std::string(FieldText(column));
+}
+
+std::string_view TsvGrid::FieldText(int column) const {
   const auto field = static_cast<std::size_t>(column);
   if (field >= fields_.size() || fields_[field].empty()) return "&nbsp;";
-  return std::string(fields_[field]);
+  return fields_[field];
 }
+
+xls::exporter::GridRowStream* TsvGrid::RowStream() {
+  rows_ = std::make_unique<Rows>(*this);
+  return rows_.get();
+}
+
+bool TsvGrid::Rows::Next() {
+  if (row_ >= grid_.RowCount()) return false;
+  grid_.SplitRow(++row_);
+  return row_ < grid_.RowCount();
+}
+
+std::string_view TsvGrid::Rows::Text(int column) { return grid_.FieldText(column); }
 
 void TsvGrid::SplitLines() {
   const std::string_view text = text_;

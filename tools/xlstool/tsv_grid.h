@@ -2,6 +2,7 @@
 // The rows of a tab-separated table as a grid for the grid exporter, as
 // `xlstool from-tsv` reads them.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,26 @@ class TsvGrid : public xls::exporter::WebGrid {
   void EndExport() override {}
   void GoToRow(int row) override { SplitRow(row); }
   std::string CellText(int column, int row) override;
+  // The records in order, each line split once, its fields handed out as views.
+  xls::exporter::GridRowStream* RowStream() override;
 
  private:
+  class Rows : public xls::exporter::GridRowStream {
+   public:
+    explicit Rows(TsvGrid& grid) : grid_(grid) {}
+    bool Next() override;
+    std::string_view Text(int column) override;
+
+   private:
+    TsvGrid& grid_;
+    int row_ = -1;
+  };
+
   // Lines end at "\n" (a "\r" before it goes too); a last line needs none.
   void SplitLines();
   static void SplitFields(std::string_view line, std::vector<std::string_view>& fields);
+  // The text of field `column` of the line split last ("&nbsp;" when empty or missing).
+  std::string_view FieldText(int column) const;
   // Splits the line of record `row` into fields_ unless it is split already.
   void SplitRow(int row);
 
@@ -40,6 +56,7 @@ class TsvGrid : public xls::exporter::WebGrid {
   std::vector<std::string> titles_;
   std::vector<std::string_view> fields_;  // the fields of record split_row_
   int split_row_ = -1;
+  std::unique_ptr<Rows> rows_;
 };
 
 }  // namespace xlstool

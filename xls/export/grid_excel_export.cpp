@@ -8,6 +8,7 @@
 #include "xls/common/cell_value.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
+#include "xls/export/row_cursor.h"
 #include "xls/facade/cell_writer.h"
 #include "xls/facade/xls_document.h"
 
@@ -160,6 +161,11 @@ std::string StripHtmlTags(const std::string& text) {
   return out + rest;
 }
 
+std::filesystem::path GridExcelExporter::SpillFolder() const {
+  if (!spill_directory_.empty()) return spill_directory_;
+  return export_directory_.empty() ? std::filesystem::temp_directory_path() : export_directory_;
+}
+
 std::filesystem::path GridExcelExporter::ExportPath(const std::string& file_name) const {
   const std::filesystem::path directory =
       export_directory_.empty() ? std::filesystem::temp_directory_path() : export_directory_;
@@ -246,26 +252,36 @@ void GridExcelExporter::ApplyColumn(facade::XlsDocument& document, const GridCol
   ApplyColumnFontAndAlignment(column, format);
 }
 
-void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
-  XlsAssert(grid_ != nullptr, messages::kAssertGridNotNil);
+// The exported candidates of the grid's column range, in grid order.
+GridExcelExporter::ExportedColumns GridExcelExporter::SelectColumns() const {
   WebGrid& grid = *grid_;
-
   const int column_count = grid.ColumnCount();
-  const int first = (grid_start_col_ >= 1 && column_count >= grid_start_col_ && grid_start_col_ <= grid_end_col_)
-                        ? grid_start_col_
-                        : 0;
+  ExportedColumns result;
+  result.first = (grid_start_col_ >= 1 && column_count >= grid_start_col_ && grid_start_col_ <= grid_end_col_)
+                     ? grid_start_col_
+                     : 0;
   const int end = (grid_end_col_ >= 1 && column_count >= grid_end_col_ && grid_end_col_ >= grid_start_col_)
                       ? grid_end_col_
                       : column_count;
-  std::vector<GridColumnInfo> columns;
-  std::vector<int> exported;  // grid indexes of the exported candidates, in order
-  for (int c = first; c < end; ++c) {
+  for (int c = result.first; c < end; ++c) {
     GridColumnInfo column = grid.Column(c);
     if (column.Visible || options_.ExportHiddenColumns) {
-      exported.push_back(c);
-      columns.push_back(std::move(column));
+      result.grid_index.push_back(c);
+      result.info.push_back(std::move(column));
     }
   }
+  return result;
+}
+
+int SheetsForRows(int rows, int header_rows) {
+  const int per_sheet = RowsPerSheet(header_rows);
+  return rows <= per_sheet ? 1 : (rows - 1) / per_sheet + 1;
+}
+
+void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
+  XlsAssert(grid_ != nullptr, messages::kAssertGridNotNil);
+  WebGrid& grid = *grid_;
+  const ExportedColumns columns = SelectColumns();
 
   std::vector<bool> used_colors;
   std::vector<bool>* used = nullptr;
@@ -275,15 +291,16 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   }
 
   const int rows = grid.RowCount();
-  int header_rows = 0;
-  if (options_.ExportHeader) {
-    header_rows = 1;
-    int k = first + 1;
-    for (const GridColumnInfo& column : columns) document.SetCellValue(1, k++, Variant::Text(column.Title));
+  const int header_rows = options_.ExportHeader ? 1 : 0;
+  // Rows past a sheet's last row continue on the next sheet, each under its
+  // own header row; a table that fits one sheet gets exactly one.
+  sheet_tot_ = SheetsForRows(rows, header_rows);
+  for (int sheet = 2; sheet <= sheet_tot_; ++sheet) {
+    document.InsertAndCopySheets(-1, sheet, 1);
+    document.SetActiveSheet(sheet);
+    document.SetActiveSheetName("Sheet" + std::to_string(sheet));
   }
 
-  // Cells of exported columns are packed side by side from column first + 1;
-  // the events report the worksheet column the cell goes to.
   // The grid gets its end-export step on every path, so that an error while
   // walking the rows leaves its data set on the record it was on.
   struct ExportScope {
@@ -295,8 +312,29 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
       } catch (...) {
       }
     }
-  } scope(grid);
-  std::vector<ColumnFormats> column_formats(columns.size());
+  };
+  std::optional<ExportScope> scope;
+  RowCursor cursor(grid);
+  const int per_sheet = RowsPerSheet(header_rows);
+  for (int sheet = 1; sheet <= sheet_tot_; ++sheet) {
+    sheet_num_ = sheet;
+    document.SetActiveSheet(sheet);
+    if (!scope) {
+      scope.emplace(grid);
+      cursor.Open();
+    }
+    const int first_record = (sheet - 1) * per_sheet;
+    WriteSheetRows(document, columns, used, cursor, SheetRows{first_record, std::min(per_sheet, rows - first_record),
+                                                              rows, header_rows});
+  }
+  document.SetActiveSheet(1);
+}
+
+void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const ExportedColumns& columns,
+                                       std::vector<bool>* used, RowCursor& cursor, const SheetRows& sheet_rows) {
+  WebGrid& grid = *grid_;
+  const int header_rows = sheet_rows.header_rows;
+  std::vector<ColumnFormats> column_formats(columns.info.size());
   int row_xf = kNotRead;
   // Each position is written once, so only cells the sheet held before the
   // rows are written can have a format of their own: rows below those need
@@ -305,8 +343,8 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   // Row formats are read before any row is written, as cells do not change
   // them; rows past the sheet's end are left to GetRowFormat, which refuses them.
   std::vector<int> row_formats;
-  for (int xls_row = header_rows + 1; xls_row <= std::min(rows + header_rows, facade::XlsDocument::kMaxRow);
-       ++xls_row) {
+  for (int xls_row = header_rows + 1;
+       xls_row <= std::min(sheet_rows.count + header_rows, facade::XlsDocument::kMaxRow); ++xls_row) {
     row_formats.push_back(document.GetRowFormat(xls_row));
   }
   auto formats_for = [&](size_t n, int xls_row, int k) -> ColumnFormats& {
@@ -316,7 +354,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
       formats.xf = xf;
       formats.plain = document.GetFormatList(xf);
       formats.styled = formats.plain;
-      ApplyColumn(document, columns[n], used, formats.styled);
+      ApplyColumn(document, columns.info[n], used, formats.styled);
       formats.plain_xf = {};
       formats.styled_xf = {};
     }
@@ -324,29 +362,44 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
   };
 
   // Cells are stored on a second thread unless the rows written hold cells
-  // already, whose formats the loop reads as it goes.
-  facade::CellWriter cells(document, last_row_with_cells <= header_rows);
+  // already, whose formats the loop reads as it goes. A new sheet's cells
+  // are streamed instead when the export may stream.
+  const facade::SpillSettings spill{SpillFolder(), sheet_buffer_size_};
+  facade::CellWriter cells(document, last_row_with_cells <= header_rows, streamed_export_ ? &spill : nullptr);
+  if (header_rows > 0) {
+    int k = columns.first + 1;
+    for (const GridColumnInfo& column : columns.info) cells.SetCellValue(1, k++, Variant::Text(column.Title));
+  }
 
   try {
-    for (int i = 0; i < rows; ++i) {
-      grid.GoToRow(i);
-      row_xf = static_cast<size_t>(i) < row_formats.size() ? row_formats[static_cast<size_t>(i)] : kNotRead;
-      int k = first + 1;
-      for (size_t n = 0; n < exported.size(); ++n, ++k) {
-        const int c = exported[n];
-        const int xls_row = i + 1 + header_rows;
+    for (int r = 0; r < sheet_rows.count; ++r) {
+      // The events and the cursor count records from the data set's first.
+      const int i = sheet_rows.first_record + r;
+      cursor.MoveTo(i);
+      row_xf = static_cast<size_t>(r) < row_formats.size() ? row_formats[static_cast<size_t>(r)] : kNotRead;
+      int k = columns.first + 1;
+      for (size_t n = 0; n < columns.grid_index.size(); ++n, ++k) {
+        const int c = columns.grid_index[n];
+        const int xls_row = r + 1 + header_rows;
         ColumnFormats& formats = formats_for(n, xls_row, k);
 
-        std::string text;
+        std::string_view view;
         if (!(options_.ExportImages && grid.HasPicture(c, i))) {
-          text = grid.CellText(c, i);
-          if (text == "&nbsp;") text.clear();
+          view = cursor.Text(c, i);
+          if (view == "&nbsp;") view = {};
         }
-        const bool strip_tags = !options_.ExportHTMLTags && text.find('<') != std::string::npos;
+        const bool strip_tags = !options_.ExportHTMLTags && view.find('<') != std::string_view::npos;
+        // The events see the text as a string; a cell that nothing sees or
+        // changes goes on as the grid's view of it, uncopied.
+        const bool copied = strip_tags || OnCellFormat || OnExportColumnFormat || OnDateTimeFormat;
+        std::string text;
+        if (copied) text.assign(view);
         if (strip_tags) text = ReplaceNoCase(text, "<br>", "\n");
         // The line breaks that tag stripping brings in do not wrap the cell.
-        const bool wrap = text.find('\n') != std::string::npos && !formats.styled.WrapText;
+        if (copied) view = text;
+        const bool wrap = view.find('\n') != std::string_view::npos && !formats.styled.WrapText;
         if (strip_tags && text.find("</") != std::string::npos) text = StripHtmlTags(text);
+        if (copied) view = text;  // the copy is what goes on (and may be moved below)
 
         // The column's format serves as it is unless this cell changes it.
         const CellFormat* format = &formats.styled;
@@ -361,7 +414,8 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
         if (OnExportColumnFormat) OnExportColumnFormat(grid, c, i, k, xls_row, text, as_text);
 
         if (as_text) {
-          cells.TakeCellValueX(xls_row, k, CellValue{Variant::Text(std::move(text)), -1, false});
+          cells.TakeCellValueX(xls_row, k,
+                               CellValue{Variant::Text(copied ? std::move(text) : std::string(view)), -1, false});
           if (options_.ExportCellProperties) cells.SetCellFormat(xls_row, k, document.AddFormat(*format));
         } else {
           if (!options_.ExportCellProperties) format = &formats.plain;
@@ -376,11 +430,13 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
             std::string time_format = time_format_;
             OnDateTimeFormat(grid, c, i, k, xls_row, text, date_format, time_format);
             cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format, time_format);
-          } else {
+          } else if (copied) {
             cells.SetCellString(xls_row, k, std::move(text), *format, format_xf, date_format_, time_format_);
+          } else {
+            cells.SetCellStringView(xls_row, k, view, *format, format_xf, date_format_, time_format_);
           }
         }
-        if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, rows - 1);
+        if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, sheet_rows.total - 1);
       }
     }
   } catch (...) {

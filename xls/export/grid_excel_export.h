@@ -1,6 +1,6 @@
 #pragma once
 // The grid exporter: turns the rows of a data-bound web grid into a new
-// one-sheet Excel 97-2003 workbook, saves it in the export directory (the
+// Excel 97-2003 workbook (one sheet unless the rows need more), saves it in the export directory (the
 // system's temporary directory unless set) and asks the web framework to send
 // it as the answer to the current request.
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xls/common/cell_format.h"
+#include "xls/common/limits.h"
 #include "xls/export/web_grid.h"
 
 namespace xls::facade {
@@ -18,6 +19,13 @@ class XlsDocument;
 }
 
 namespace xls::exporter {
+
+class RowCursor;
+
+// Data rows a sheet holds under `header_rows` header rows.
+constexpr int RowsPerSheet(int header_rows) { return kRowCount - header_rows; }
+// Sheets an export of `rows` records fills: at least one.
+int SheetsForRows(int rows, int header_rows);
 
 // Where a new sheet would go; the export always builds a new workbook.
 enum class InsertMode {
@@ -95,12 +103,27 @@ class GridExcelExporter {
   const std::filesystem::path& ExportDirectory() const { return export_directory_; }
   void SetExportDirectory(std::filesystem::path directory) { export_directory_ = std::move(directory); }
 
+  // The streamed road (the default): each sheet's cells are encoded into
+  // their records as the rows arrive and wait for the save in a buffer of
+  // SheetBufferSize bytes, then in a file in SpillDirectory (empty: the
+  // export directory); the file comes out byte for byte as on the road
+  // that builds the sheet's cells in memory, which false selects.
+  bool StreamedExport() const { return streamed_export_; }
+  void SetStreamedExport(bool value) { streamed_export_ = value; }
+  const std::filesystem::path& SpillDirectory() const { return spill_directory_; }
+  void SetSpillDirectory(std::filesystem::path directory) { spill_directory_ = std::move(directory); }
+  size_t SheetBufferSize() const { return sheet_buffer_size_; }
+  void SetSheetBufferSize(size_t bytes) { sheet_buffer_size_ = bytes; }
+
   // The full path of the file an export with `file_name` writes.
   std::filesystem::path ExportPath(const std::string& file_name) const;
 
   // Writes the grid into a new workbook at ExportPath(file_name), replacing
   // an older file of that name, and sends it through `web_application` when
-  // given. `sheet_name` renames the sheet when not empty; `select_sheet` is
+  // given. Records past a sheet's last row continue on "Sheet2", "Sheet3"
+  // and so on, each under the same header row; OnProgress reports the sheet
+  // and the number of sheets. `sheet_name` renames the first sheet when not
+  // empty; `select_sheet` is
   // the sheet the file opens on; `sheet_pos` and `insert_in_sheet` are not
   // used. Fails with "There is no grid assigned to this component" without
   // a grid; any other error ends the export unsent and reaches the caller.
@@ -113,7 +136,22 @@ class GridExcelExporter {
   ProgressEvent OnProgress;
 
  private:
+  struct ExportedColumns {
+    int first = 0;                     // the first candidate's grid index
+    std::vector<int> grid_index;       // of each exported column, in order
+    std::vector<GridColumnInfo> info;  // of each exported column
+  };
+  // The records one sheet holds: `count` from `first_record` of `total`.
+  struct SheetRows {
+    int first_record;
+    int count;
+    int total;
+    int header_rows;
+  };
+  ExportedColumns SelectColumns() const;
   void WriteCells(facade::XlsDocument& document);
+  void WriteSheetRows(facade::XlsDocument& document, const ExportedColumns& columns, std::vector<bool>* used,
+                      RowCursor& cursor, const SheetRows& sheet_rows);
   int NearestPaletteIndex(facade::XlsDocument& document, GridColor color, std::vector<bool>* used_colors);
   // Lays the column's lock, word wrap, colours, font and alignment over `format`.
   void ApplyColumn(facade::XlsDocument& document, const GridColumnInfo& column, std::vector<bool>* used_colors,
@@ -130,6 +168,10 @@ class GridExcelExporter {
   std::string date_format_;
   std::string time_format_;
   std::filesystem::path export_directory_;
+  std::filesystem::path SpillFolder() const;
+  bool streamed_export_ = true;
+  std::filesystem::path spill_directory_;
+  size_t sheet_buffer_size_ = 4 << 20;
   int sheet_num_ = 1;
   int sheet_tot_ = 1;
 };

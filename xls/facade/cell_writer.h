@@ -1,9 +1,11 @@
 #pragma once
 // Where a bulk writer (the grid export) stores its cells: straight into the
-// document, or through a CellStoreQueue that stores them on a second thread.
-// Either way the workbook comes out byte for byte the same. Texts are typed
+// document, through a CellStoreQueue that stores them on a second thread, or
+// encoded as they come by a StreamedSheetWriter (a new sheet's cells, in
+// order). Any way the workbook comes out byte for byte the same. Texts are typed
 // (number, date, Boolean, text) by the text layer on the calling thread.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
 #include "xls/facade/cell_store_queue.h"
+#include "xls/facade/streamed_sheet_writer.h"
 #include "xls/facade/xls_document.h"
 #include "xls/text/cell_text_conversion.h"
 
@@ -23,14 +26,20 @@ using FormatXfMemo = text::FormatXfMemo;
 class CellWriter {
  public:
   CellWriter(XlsDocument& document, bool on_second_thread);
+  // With `spill`, the active sheet's cells are streamed when it holds none
+  // yet (positions must then come in order); else as above.
+  CellWriter(XlsDocument& document, bool on_second_thread, const SpillSettings* spill);
   CellWriter(const CellWriter&) = delete;
   CellWriter& operator=(const CellWriter&) = delete;
 
   // Cell coordinates are 1-based, as in XlsDocument. Defined here, as they
   // are called once per cell of an export.
+  void SetCellValue(int row, int col, const Variant& value) { target_.SetCellValue(row, col, value); }
   void TakeCellValueX(int row, int col, CellValue&& value) { target_.TakeCellValueX(row, col, std::move(value)); }
   void SetCellFormat(int row, int col, int xf) {
-    if (queue_) {
+    if (streamed_) {
+      streamed_->SetCellFormat(row, col, xf);
+    } else if (queue_) {
       queue_->SetCellFormat(row, col, xf);
     } else {
       document_.SetCellFormat(row, col, xf);
@@ -41,12 +50,20 @@ class CellWriter {
                      std::string_view date_format, std::string_view time_format) {
     text::SetCellString(target_, row, col, std::move(text), format, memo, date_format, time_format);
   }
-  // Stores what is queued and rethrows the first store error, if any.
+  // The same for a text the caller keeps (valid for the call only).
+  void SetCellStringView(int row, int col, std::string_view text, const CellFormat& format, FormatXfMemo& memo,
+                         std::string_view date_format, std::string_view time_format) {
+    text::SetCellStringView(target_, row, col, text, format, memo, date_format, time_format);
+  }
+  // Stores what is queued and rethrows the first store error, if any;
+  // streamed cells go to their sheet.
   void Finish();
+  bool Streamed() const { return streamed_ != nullptr; }
 
  private:
   XlsDocument& document_;
   std::optional<CellStoreQueue> queue_;
+  std::unique_ptr<StreamedSheetWriter> streamed_;
   text::CellTextTarget& target_;
 };
 

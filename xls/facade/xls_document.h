@@ -11,6 +11,7 @@
 // not loaded" before Connect and a load.
 
 #include <atomic>
+#include <filesystem>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -26,6 +27,7 @@
 
 namespace xls::model {
 class WorkSheet;
+class StreamedCells;
 }
 
 namespace xls::facade {
@@ -399,6 +401,15 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // active sheet (since the last load) fails with "EndSheet without BeginSheet".
   void BeginSheet() override;
   void EndSheet() override;
+
+  // Streamed cells (xls_document_streamed.cpp), used through
+  // StreamedSheetWriter: a writer for the cells of the active worksheet,
+  // which must hold none (else nullptr), spilling to `spill_folder`; and
+  // the written cells handed to worksheet `sheet` (1-based), whose save
+  // writes them from then on.
+  std::unique_ptr<model::StreamedCells> NewStreamedCells(const std::filesystem::path& spill_folder,
+                                                         size_t memory_bound);
+  void AttachStreamedCells(int sheet, std::unique_ptr<model::StreamedCells> cells);
   // True: rows are read in any order straight from the cell table, so
   // reading them in order needs no preparation.
   bool CanOptimizeRead() override { return true; }

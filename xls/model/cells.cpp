@@ -9,6 +9,7 @@
 #include "xls/common/limits.h"
 #include "xls/common/threading.h"
 #include "xls/model/cell_record_list.h"
+#include "xls/model/streamed_cells.h"
 
 namespace xls::model {
 
@@ -26,7 +27,10 @@ Cells::~Cells() = default;
 void Cells::Clear() {
   cell_list_.Clear();
   row_list_.Clear();
+  streamed_.reset();
 }
+
+void Cells::AttachStreamed(std::unique_ptr<StreamedCells> streamed) { streamed_ = std::move(streamed); }
 
 void Cells::CopyFrom(const Cells& source) {
   row_list_.CopyFrom(source.row_list_);
@@ -95,6 +99,10 @@ biff::CellRange Cells::CalcUsedRange() const {
 }
 
 void Cells::SaveToStream(ByteWriter& data_stream) const {
+  if (streamed_) {
+    streamed_->SaveToStream(data_stream);
+    return;
+  }
   const biff::CellRange range = CalcUsedRange();
   biff::Dimensions::OfRange(range).Write(data_stream);
   if (range.bottom < range.top) return;
@@ -129,6 +137,7 @@ void Cells::SaveBlocks(ByteWriter& data_stream, const biff::CellRange& range, in
 }
 
 int64_t Cells::FixTotalSize(bool needs_recalc) const {
+  if (streamed_) return streamed_->TotalSize();
   return row_list_.TotalSize() + biff::Dimensions::kRecordSize + cell_list_.FixTotalSize(needs_recalc);
 }
 

@@ -20,6 +20,7 @@ namespace xls::model {
 
 class ColInfoList;
 class SST;
+class StreamedCells;
 
 class Cells {
  public:
@@ -35,6 +36,10 @@ class Cells {
 
   void Clear();
   void CopyFrom(const Cells& source);
+
+  // The sheet's cells as written by a streamed export: from now on the save
+  // writes them in place of the (empty) cell table.
+  void AttachStreamed(std::unique_ptr<StreamedCells> streamed);
 
   // Loading, in file order.
   void AddRow(std::unique_ptr<biff::RowRecord> record);
@@ -60,6 +65,7 @@ class Cells {
   void SaveBlocks(ByteWriter& data_stream, const biff::CellRange& range, int first_row, int last_row) const;
 
   RowRecordList row_list_;
+  std::unique_ptr<StreamedCells> streamed_;
   CellList cell_list_;
 };
 

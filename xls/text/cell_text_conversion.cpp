@@ -240,11 +240,33 @@ std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSett
   }
 }
 
+bool MayBeBoolean(std::string_view s) {
+  return !s.empty() && (s.front() == 't' || s.front() == 'T' || s.front() == 'f' || s.front() == 'F');
+}
+
+// A plain text cell: moved into its value when owned, else handed over as a
+// view when a format is given.
+void StoreText(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
+               GivenFormat given) {
+  if (owned_text == nullptr && given.format != nullptr && given.memo != nullptr) {
+    if (given.memo->xf < 0) given.memo->xf = target.AddFormat(*given.format);
+    target.SetCellTextX(row, col, text, given.memo->xf);
+    return;
+  }
+  StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
+             given);
+}
+
 // `owned_text`, when given, holds `text` and may be moved into a text cell.
 void Convert(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
              GivenFormat given, std::string_view date_format, std::string_view time_format,
              const LocaleSettings& locale) {
   const std::string_view s = TrimBlanksAndControls(text);
+  // Most texts of a table are plain: settled by their first bytes.
+  if (!MayBeTypedText(s, locale)) {
+    StoreText(target, row, col, text, owned_text, given);
+    return;
+  }
 
   if (std::optional<NumberReading> number = ReadNumberCell(s, locale)) {
     // Without a given format a number takes the cell's present one; a
@@ -279,15 +301,17 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, st
     return;
   }
 
-  StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
-             given);
+  StoreText(target, row, col, text, owned_text, given);
 }
 
 }  // namespace
 
-std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
-                                            std::string_view time_format, const LocaleSettings& locale) {
-  const std::optional<double> serial = ParseDateTime(s, locale);
+namespace {
+
+// ReadDateTime from the date parser's serial of `s`.
+std::optional<DateTimeReading> DateTimeOf(std::optional<double> serial, std::string_view s,
+                                          std::string_view date_format, std::string_view time_format,
+                                          const LocaleSettings& locale) {
   if (!serial) return std::nullopt;
   const double whole_days = std::trunc(*serial);
   if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
@@ -308,6 +332,29 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view
   return reading;
 }
 
+}  // namespace
+
+std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
+                                            std::string_view time_format, const LocaleSettings& locale) {
+  return DateTimeOf(ParseDateTime(s, locale), s, date_format, time_format, locale);
+}
+
+bool MayBeTypedText(std::string_view s, const LocaleSettings& locale) {
+  return MayBeNumber(s, locale) || MayBeBoolean(s) || MayBeDateTime(s, locale);
+}
+
+TextKind ReadTextKind(std::string_view text, const LocaleSettings& locale, bool glance) {
+  const std::string_view s = TrimBlanksAndControls(text);
+  if (glance && !MayBeTypedText(s, locale)) return TextKind::kText;
+  // What a number starts with is part of its reading, not only a shortcut:
+  // without it a text such as ".,.10" would read as 0.1 where the decimal
+  // separator is ".." and the thousands separator ",".
+  if (ReadNumberCell(s, locale)) return TextKind::kNumber;
+  if (EqualsNoCase(s, "TRUE") || EqualsNoCase(s, "FALSE")) return TextKind::kBoolean;
+  if (DateTimeOf(ParseDateTimeFully(s, locale), s, "", "", locale)) return TextKind::kDateTime;
+  return TextKind::kText;
+}
+
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
                    std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
   Convert(target, row, col, text, nullptr, {&fm, nullptr}, date_format, time_format, locale);
@@ -317,6 +364,12 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string&& text,
                    FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const LocaleSettings& locale) {
   Convert(target, row, col, text, &text, {&fm, &memo}, date_format, time_format, locale);
+}
+
+void SetCellStringView(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
+                       FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
+                       const LocaleSettings& locale) {
+  Convert(target, row, col, text, nullptr, {&fm, &memo}, date_format, time_format, locale);
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,

@@ -42,6 +42,12 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string&& text,
                    FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 
+// The same for a text the caller keeps: a plain text cell gets it as a view
+// (CellTextTarget::SetCellTextX).
+void SetCellStringView(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
+                       FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
+                       const model::LocaleSettings& locale = model::GetLocaleSettings());
+
 // The same without a format: numbers and date-times take the cell's present
 // format (XF 0's for a new cell); Booleans and texts keep the cell's format.
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
@@ -59,5 +65,16 @@ struct DateTimeReading {
 // as a time only, and texts with neither a date nor a time mark.
 std::optional<DateTimeReading> ReadDateTime(std::string_view text, std::string_view date_format,
                                             std::string_view time_format, const model::LocaleSettings& locale);
+
+// What a cell text reads as. With `glance` (as SetCellString reads it), a
+// text whose first bytes rule out every typed reading is text at once;
+// without, the Boolean and date-time readers run in full and the number
+// reading checks only what a number starts with (the check that the glance
+// refuses nothing a reader accepts).
+enum class TextKind { kNumber, kBoolean, kDateTime, kText };
+TextKind ReadTextKind(std::string_view text, const model::LocaleSettings& locale, bool glance);
+// The glance: false when the trimmed `text` starts with nothing a number,
+// a Boolean or a date-time can start with under `locale`.
+bool MayBeTypedText(std::string_view trimmed, const model::LocaleSettings& locale);
 
 }  // namespace xls::text

@@ -3,6 +3,9 @@
 // facade's cell and format operations on its active sheet, nothing more.
 // Rows and columns are 1-based, as at the facade.
 
+#include <string>
+#include <string_view>
+
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
 #include "xls/common/variant.h"
@@ -20,6 +23,11 @@ class CellTextTarget {
   // The same for a value the caller is done with; a target that keeps the
   // value for later takes it instead of copying it.
   virtual void TakeCellValueX(int row, int col, CellValue&& value) { SetCellValueX(row, col, value); }
+  // A text value with XF `xf` handed over as a view; a target that encodes
+  // the text at once needs no copy of it.
+  virtual void SetCellTextX(int row, int col, std::string_view text, int xf) {
+    TakeCellValueX(row, col, CellValue{Variant::Text(std::string(text)), xf, false});
+  }
   // The cell's XF; -1 when there is no cell.
   virtual int GetCellFormat(int row, int col) = 0;
   // The format description of XF `index`; an index outside the XF list gives XF 0's.

@@ -263,19 +263,28 @@ double OleDateSerial(int year, int month, int day) {
   return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
 }
 
-std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings& locale) {
-  // A report's every row carries such a date; it is worth its own reader.
-  if (std::optional<double> serial = ReadDatabaseDateTime(text, locale)) return serial;
+bool MayBeDateTime(std::string_view text, const LocaleSettings& locale) {
+  Scanner in(text);
+  in.SkipBlanks();
+  return !in.AtEnd() && (IsDigit(in.Next()) || StartsWithMeridiem(in.Rest(), locale));
+}
 
+std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings& locale) {
   // Most texts are refused by these two quick checks, without trying every
   // separator and meridiem token: both start with a digit (or a time with
   // its AM/PM mark), and both need digits.
+  if (!MayBeDateTime(text, locale)) return std::nullopt;
+  if (std::none_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+  return ParseDateTimeFully(text, locale);
+}
+
+std::optional<double> ParseDateTimeFully(std::string_view text, const LocaleSettings& locale) {
+  // A report's every row carries such a date; it is worth its own reader.
+  if (std::optional<double> serial = ReadDatabaseDateTime(text, locale)) return serial;
+
   Scanner in(text);
   in.SkipBlanks();
   if (in.AtEnd()) return std::nullopt;
-  if (!IsDigit(in.Next()) && !StartsWithMeridiem(in.Rest(), locale)) return std::nullopt;
-  if (std::none_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
-
   std::optional<Date> date = ReadDate(in, locale);
   std::optional<int> time;
   if (date) {

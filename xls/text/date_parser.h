@@ -26,6 +26,13 @@ namespace xls::text {
 // The OLE date serial of `text`, or none when it is not a date-time text.
 std::optional<double> ParseDateTime(std::string_view text, const model::LocaleSettings& locale);
 
+// The glance ParseDateTime starts with: false when `text`, after blanks,
+// starts with neither a digit nor an AM/PM mark, so it cannot be a date-time.
+bool MayBeDateTime(std::string_view text, const model::LocaleSettings& locale);
+// ParseDateTime without its quick refusals, for checking that they refuse
+// nothing the reader would accept.
+std::optional<double> ParseDateTimeFully(std::string_view text, const model::LocaleSettings& locale);
+
 // The OLE day serial of a calendar date (proleptic Gregorian); no checks.
 double OleDateSerial(int year, int month, int day);
 

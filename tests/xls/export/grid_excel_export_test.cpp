@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +45,38 @@ class FakeGrid : public WebGrid {
     return text.empty() ? "&nbsp;" : text;
   }
 };
+
+// The same table offered as a one-pass row stream as well.
+class StreamingFakeGrid : public FakeGrid {
+ public:
+  class Stream : public GridRowStream {
+   public:
+    explicit Stream(const FakeGrid& grid) : grid_(grid) {}
+    bool Next() override { return ++row_ < static_cast<int>(grid_.rows.size()); }
+    std::string_view Text(int column) override {
+      const std::string& text = grid_.rows.at(static_cast<size_t>(row_)).at(static_cast<size_t>(column));
+      return text.empty() ? std::string_view("&nbsp;") : std::string_view(text);
+    }
+
+   private:
+    const FakeGrid& grid_;
+    int row_ = -1;
+  };
+  GridRowStream* RowStream() override {
+    ++streams_opened;
+    stream_ = std::make_unique<Stream>(*this);
+    return stream_.get();
+  }
+  int streams_opened = 0;
+
+ private:
+  std::unique_ptr<Stream> stream_;
+};
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 class RecordingSender : public ExportFileSender {
  public:
@@ -257,29 +292,65 @@ TEST_F(GridExcelExportTest, ACellThatCannotBeStoredFailsTheExportBeforeALaterErr
   }
 }
 
-// Under the header row a sheet holds 65,535 data rows; one more is refused
-// with the engine's message, and nothing is sent or left behind.
-TEST_F(GridExcelExportTest, RowsBeyondTheSheetsLastRowFailTheExportUnsent) {
+// A grid that offers a row stream is read through it, once, and gives the
+// same file as one read with GoToRow and CellText.
+TEST_F(GridExcelExportTest, ARowStreamGivesTheSameFileAsTheRowCursor) {
+  StreamingFakeGrid streaming;
+  static_cast<FakeGrid&>(streaming) = ReportGrid();
+  FakeGrid cursor = ReportGrid();
+  for (FakeGrid* grid : {static_cast<FakeGrid*>(&streaming), &cursor}) {
+    exporter_.SetGrid(grid);
+    exporter_.Options().ExportHeader = true;
+    exporter_.XLSExport(grid == &cursor ? "cursor.xls" : "stream.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  }
+  EXPECT_EQ(streaming.streams_opened, 1);
+  EXPECT_EQ(FileBytes(directory_ / "stream.xls"), FileBytes(directory_ / "cursor.xls"));
+}
+
+// Under the header row a sheet holds 65,535 data rows (65,536 without one);
+// the records past it continue on Sheet2, under the same header row, in order.
+TEST_F(GridExcelExportTest, RowsBeyondTheSheetsLastRowContinueOnTheNextSheet) {
   const struct {
     int rows;
-    const char* error;  // none: the export succeeds
-  } cases[] = {{65535, nullptr}, {65536, "Invalid Row (65536)"}};
+    bool header;
+    int sheets;
+  } cases[] = {{65535, true, 1}, {65536, true, 2}, {65536, false, 1}, {65537, false, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.rows);
+    SCOPED_TRACE(testing::Message() << c.rows << (c.header ? " with header" : ""));
     FakeGrid grid;
     grid.columns = {Column("n")};
-    grid.rows.assign(static_cast<size_t>(c.rows), {"7"});
+    for (int i = 0; i < c.rows; ++i) grid.rows.push_back({std::to_string(i)});
     exporter_.SetGrid(&grid);
-    exporter_.Options().ExportHeader = true;
+    exporter_.Options().ExportHeader = c.header;
+    std::vector<int> progress_sheets;  // the sheet of each record, as reported
+    exporter_.OnProgress = [&](GridExcelExporter&, int sheet, int sheets, int row, int last_row) {
+      EXPECT_EQ(sheets, c.sheets);
+      EXPECT_EQ(last_row, c.rows - 1);
+      EXPECT_EQ(row, static_cast<int>(progress_sheets.size()));
+      progress_sheets.push_back(sheet);
+    };
     sender_.sent.clear();
-    fs::remove(directory_ / "11.xls");
-    if (c.error == nullptr) {
-      exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
-      EXPECT_EQ(sender_.sent.size(), 1u);
-      EXPECT_EQ(Open(directory_ / "11.xls")->GetCellValue(65536, 1), Variant::Number(7));
-      continue;
+    exporter_.XLSExport("11.xls", &sender_, "", -1, 1, InsertMode::Clear);
+    EXPECT_EQ(sender_.sent.size(), 1u);
+    ASSERT_EQ(progress_sheets.size(), static_cast<size_t>(c.rows));
+    const int per_sheet = c.header ? 65535 : 65536;
+    EXPECT_EQ(progress_sheets.front(), 1);
+    EXPECT_EQ(progress_sheets.back(), c.sheets);
+    EXPECT_EQ(progress_sheets[static_cast<size_t>(std::min(per_sheet, c.rows) - 1)], 1);
+
+    auto doc = Open(directory_ / "11.xls");
+    ASSERT_EQ(doc->SheetCount(), c.sheets);
+    const int first_data_row = c.header ? 2 : 1;
+    for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+      doc->SetActiveSheet(sheet);
+      EXPECT_EQ(doc->ActiveSheetName(), "Sheet" + std::to_string(sheet));
+      if (c.header) EXPECT_EQ(doc->GetCellValue(1, 1), Variant::Text("n"));
+      const int first_record = (sheet - 1) * per_sheet;
+      EXPECT_EQ(doc->GetCellValue(first_data_row, 1), Variant::Number(first_record));
+      const int last_record = std::min(c.rows, first_record + per_sheet) - 1;
+      EXPECT_EQ(doc->GetCellValue(first_data_row + last_record - first_record, 1), Variant::Number(last_record));
+      EXPECT_EQ(doc->MaxRow(), first_data_row + last_record - first_record);
     }
-    ExpectExportFailsUnsent(c.error);
   }
 }
 

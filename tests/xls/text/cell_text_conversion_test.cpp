@@ -293,6 +293,49 @@ class RefusingTarget : public FakeCellTextTarget {
   void SetCellValueX(int, int, const CellValue&) override { throw XlsError("Invalid Row (65536)"); }
 };
 
+// The glance at a text's first bytes settles plain texts at once and gives
+// every other text to the readers, whose reading it never changes.
+TEST(CellTextConversionTest, TheGlanceSettlesPlainTextsAndAgreesWithTheFullReaders) {
+  LocaleSettings meridiem_first = Dollar();
+  meridiem_first.time_am_string = "上午";
+  meridiem_first.time_pm_string = "下午";
+  meridiem_first.currency_string = "€";
+  meridiem_first.decimal_separator = ",";
+  const struct {
+    const char* text;
+    const LocaleSettings& locale;
+    bool may_be_typed;
+    TextKind kind;
+  } cases[] = {
+      {"项目名称", Dollar(), false, TextKind::kText},
+      {"  详细信息 ", Dollar(), false, TextKind::kText},
+      {"", Dollar(), false, TextKind::kText},
+      {"12", Dollar(), true, TextKind::kNumber},
+      {" $1,234.50", Dollar(), true, TextKind::kNumber},
+      {"%5", Dollar(), true, TextKind::kNumber},
+      {".5", Dollar(), true, TextKind::kNumber},
+      {"True", Dollar(), true, TextKind::kBoolean},
+      {"falsehood", Dollar(), true, TextKind::kText},
+      {"2024-01-05 10:30:00", Dollar(), true, TextKind::kDateTime},
+      {"pm 3:15", Dollar(), true, TextKind::kDateTime},
+      {"下午 3:15", meridiem_first, true, TextKind::kDateTime},
+      {"下雨", meridiem_first, false, TextKind::kText},
+      {"下午茶", meridiem_first, true, TextKind::kText},
+      {"€12,5", meridiem_first, true, TextKind::kNumber},
+      {",5", meridiem_first, true, TextKind::kNumber},
+      {"经手人3", meridiem_first, false, TextKind::kText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string_view trimmed(c.text);
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    EXPECT_EQ(MayBeTypedText(trimmed, c.locale), c.may_be_typed);
+    EXPECT_EQ(ReadTextKind(c.text, c.locale, /*glance=*/false), c.kind);
+    EXPECT_EQ(ReadTextKind(c.text, c.locale, /*glance=*/true), c.kind);
+  }
+}
+
 TEST(CellTextConversionTest, CellStorageErrorsPassThrough) {
   RefusingTarget target;
   for (const char* text : {"12", "TRUE", "9:30", "abc", ""}) {

@@ -1,0 +1,223 @@
+// The streamed export road against the road that builds each sheet's cells
+// in memory: the same bytes for every option and event, with sheets that
+// spill to their file and sheets that stay in memory; a spill folder that
+// cannot be written fails the export and leaves no file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "xls/common/xls_error.h"
+#include "xls/export/grid_excel_export.h"
+#include "xls/model/locale_settings.h"
+
+namespace xls::exporter {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A table of texts, read as a one-pass stream or with the row cursor.
+class TableGrid : public WebGrid {
+ public:
+  std::vector<GridColumnInfo> columns;
+  std::vector<std::vector<std::string>> rows;
+
+  int ColumnCount() const override { return static_cast<int>(columns.size()); }
+  GridColumnInfo Column(int index) const override { return columns.at(static_cast<size_t>(index)); }
+  int RowCount() override { return static_cast<int>(rows.size()); }
+  void BeginExport() override {}
+  void EndExport() override {}
+  void GoToRow(int row) override { row_ = row; }
+  std::string CellText(int column, int /*row*/) override {
+    const std::string& text = rows.at(static_cast<size_t>(row_)).at(static_cast<size_t>(column));
+    return text.empty() ? "&nbsp;" : text;
+  }
+  bool HasPicture(int column, int row) override { return (column + row) % 11 == 0; }
+
+ private:
+  int row_ = 0;
+};
+
+// Every kind of cell the export writes: numbers with and without an RK
+// form, neighbours that join into MULRK and MULBLANK, dates, times,
+// Booleans, percentages, currency, repeated and unique texts, tags, breaks.
+std::string CellTextFor(int row, int col) {
+  switch ((row * 7 + col * 3) % 13) {
+    case 0: return std::to_string(row);
+    case 1: return std::to_string(row) + ".25";
+    case 2: return "3.14159265358979";
+    case 3: return "2024-0" + std::to_string(row % 9 + 1) + "-1" + std::to_string(col % 9) + " 10:30:00";
+    case 4: return "9:" + std::to_string(10 + row % 50);
+    case 5: return row % 2 ? "TRUE" : "false";
+    case 6: return std::to_string(row % 100) + "%";
+    case 7: return "";
+    case 8: return "经手人" + std::to_string(row % 17);
+    case 9: return "项目 " + std::to_string(row);
+    case 10: return "a<br>b <i>" + std::to_string(col) + "</i>";
+    case 11: return "1e" + std::to_string(row % 30);
+    default: return "";
+  }
+}
+
+TableGrid Table(int rows, int cols) {
+  TableGrid grid;
+  for (int c = 0; c < cols; ++c) {
+    GridColumnInfo column;
+    column.Title = c == 2 ? "" : "列" + std::to_string(c);
+    column.Visible = c % 4 != 3;
+    column.Alignment = c % 2 ? GridAlignment::kCenter : GridAlignment::kLeftJustify;
+    if (c == 1) column.Color = RgbColor(250, 5, 3);
+    if (c == 4) column.Font.Bold = true;
+    if (c == 5) column.Editor = EditorKind::kEdit;
+    grid.columns.push_back(column);
+  }
+  for (int r = 0; r < rows; ++r) {
+    grid.rows.emplace_back();
+    for (int c = 0; c < cols; ++c) grid.rows.back().push_back(CellTextFor(r, c));
+  }
+  return grid;
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class StreamedExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() / ("streamed-export-test-" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  // The file each road writes for `grid` with the exporter `setup` shapes.
+  std::pair<std::string, std::string> BothRoads(TableGrid& grid, const std::function<void(GridExcelExporter&)>& setup,
+                                                size_t sheet_buffer) {
+    std::string bytes[2];
+    for (int streamed = 0; streamed < 2; ++streamed) {
+      GridExcelExporter exporter;
+      exporter.SetExportDirectory(directory_);
+      exporter.SetGrid(&grid);
+      setup(exporter);
+      exporter.SetStreamedExport(streamed == 1);
+      exporter.SetSheetBufferSize(sheet_buffer);
+      exporter.XLSExport("out.xls", nullptr, "", -1, 1, InsertMode::Clear);
+      bytes[streamed] = FileBytes(directory_ / "out.xls");
+      fs::remove(directory_ / "out.xls");
+    }
+    return {bytes[0], bytes[1]};
+  }
+
+  model::ScopedLocaleSettings locale_{model::LocaleSettings{}};
+  fs::path directory_;
+};
+
+TEST_F(StreamedExportTest, BothRoadsWriteTheSameBytesForEveryOptionAndEvent) {
+  using Setup = std::function<void(GridExcelExporter&)>;
+  const struct {
+    const char* name;
+    Setup setup;
+  } cases[] = {
+      {"report page", [](GridExcelExporter& e) { e.Options().ExportHeader = true; }},
+      {"no header", [](GridExcelExporter&) {}},
+      {"no hidden columns", [](GridExcelExporter& e) { e.Options().ExportHiddenColumns = false; }},
+      {"column range", [](GridExcelExporter& e) {
+         e.SetGridStartCol(2);
+         e.SetGridEndCol(6);
+         e.Options().ExportHeader = true;
+       }},
+      {"text only", [](GridExcelExporter& e) { e.Options().ExportCellFormats = false; }},
+      {"no cell properties", [](GridExcelExporter& e) { e.Options().ExportCellProperties = false; }},
+      {"text without properties", [](GridExcelExporter& e) {
+         e.Options().ExportCellFormats = false;
+         e.Options().ExportCellProperties = false;
+       }},
+      {"tags stripped, wrapped, locked", [](GridExcelExporter& e) {
+         e.Options().ExportHTMLTags = false;
+         e.Options().ExportWordWrapped = true;
+         e.Options().ExportReadonlyCellsAsLocked = true;
+       }},
+      {"images, own palette", [](GridExcelExporter& e) {
+         e.Options().ExportImages = true;
+         e.Options().UseStandardColorPalette = false;
+       }},
+      {"date and time formats", [](GridExcelExporter& e) {
+         e.SetDateFormat("yyyy/mm/dd");
+         e.SetTimeFormat("hh:mm");
+       }},
+      {"events", [](GridExcelExporter& e) {
+         e.Options().ExportHeader = true;
+         e.OnCellFormat = [](const WebGrid&, int col, int row, int, int, const std::string&, CellFormat& format) {
+           if ((col + row) % 5 == 0) format.Font.Style.Include(FontStyle::Italic);
+         };
+         e.OnExportColumnFormat = [](const WebGrid&, int col, int row, int, int, const std::string&, bool& as_text) {
+           if ((col * row) % 7 == 1) as_text = !as_text;
+         };
+         e.OnDateTimeFormat = [](const WebGrid&, int, int row, int, int, const std::string&, std::string& date,
+                                 std::string&) {
+           if (row % 3 == 0) date = "d-mmm-yy";
+         };
+       }},
+  };
+  TableGrid grid = Table(3000, 10);
+  for (const auto& c : cases) {
+    for (size_t buffer : {size_t{1}, size_t{64} << 20}) {  // spilled at once; never spilled
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << buffer);
+      const auto [in_memory, streamed] = BothRoads(grid, c.setup, buffer);
+      ASSERT_FALSE(in_memory.empty());
+      EXPECT_TRUE(in_memory == streamed);
+    }
+  }
+}
+
+TEST_F(StreamedExportTest, SheetsPastTheFirstAndEmptyTablesMatchToo) {
+  const struct {
+    int rows;
+    int cols;
+    bool header;
+  } cases[] = {{0, 3, true}, {0, 3, false}, {1, 1, false}, {65536, 2, true}, {70000, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << (c.header ? " with header" : ""));
+    TableGrid grid = Table(c.rows, c.cols);
+    const auto [in_memory, streamed] =
+        BothRoads(grid, [&](GridExcelExporter& e) { e.Options().ExportHeader = c.header; }, 1);
+    EXPECT_TRUE(in_memory == streamed);
+  }
+}
+
+// The spill file goes where the exporter is told; a folder that cannot take
+// it fails the export with the engine's message, and no file is left.
+TEST_F(StreamedExportTest, ASpillFolderThatCannotBeWrittenFailsTheExportAndLeavesNoFile) {
+  TableGrid grid = Table(5000, 6);
+  GridExcelExporter exporter;
+  exporter.SetExportDirectory(directory_);
+  exporter.SetSpillDirectory(directory_ / "missing");
+  exporter.SetSheetBufferSize(1);
+  exporter.SetGrid(&grid);
+  try {
+    exporter.XLSExport("out.xls", nullptr, "", -1, 1, InsertMode::Clear);
+    ADD_FAILURE() << "no error";
+  } catch (const XlsError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Can't create file \"" + (directory_ / "missing").string() + "\"", 0), 0u)
+        << e.what();
+  }
+  EXPECT_TRUE(fs::is_empty(directory_));
+
+  // The same export spills into a folder that exists, and leaves nothing there.
+  fs::create_directories(directory_ / "spill");
+  exporter.SetSpillDirectory(directory_ / "spill");
+  exporter.XLSExport("out.xls", nullptr, "", -1, 1, InsertMode::Clear);
+  EXPECT_TRUE(fs::is_empty(directory_ / "spill"));
+  EXPECT_TRUE(fs::exists(directory_ / "out.xls"));
+}
+
+}  // namespace
+}  // namespace xls::exporter

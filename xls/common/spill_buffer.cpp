@@ -1,0 +1,82 @@
+#include "xls/common/spill_buffer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+
+namespace xls {
+namespace {
+constexpr size_t kMinimumBound = 4096;
+}  // namespace
+
+SpillBuffer::SpillBuffer(std::filesystem::path folder, size_t memory_bound)
+    : folder_(folder.empty() ? std::filesystem::temp_directory_path() : std::move(folder)),
+      memory_bound_(std::max(memory_bound, kMinimumBound)) {}
+
+SpillBuffer::~SpillBuffer() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void SpillBuffer::Fail() const {
+  throw XlsError(messages::Format(messages::kCantCreateFile, {folder_.string(), std::strerror(errno)}));
+}
+
+void SpillBuffer::WriteRaw(const void* buffer, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  size_ += static_cast<int64_t>(count);
+  while (count > 0) {
+    if (memory_.size() >= memory_bound_) Spill();
+    const size_t take = std::min(count, memory_bound_ - memory_.size());
+    memory_.insert(memory_.end(), bytes, bytes + take);
+    bytes += take;
+    count -= take;
+  }
+}
+
+void SpillBuffer::Spill() {
+  if (file_ == nullptr) {
+    std::string pattern = (folder_ / "spill-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) Fail();
+    ::unlink(pattern.c_str());
+    file_ = ::fdopen(fd, "w+b");
+    if (file_ == nullptr) {
+      ::close(fd);
+      Fail();
+    }
+  }
+  if (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) Fail();
+  memory_.clear();
+}
+
+void SpillBuffer::ReleaseMemory() {
+  if (file_ == nullptr) return;
+  Spill();
+  std::vector<uint8_t>().swap(memory_);
+}
+
+void SpillBuffer::ReadBack(const std::function<void(std::span<uint8_t>)>& take) {
+  if (file_ != nullptr) {
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();
+    std::vector<uint8_t> piece(memory_bound_);
+    const int64_t spilled = size_ - static_cast<int64_t>(memory_.size());
+    for (int64_t done = 0; done < spilled;) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(spilled - done, static_cast<int64_t>(piece.size())));
+      if (std::fread(piece.data(), 1, want, file_) != want) Fail();
+      take(std::span<uint8_t>(piece.data(), want));
+      done += static_cast<int64_t>(want);
+    }
+    // A later write goes after what is in the file.
+    if (std::fseek(file_, 0, SEEK_END) != 0) Fail();
+  }
+  if (!memory_.empty()) take(std::span<uint8_t>(memory_.data(), memory_.size()));
+}
+
+}  // namespace xls

@@ -1,0 +1,52 @@
+#pragma once
+// Bytes written once and read back once, in order: held in memory up to a
+// bound, past it in a file of their own in a given folder. The file has no
+// name from the moment it is made (it is unlinked at once), so nothing of it
+// is left behind, whatever becomes of the process.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "xls/common/byte_stream.h"
+
+namespace xls {
+
+class SpillBuffer final : public ByteWriter {
+ public:
+  // `memory_bound`: bytes held in memory before the first spill (at least
+  // 4 KiB). `folder`: where the file goes; empty means the
+  // system's temporary folder.
+  SpillBuffer(std::filesystem::path folder, size_t memory_bound);
+  ~SpillBuffer() override;
+  SpillBuffer(const SpillBuffer&) = delete;
+  SpillBuffer& operator=(const SpillBuffer&) = delete;
+
+  // A file that cannot be made or written fails with "Can't create file
+  // \"%s\": %s" (the folder and the system's reason).
+  void WriteRaw(const void* buffer, size_t count) override;
+  int64_t Position() const override { return size_; }
+  bool Spilled() const { return file_ != nullptr; }
+  // Once spilled, moves what memory holds to the file too and frees it.
+  void ReleaseMemory();
+
+  // Hands every byte written, in order, to `take`, in pieces of at most the
+  // memory bound; the bytes may be changed in place. Read-back errors fail
+  // like writes.
+  void ReadBack(const std::function<void(std::span<uint8_t>)>& take);
+
+ private:
+  void Spill();
+  [[noreturn]] void Fail() const;
+
+  std::filesystem::path folder_;
+  std::vector<uint8_t> memory_;  // the bytes not spilled yet
+  size_t memory_bound_;
+  std::FILE* file_ = nullptr;
+  int64_t size_ = 0;
+};
+
+}  // namespace xls
