@@ -138,12 +138,13 @@ void XlsDocument::OpenStream(std::istream& stream) {
   std::vector<uint8_t> skeleton;
   {
     ole2::CompoundFile file(stream);
-    file.SelectStream("Workbook");
+    const std::string stream_name = file.SelectWorkbookStream();
     workbook->LoadFromStream(file);
     // The container skeleton: the same compound file with an empty "Workbook"
-    // stream, kept as bytes so a save need not read the source again.
+    // stream (whatever the workbook's stream was named), kept as bytes so a
+    // save need not read the source again.
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-    file.PrepareForWrite(out, "Workbook", {});
+    file.PrepareForWrite(out, stream_name, {}, stream_name == "Workbook" ? "" : "Workbook");
     file.Close();
     const std::string bytes = std::move(out).str();
     skeleton.assign(bytes.begin(), bytes.end());

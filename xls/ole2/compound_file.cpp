@@ -83,14 +83,37 @@ void Ole2File::Open(std::istream& stream, bool avoid_exceptions) {
   }
   fat_ = std::make_unique<Ole2FAT>(*header_);
   fat_->Load(stream);
-  mini_fat_ = std::make_unique<Ole2MiniFAT>(*header_);
-  mini_fat_->Load(stream, *fat_);
+  LoadMiniFAT(stream);
   const uint32_t dir_start = header_->sectDirStart();
   CheckSector(dir_start);
   std::vector<uint8_t> sector(header_->SectorSize());
   ReadSector(dir_start, sector.data());
   root_ = std::make_unique<Ole2Directory>(sector, 0);
   sector_buffer_ = std::make_unique<SectorBuffer>(*header_, stream_);
+}
+
+void Ole2File::LoadMiniFAT(std::istream& stream) {
+  mini_fat_ = std::make_unique<Ole2MiniFAT>(*header_);
+  try {
+    mini_fat_->Load(stream, *fat_);
+  } catch (const XlsError&) {
+    // A MiniFAT that no stream uses loses nothing when it cannot be read.
+    if (HasSmallStream()) throw;
+    mini_fat_ = std::make_unique<Ole2MiniFAT>(*header_);
+  }
+}
+
+bool Ole2File::HasSmallStream() {
+  const uint32_t cutoff = header_->ulMiniSectorCutoff();
+  bool found = false;
+  WalkDirectory([&](std::span<const uint8_t> sector) {
+    for (size_t pos = 0; pos + kDirEntrySize <= sector.size() && !found; pos += kDirEntrySize) {
+      const uint32_t size = Ole2Directory::GetSize(sector, pos);
+      found = Ole2Directory::GetType(sector, pos) == STGTY_STREAM && size > 0 && size < cutoff;
+    }
+    return !found;
+  });
+  return found;
 }
 
 void Ole2File::CheckSector(uint32_t sect) const {
@@ -101,6 +124,14 @@ void Ole2File::CheckSector(uint32_t sect) const {
 void Ole2File::ReadSector(uint32_t sect, uint8_t* out) const {
   ReadAt(*stream_, header_->StartOfs() + header_->AvailableBytes(), header_->SectToStPos(sect), out,
          header_->SectorSize());
+}
+
+void Ole2File::ReadStreamSector(uint32_t sect, uint8_t* out, uint64_t needed) const {
+  // The last sector of a file may end where its stream does; what it lacks
+  // past that is padding, read as zeros. Bytes the stream needs must be there.
+  const size_t got = ReadAtMost(*stream_, header_->StartOfs() + header_->AvailableBytes(),
+                                header_->SectToStPos(sect), out, header_->SectorSize());
+  if (got < needed) ThrowFileInvalid();
 }
 
 void Ole2File::CheckNotPrepared() const {
@@ -248,15 +279,28 @@ int64_t Ole2File::Position() const {
   return stream_pos_;
 }
 
+std::string Ole2File::SelectWorkbookStream() {
+  if (prepared_for_write_) ThrowInvalidOperation("Workbook");
+  for (const std::string_view name : {"Workbook", "Book"}) {
+    dir_ = FindDir(Utf8ToUtf16(name));
+    if (dir_ == nullptr || dir_->ObjType() != STGTY_STREAM) continue;
+    stream_pos_ = 0;
+    CheckStreamChain();
+    return std::string(name);
+  }
+  dir_.reset();
+  throw XlsError(messages::Format(messages::kFileIsInvalid, {FileName()}));
+}
+
 void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stream_name,
-                               const std::vector<std::string>& delete_storages) {
+                               const std::vector<std::string>& delete_storages, std::string_view new_name) {
   if (prepared_for_write_ || not_xls97_) ThrowInvalidOperation("");
   if (header_->ulMiniSectorCutoff() > kMaxMiniSectorCutoff) ThrowFileInvalid();
   // The copy rewrites sector numbers in the header as it goes; a copy that
   // fails half-way leaves the object able to read as before.
   const auto saved_header = header_->Data();
   try {
-    CopyForWrite(out_stream, o_stream_name, delete_storages);
+    CopyForWrite(out_stream, o_stream_name, delete_storages, new_name);
   } catch (...) {
     header_->Data() = saved_header;
     dir_.reset();
@@ -265,7 +309,7 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
 }
 
 void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_name,
-                            const std::vector<std::string>& delete_storages) {
+                            const std::vector<std::string>& delete_storages, std::string_view new_name) {
   dir_start_pos_ = -1;
   auto new_fat = std::make_unique<Ole2FAT>(*header_);
   std::ostream& out = out_stream;
@@ -313,7 +357,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
     ChainGuard guard(fat_->Count());
     while (src != kEndOfChain && copied < size) {
       guard.Visit(src);
-      ReadSector(src, data.data());
+      ReadStreamSector(src, data.data(), std::min<uint64_t>(sector_size, size - copied));
       for (uint32_t at = 0; mini_stream && at < sector_size; at += mini_size) {
         if (!mini_plan.Live((copied + at) / mini_size)) std::fill_n(data.begin() + at, mini_size, 0);
       }
@@ -356,6 +400,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
           Ole2Directory::NamesEqual(Ole2Directory::GetName(dir_sector, pos), target_name)) {
         Ole2Directory::SetSectStart(dir_sector, pos, kEndOfChain);
         Ole2Directory::SetSize(dir_sector, pos, 0);
+        if (!new_name.empty()) Ole2Directory::SetName(dir_sector, pos, Utf8ToUtf16(new_name));
         dir_ = std::make_unique<Ole2Directory>(dir_sector, pos);
         target_pos = static_cast<int64_t>(pos);
         found = true;
