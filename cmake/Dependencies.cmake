@@ -15,6 +15,7 @@ find_package(Boost 1.74 REQUIRED)
 # layout of its types, so it must always be used through this target.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 
 # SOCI 4.0.3 ships neither a CMake config nor a .pc file.

@@ -19,8 +19,27 @@ bool RegisterVerb(const Verb& verb) {
 
 const std::vector<Verb>& AllVerbs() { return Table(); }
 
+static std::string& PasswordSlot() {
+  static std::string password;
+  return password;
+}
+
+const std::string& Password() { return PasswordSlot(); }
+
+// Takes "--password TEXT" out of the verb's arguments; false when TEXT is missing.
+static bool TakePassword(Args& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--password") continue;
+    if (i + 1 >= args.size()) return false;
+    PasswordSlot() = args[i + 1];
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    return true;
+  }
+  return true;
+}
+
 static void PrintUsage() {
-  std::fprintf(stderr, "usage: xlstool VERB ARGS...\n");
+  std::fprintf(stderr, "usage: xlstool VERB [--password TEXT] ARGS...\n");
   for (const Verb& v : AllVerbs()) std::fprintf(stderr, "  xlstool %s %s\n      %s\n", v.name, v.usage, v.summary);
 }
 
@@ -35,13 +54,20 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   for (const Verb& verb : AllVerbs()) {
     if (name != verb.name) continue;
+    Args args(argv + 2, argv + argc);
     try {
-      return verb.run(Args(argv + 2, argv + argc));
+      if (!TakePassword(args)) throw UsageError{};
+      return verb.run(args);
     } catch (const UsageError&) {
-      std::fprintf(stderr, "usage: xlstool %s %s\n", verb.name, verb.usage);
+      std::fprintf(stderr, "usage: xlstool %s [--password TEXT] %s\n", verb.name, verb.usage);
       return 2;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "xlstool %s: %s\n", verb.name, e.what());
+      // The file the verb read first is named with every error.
+      if (args.empty()) {
+        std::fprintf(stderr, "xlstool %s: %s\n", verb.name, e.what());
+      } else {
+        std::fprintf(stderr, "xlstool %s: %s: %s\n", verb.name, args[0].c_str(), e.what());
+      }
       return 1;
     }
   }

@@ -53,7 +53,7 @@ int RunCells(const Args& args) {
   if (args.size() != 1) throw UsageError{};
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0]);
+  document.OpenFile(args[0], Password());
   std::map<int, std::string> formats;  // XF -> number format text
   for (int sheet = 1; sheet <= document.SheetCount(); ++sheet) {
     document.SetActiveSheet(sheet);

@@ -23,7 +23,7 @@ int RunEdit(const Args& args) {
   if (std::filesystem::exists(args[1], ec)) throw std::runtime_error("'" + args[1] + "' exists; not replaced");
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0]);
+  document.OpenFile(args[0], Password());
   for (size_t i = 2; i < args.size(); ++i) {
     try {
       ApplyEditOp(document, args[i]);

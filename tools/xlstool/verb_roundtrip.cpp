@@ -31,7 +31,7 @@ int RunRoundTrip(const Args& args) {
   if (args.size() != 2) throw UsageError{};
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0]);
+  document.OpenFile(args[0], Password());
   DeselectHiddenSheets(document);
   document.Save(args[1]);
   document.CloseFile();

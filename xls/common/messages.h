@@ -28,6 +28,7 @@ inline constexpr std::string_view kTooManyEntries = "Too many entries for this k
 
 // Record framing and shared strings. kInvalidRecordId carries the record id in hexadecimal.
 inline constexpr std::string_view kPasswordProtected = "File is password protected";
+inline constexpr std::string_view kWrongPassword = "Wrong password";
 inline constexpr std::string_view kInvalidRecordId = "Record with ID 0x%x is invalid";
 inline constexpr std::string_view kMoreThanOneContinue = "Trying to add more than one CONTINUE record to the same record";
 inline constexpr std::string_view kErrorReadingRecord = "Error reading record";

@@ -14,6 +14,9 @@
 #include <utility>
 
 #include "xls/biff/records.h"
+#include "xls/biff/workbook_decryption.h"
+#include "xls/common/byte_stream.h"
+#include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_adapter.h"
@@ -130,7 +133,44 @@ void XlsDocument::NewFile(int sheet_count) {
   MarkModified();
 }
 
-void XlsDocument::OpenStream(std::istream& stream) {
+namespace {
+
+// Where RC4 through CryptoAPI keeps the document properties, encrypted.
+constexpr std::string_view kEncryptedPropertiesStream = "encryption";
+
+// Whether the workbook stream has a FILEPASS record after its first BOF;
+// reads those records' bytes only.
+bool StartsWithFilePass(ole2::CompoundFile& file) {
+  std::vector<uint8_t> bytes(4);
+  auto read_record = [&]() {
+    const size_t at = bytes.size() - 4;
+    if (file.Length() - file.Position() < 4) return false;
+    file.ReadMem(bytes.data() + at, 4);
+    const uint16_t size = GetU16(bytes.data() + at + 2);
+    if (file.Length() - file.Position() < size) return false;
+    bytes.resize(bytes.size() + size);
+    file.Read(std::span<uint8_t>(bytes.data() + at + 4, size));
+    bytes.resize(bytes.size() + 4);
+    return true;
+  };
+  if (!read_record() || !read_record()) return false;
+  bytes.resize(bytes.size() - 4);
+  return biff::HasFilePass(bytes);
+}
+
+// The whole workbook stream, decrypted (see biff::DecryptWorkbookStream).
+std::vector<uint8_t> DecryptedStream(ole2::CompoundFile& file, std::string_view password) {
+  // A stream can hold no more bytes than the file: no allocation on a size alone.
+  if (file.Length() > file.Header().AvailableBytes()) ThrowFileInvalid();
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.Length()));
+  file.Read(bytes);
+  biff::DecryptWorkbookStream(bytes, password);
+  return bytes;
+}
+
+}  // namespace
+
+void XlsDocument::OpenStream(std::istream& stream, const std::string& password) {
   LoadedWorkbook();
   // Load into a fresh workbook and keep it only when everything worked: a
   // damaged file must not leave a half-loaded workbook behind.
@@ -139,12 +179,24 @@ void XlsDocument::OpenStream(std::istream& stream) {
   {
     ole2::CompoundFile file(stream);
     const std::string stream_name = file.SelectWorkbookStream();
-    workbook->LoadFromStream(file);
+    const bool protected_stream = StartsWithFilePass(file);
+    file.SelectWorkbookStream();  // back to its start
+    if (protected_stream) {
+      const std::vector<uint8_t> bytes = DecryptedStream(file, password);
+      MemoryReader reader(bytes);
+      workbook->LoadFromStream(reader);
+    } else {
+      workbook->LoadFromStream(file);
+    }
     // The container skeleton: the same compound file with an empty "Workbook"
     // stream (whatever the workbook's stream was named), kept as bytes so a
     // save need not read the source again.
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-    file.PrepareForWrite(out, stream_name, {}, stream_name == "Workbook" ? "" : "Workbook");
+    // A decrypted workbook saves without a password: CryptoAPI's stream of
+    // encrypted document properties goes with the protection.
+    const std::vector<std::string> dropped =
+        protected_stream ? std::vector<std::string>{std::string(kEncryptedPropertiesStream)} : std::vector<std::string>{};
+    file.PrepareForWrite(out, stream_name, dropped, stream_name == "Workbook" ? "" : "Workbook");
     file.Close();
     const std::string bytes = std::move(out).str();
     skeleton.assign(bytes.begin(), bytes.end());
@@ -158,19 +210,23 @@ void XlsDocument::OpenStream(std::istream& stream) {
 
 void XlsDocument::LoadFromStream(std::istream& stream) { OpenStream(stream); }
 
-void XlsDocument::OpenFile(const std::string& file_name) {
+void XlsDocument::LoadFromStream(std::istream& stream, const std::string& password) { OpenStream(stream, password); }
+
+void XlsDocument::OpenFile(const std::string& file_name) { OpenFile(file_name, {}); }
+
+void XlsDocument::OpenFile(const std::string& file_name, const std::string& password) {
   LoadedWorkbook();
   if (adapter_ != nullptr && adapter_->template_store != nullptr) {
     const std::vector<uint8_t> bytes = adapter_->template_store->GetStoredFile(file_name);
     std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-    OpenStream(stream);
+    OpenStream(stream, password);
     return;
   }
   std::error_code ec;
   if (!fs::is_regular_file(file_name, ec)) throw XlsError(messages::Format(messages::kCantFindFile, {file_name}));
   std::ifstream stream(file_name, std::ios::binary);
   if (!stream) throw XlsError(messages::Format(messages::kCantOpenFile, {file_name}));
-  OpenStream(stream);
+  OpenStream(stream, password);
 }
 
 void XlsDocument::OpenFileAndSearch(const std::string& file_name) {

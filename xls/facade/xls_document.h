@@ -57,6 +57,12 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // to the program); a name not found fails with "Can't find the file "%s"".
   void OpenFileAndSearch(const std::string& file_name) override;
   void LoadFromStream(std::istream& stream) override;
+  // The same for a file protected by a password: the default password opens
+  // it without one; else `password` is tried and a wrong one fails with
+  // "Wrong password" ("File is password protected" without a password). A
+  // decrypted workbook saves without a password.
+  void OpenFile(const std::string& file_name, const std::string& password);
+  void LoadFromStream(std::istream& stream, const std::string& password);
 
   // Writes the workbook for each save format asked for (the adapter's, or
   // only .xls without one). The target is `data_stream` when given, else the
@@ -458,7 +464,7 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
 
  private:
   // The open-stream routine shared by every load.
-  void OpenStream(std::istream& stream);
+  void OpenStream(std::istream& stream, const std::string& password = {});
   void WriteWorkbookFile(std::ostream& target);
   Workbook& LoadedWorkbook() const;
   // The active sheet as a worksheet, or nullptr when it is another kind.
