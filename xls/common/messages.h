@@ -12,6 +12,14 @@ inline constexpr std::string_view kEndOfStream = "End of stream reached with %d 
 inline constexpr std::string_view kInvalidOleStreamOperation = "Invalid OLE Stream operation on stream: \"%s\"";
 inline constexpr std::string_view kNewStreamIoError = "New Stream IO Error";
 inline constexpr std::string_view kFileIsInvalid = "The file \"%s\" is invalid";
+// The same refusal, saying what the file is instead.
+inline constexpr std::string_view kNotCompoundFile = "The file \"%s\" is invalid: it is not a compound file";
+inline constexpr std::string_view kOldBiffFile =
+    "The file \"%s\" is invalid: it is an Excel 2.x to 4.0 workbook (BIFF2 to BIFF4), a format this engine does not read";
+inline constexpr std::string_view kNoWorkbookStream =
+    "The file \"%s\" is invalid: the compound file holds no \"Workbook\" or \"Book\" stream";
+inline constexpr std::string_view kBiff5File =
+    "The file \"%s\" is invalid: it is an Excel 5.0/95 workbook (BIFF5), a format this engine does not read";
 inline constexpr std::string_view kCantDeleteRoot = "Can't delete root";
 inline constexpr std::string_view kOutputStreamError = "Cannot write the compound file to its output stream";
 inline constexpr std::string_view kInvalidExcelVersion = "Template file is saved with an invalid Excel version";

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 #include "xls/biff/workbook_decryption.h"
 #include "xls/common/byte_stream.h"
@@ -138,9 +139,8 @@ namespace {
 // Where RC4 through CryptoAPI keeps the document properties, encrypted.
 constexpr std::string_view kEncryptedPropertiesStream = "encryption";
 
-// Whether the workbook stream has a FILEPASS record after its first BOF;
-// reads those records' bytes only.
-bool StartsWithFilePass(ole2::CompoundFile& file) {
+// The first two records of the workbook stream (fewer when it is shorter).
+std::vector<uint8_t> FirstRecords(ole2::CompoundFile& file) {
   std::vector<uint8_t> bytes(4);
   auto read_record = [&]() {
     const size_t at = bytes.size() - 4;
@@ -153,9 +153,19 @@ bool StartsWithFilePass(ole2::CompoundFile& file) {
     bytes.resize(bytes.size() + 4);
     return true;
   };
-  if (!read_record() || !read_record()) return false;
+  if (read_record()) read_record();
   bytes.resize(bytes.size() - 4);
-  return biff::HasFilePass(bytes);
+  return bytes;
+}
+
+// A stream of Excel 5.0/95 (BOF version 0x0500) is refused with a message
+// that says so, not as damage.
+constexpr uint16_t kBiff5Version = 0x0500;
+void CheckNotBiff5(std::span<const uint8_t> first_records) {
+  if (first_records.size() >= 6 && GetU16(first_records.data()) == biff::kIdBof &&
+      GetU16(first_records.data() + 4) == kBiff5Version) {
+    throw XlsError(messages::Format(messages::kBiff5File, {""}));
+  }
 }
 
 // The whole workbook stream, decrypted (see biff::DecryptWorkbookStream).
@@ -179,7 +189,9 @@ void XlsDocument::OpenStream(std::istream& stream, const std::string& password) 
   {
     ole2::CompoundFile file(stream);
     const std::string stream_name = file.SelectWorkbookStream();
-    const bool protected_stream = StartsWithFilePass(file);
+    const std::vector<uint8_t> first_records = FirstRecords(file);
+    CheckNotBiff5(first_records);
+    const bool protected_stream = biff::HasFilePass(first_records);
     file.SelectWorkbookStream();  // back to its start
     if (protected_stream) {
       const std::vector<uint8_t> bytes = DecryptedStream(file, password);

@@ -289,7 +289,7 @@ std::string Ole2File::SelectWorkbookStream() {
     return std::string(name);
   }
   dir_.reset();
-  throw XlsError(messages::Format(messages::kFileIsInvalid, {FileName()}));
+  throw XlsError(messages::Format(messages::kNoWorkbookStream, {FileName()}));
 }
 
 void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stream_name,

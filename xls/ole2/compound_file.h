@@ -90,7 +90,8 @@ class Ole2File final : public ByteReader, public ByteWriter {
 
   // Selects the stream that holds the workbook: "Workbook", or when there is
   // none a stream named "Book" (any case), which some writers use. Returns
-  // the name selected; a file with neither throws "The file "" is invalid".
+  // the name selected; a file with neither throws "The file "" is invalid:
+  // the compound file holds no "Workbook" or "Book" stream".
   std::string SelectWorkbookStream();
 
   // ByteWriter: appends to the new stream. Ignored when no stream is

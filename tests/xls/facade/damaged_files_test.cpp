@@ -76,9 +76,9 @@ TEST(DamagedFiles, TruncatedFilesGiveAnEngineError) {
 }
 
 TEST(DamagedFiles, EmptyAndForeignInputAreRefused) {
-  EXPECT_EQ(LoadAndSave("", "empty"), "The file \"\" is invalid");
-  EXPECT_EQ(LoadAndSave(std::string(4096, '\0'), "zeros"), "The file \"\" is invalid");
-  EXPECT_EQ(LoadAndSave("PK\x03\x04 not a compound file", "zip"), "The file \"\" is invalid");
+  EXPECT_EQ(LoadAndSave("", "empty"), "The file \"\" is invalid: it is not a compound file");
+  EXPECT_EQ(LoadAndSave(std::string(4096, '\0'), "zeros"), "The file \"\" is invalid: it is not a compound file");
+  EXPECT_EQ(LoadAndSave("PK\x03\x04 not a compound file", "zip"), "The file \"\" is invalid: it is not a compound file");
 }
 
 // Flips single bits at every interesting place of the container (header,
