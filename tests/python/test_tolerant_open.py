@@ -203,13 +203,11 @@ class TolerantOpenTest(unittest.TestCase):
 
     def test_refusals_say_what_the_file_is(self):
         stream = workbook_stream(self.sources[SOURCES[0]])
-        biff5 = struct.pack("<HHHHHH", 0x0809, 8, 0x0500, 0x0005, 0x096C, 0x07C9) + b"\0" * 4084
         cases = {
             "random.xls": (os.urandom(2048), "is invalid: it is not a compound file"),
             "biff4.xls": (struct.pack("<HHHH", 0x0409, 6, 0, 0x10) + b"\0" * 2, "(BIFF2 to BIFF4)"),
             "biff2.xls": (struct.pack("<HHHH", 0x0009, 4, 2, 0x10), "(BIFF2 to BIFF4)"),
             "no-workbook.xls": (compound_file(stream, name="Other"), 'holds no "Workbook" or "Book" stream'),
-            "biff5.xls": (compound_file(biff5, name="Book"), "is an Excel 5.0/95 workbook (BIFF5)"),
         }
         for name, (data, found) in cases.items():
             with self.subTest(file=name):

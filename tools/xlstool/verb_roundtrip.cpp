@@ -32,6 +32,9 @@ int RunRoundTrip(const Args& args) {
   xls::facade::XlsDocument document;
   document.Connect();
   document.OpenFile(args[0], Password());
+  for (const std::string& left_out : document.LoadWarnings()) {
+    std::fprintf(stderr, "xlstool roundtrip: %s: left out: %s\n", args[0].c_str(), left_out.c_str());
+  }
   DeselectHiddenSheets(document);
   document.Save(args[1]);
   document.CloseFile();

@@ -18,8 +18,6 @@ inline constexpr std::string_view kOldBiffFile =
     "The file \"%s\" is invalid: it is an Excel 2.x to 4.0 workbook (BIFF2 to BIFF4), a format this engine does not read";
 inline constexpr std::string_view kNoWorkbookStream =
     "The file \"%s\" is invalid: the compound file holds no \"Workbook\" or \"Book\" stream";
-inline constexpr std::string_view kBiff5File =
-    "The file \"%s\" is invalid: it is an Excel 5.0/95 workbook (BIFF5), a format this engine does not read";
 inline constexpr std::string_view kCantDeleteRoot = "Can't delete root";
 inline constexpr std::string_view kOutputStreamError = "Cannot write the compound file to its output stream";
 inline constexpr std::string_view kInvalidExcelVersion = "Template file is saved with an invalid Excel version";

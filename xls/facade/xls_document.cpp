@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "xls/biff/biff5_conversion.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
 #include "xls/biff/workbook_decryption.h"
@@ -158,23 +159,14 @@ std::vector<uint8_t> FirstRecords(ole2::CompoundFile& file) {
   return bytes;
 }
 
-// A stream of Excel 5.0/95 (BOF version 0x0500) is refused with a message
-// that says so, not as damage.
-constexpr uint16_t kBiff5Version = 0x0500;
-void CheckNotBiff5(std::span<const uint8_t> first_records) {
-  if (first_records.size() >= 6 && GetU16(first_records.data()) == biff::kIdBof &&
-      GetU16(first_records.data() + 4) == kBiff5Version) {
-    throw XlsError(messages::Format(messages::kBiff5File, {""}));
-  }
-}
 
-// The whole workbook stream, decrypted (see biff::DecryptWorkbookStream).
-std::vector<uint8_t> DecryptedStream(ole2::CompoundFile& file, std::string_view password) {
+
+// The whole workbook stream, in memory.
+std::vector<uint8_t> WholeStream(ole2::CompoundFile& file) {
   // A stream can hold no more bytes than the file: no allocation on a size alone.
   if (file.Length() > file.Header().AvailableBytes()) ThrowFileInvalid();
   std::vector<uint8_t> bytes(static_cast<size_t>(file.Length()));
   file.Read(bytes);
-  biff::DecryptWorkbookStream(bytes, password);
   return bytes;
 }
 
@@ -186,15 +178,23 @@ void XlsDocument::OpenStream(std::istream& stream, const std::string& password) 
   // damaged file must not leave a half-loaded workbook behind.
   auto workbook = std::make_unique<Workbook>();
   std::vector<uint8_t> skeleton;
+  std::vector<std::string> warnings;
   {
     ole2::CompoundFile file(stream);
     const std::string stream_name = file.SelectWorkbookStream();
     const std::vector<uint8_t> first_records = FirstRecords(file);
-    CheckNotBiff5(first_records);
     const bool protected_stream = biff::HasFilePass(first_records);
+    const bool biff5 = biff::IsBiff5Stream(first_records);
     file.SelectWorkbookStream();  // back to its start
-    if (protected_stream) {
-      const std::vector<uint8_t> bytes = DecryptedStream(file, password);
+    if (protected_stream || biff5) {
+      // Decrypted, then (Excel 5.0/95) turned into BIFF8, in memory.
+      std::vector<uint8_t> bytes = WholeStream(file);
+      if (protected_stream) biff::DecryptWorkbookStream(bytes, password);
+      if (biff5) {
+        biff::Biff5Conversion conversion = biff::ConvertBiff5Stream(bytes);
+        bytes = std::move(conversion.stream);
+        warnings = std::move(conversion.left_out);
+      }
       MemoryReader reader(bytes);
       workbook->LoadFromStream(reader);
     } else {
@@ -215,6 +215,7 @@ void XlsDocument::OpenStream(std::istream& stream, const std::string& password) 
   }
   workbook_ = std::move(workbook);
   other_streams_ = std::move(skeleton);
+  load_warnings_ = std::move(warnings);
   active_sheet_ = workbook_->Globals().ActiveSheet() + 1;
   block_sheet_ = 0;  // a bracket opened on the workbook before does not carry over
   is_file_modified_.store(false, std::memory_order_relaxed);

@@ -461,6 +461,10 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   Workbook& GetWorkbook();
   // The container skeleton kept at load time.
   const std::vector<uint8_t>& other_streams() const { return other_streams_; }
+  // What the last load left out of the workbook, one line per kind (an
+  // Excel 5.0/95 file's names, charts, drawings and the like); empty for a
+  // workbook loaded whole.
+  const std::vector<std::string>& LoadWarnings() const { return load_warnings_; }
 
  private:
   // The open-stream routine shared by every load.
@@ -480,6 +484,7 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   int active_sheet_ = 1;
   std::unique_ptr<Workbook> workbook_;
   std::vector<uint8_t> other_streams_;
+  std::vector<std::string> load_warnings_;
   int first_column_ = 0;
   int last_column_ = 0;
   bool allow_overwriting_files_;
