@@ -316,26 +316,9 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   const int64_t start = TellOut(out);
   dir_.reset();
 
-  // Entries to leave out: the directory as a tree, with the named entries and
-  // their subtrees deleted and the links around them repaired.
   const bool deleting = !delete_storages.empty();
-  std::vector<OneDirEntry> tree;
   bool make_black = false;
-  if (deleting) {
-    WalkDirectory([&](std::span<const uint8_t> sector) {
-      for (size_t pos = 0; pos + kDirEntrySize <= sector.size(); pos += kDirEntrySize) {
-        tree.emplace_back(Ole2Directory::GetName(sector, pos),
-                          static_cast<int32_t>(Ole2Directory::GetLeftSid(sector, pos)),
-                          static_cast<int32_t>(Ole2Directory::GetRightSid(sector, pos)),
-                          static_cast<int32_t>(Ole2Directory::GetChildSid(sector, pos)),
-                          Ole2Directory::GetColor(sector, pos));
-      }
-      return true;
-    });
-    std::vector<std::u16string> names;
-    for (const std::string& name : delete_storages) names.push_back(Utf8ToUtf16(name));
-    make_black = DeleteEntries(tree, names);
-  }
+  const std::vector<OneDirEntry> tree = deleting ? TreeWithout(delete_storages, make_black) : std::vector<OneDirEntry>{};
   size_t entry_no = 0;
 
   const uint32_t sector_size = header_->SectorSize();
@@ -384,9 +367,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
         const OneDirEntry& entry = tree[entry_no];
         if (make_black) Ole2Directory::SetColor(dir_sector, pos, DECOLOR_BLACK);
         if (entry.deleted) {
-          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos), 68, 0);
-          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos) + 68, 12, 0xFF);
-          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos) + 80, 48, 0);
+          BlankEntry(dir_sector, pos);
           continue;
         }
         Ole2Directory::SetLeftSid(dir_sector, pos, static_cast<uint32_t>(entry.left_sid));
@@ -435,21 +416,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   }
   if (!found) ThrowInvalidOperation("");
 
-  // The MiniFAT of the live small streams.
-  const std::vector<uint32_t>& mini_entries = mini_plan.Entries();
-  const size_t per_sector = sector_size / 4;
-  const size_t mini_fat_sectors = (mini_entries.size() + per_sector - 1) / per_sector;
-  header_->SetSectMiniFatStart(mini_fat_sectors > 0 ? static_cast<uint32_t>(new_fat->Count()) : kEndOfChain);
-  header_->SetCsectMiniFat(static_cast<uint32_t>(mini_fat_sectors));
-  for (size_t i = 0; i < mini_fat_sectors; ++i) {
-    for (size_t e = 0; e < per_sector; ++e) {
-      const size_t index = i * per_sector + e;
-      PutU32(data.data() + 4 * e, index < mini_entries.size() ? mini_entries[index] : kFreeSect);
-    }
-    const uint32_t out_sect = static_cast<uint32_t>(new_fat->Count());
-    WriteBytes(out, data.data(), data.size());
-    new_fat->Add(i + 1 < mini_fat_sectors ? out_sect + 1 : kEndOfChain);
-  }
+  WriteMiniFAT(out, mini_plan.Entries(), *new_fat);
 
   fat_ = std::move(new_fat);
   out_stream_ = &out;
@@ -460,6 +427,57 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   prepared_for_write_ = true;
   dir_->SetSectStart(static_cast<uint32_t>(fat_->Count()));
   dir_->ulSize = 0;
+}
+
+std::vector<OneDirEntry> Ole2File::TreeWithout(const std::vector<std::string>& delete_storages, bool& make_black) {
+  // The directory as a tree, with the named entries and their subtrees
+  // deleted and the links around them repaired.
+  std::vector<OneDirEntry> tree;
+  WalkDirectory([&](std::span<const uint8_t> sector) {
+    for (size_t pos = 0; pos + kDirEntrySize <= sector.size(); pos += kDirEntrySize) {
+      tree.emplace_back(Ole2Directory::GetName(sector, pos),
+                        static_cast<int32_t>(Ole2Directory::GetLeftSid(sector, pos)),
+                        static_cast<int32_t>(Ole2Directory::GetRightSid(sector, pos)),
+                        static_cast<int32_t>(Ole2Directory::GetChildSid(sector, pos)),
+                        Ole2Directory::GetColor(sector, pos));
+    }
+    return true;
+  });
+  std::vector<std::u16string> names;
+  for (const std::string& name : delete_storages) names.push_back(Utf8ToUtf16(name));
+  make_black = DeleteEntries(tree, names);
+  return tree;
+}
+
+void Ole2File::BlankEntry(std::span<uint8_t> dir_sector, size_t pos) {
+  // An unused entry: no name, type or colour; no siblings or child
+  // (NOSTREAM, all bits set); no class, state, times, start or size.
+  constexpr size_t kSiblingsOfs = 68;
+  constexpr size_t kSiblingsSize = 12;  // left, right, child
+  constexpr size_t kClassOfs = kSiblingsOfs + kSiblingsSize;
+  const auto entry = dir_sector.begin() + static_cast<std::ptrdiff_t>(pos);
+  std::fill_n(entry, kSiblingsOfs, 0);
+  std::fill_n(entry + kSiblingsOfs, kSiblingsSize, 0xFF);
+  std::fill_n(entry + kClassOfs, kDirEntrySize - kClassOfs, 0);
+}
+
+void Ole2File::WriteMiniFAT(std::ostream& out, const std::vector<uint32_t>& mini_entries, Ole2FAT& new_fat) {
+  // The MiniFAT of the live small streams, in consecutive sectors.
+  const uint32_t sector_size = header_->SectorSize();
+  std::vector<uint8_t> data(sector_size);
+  const size_t per_sector = sector_size / 4;
+  const size_t mini_fat_sectors = (mini_entries.size() + per_sector - 1) / per_sector;
+  header_->SetSectMiniFatStart(mini_fat_sectors > 0 ? static_cast<uint32_t>(new_fat.Count()) : kEndOfChain);
+  header_->SetCsectMiniFat(static_cast<uint32_t>(mini_fat_sectors));
+  for (size_t i = 0; i < mini_fat_sectors; ++i) {
+    for (size_t e = 0; e < per_sector; ++e) {
+      const size_t index = i * per_sector + e;
+      PutU32(data.data() + 4 * e, index < mini_entries.size() ? mini_entries[index] : kFreeSect);
+    }
+    const uint32_t out_sect = static_cast<uint32_t>(new_fat.Count());
+    WriteBytes(out, data.data(), data.size());
+    new_fat.Add(i + 1 < mini_fat_sectors ? out_sect + 1 : kEndOfChain);
+  }
 }
 
 MiniStreamPlan Ole2File::PlanMiniStream(const std::vector<OneDirEntry>& tree, std::u16string_view target_name) {

@@ -129,6 +129,11 @@ class Ole2File final : public ByteReader, public ByteWriter {
   void WalkDirectory(Visit visit);
   void CopyForWrite(std::ostream& out_stream, std::string_view o_stream_name,
                     const std::vector<std::string>& delete_storages, std::string_view new_name);
+  // The directory as a tree without the entries named (and their subtrees);
+  // `make_black` tells whether every entry must be recoloured black.
+  std::vector<OneDirEntry> TreeWithout(const std::vector<std::string>& delete_storages, bool& make_black);
+  static void BlankEntry(std::span<uint8_t> dir_sector, size_t pos);
+  void WriteMiniFAT(std::ostream& out, const std::vector<uint32_t>& mini_entries, Ole2FAT& new_fat);
   void CheckStreamChain();
   // Which mini sectors the copy keeps: those of the small streams that are
   // neither deleted (per `tree`, empty when nothing is) nor `target_name`.
