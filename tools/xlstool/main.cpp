@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "tools/xlstool/verbs.h"
 
 namespace xlstool {
@@ -26,15 +28,20 @@ static std::string& PasswordSlot() {
 
 const std::string& Password() { return PasswordSlot(); }
 
-// Takes "--password TEXT" out of the verb's arguments; false when TEXT is missing.
-static bool TakePassword(Args& args) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--password") continue;
-    if (i + 1 >= args.size()) return false;
-    PasswordSlot() = args[i + 1];
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-    return true;
+// Reads the options every verb takes (--password TEXT) with CLI11 and leaves
+// the rest to the verb, in order; false when such an option is malformed.
+static bool TakeCommonOptions(const Verb& verb, Args& args) {
+  CLI::App options{verb.summary, std::string("xlstool ") + verb.name};
+  options.allow_extras();
+  options.set_help_flag();  // -h and --help are left to the verb
+  options.add_option("--password", PasswordSlot(), "The password of a protected workbook");
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    options.parse(reversed);
+  } catch (const CLI::ParseError&) {
+    return false;
   }
+  args = options.remaining();
   return true;
 }
 
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
     if (name != verb.name) continue;
     Args args(argv + 2, argv + argc);
     try {
-      if (!TakePassword(args)) throw UsageError{};
+      if (!TakeCommonOptions(verb, args)) throw UsageError{};
       return verb.run(args);
     } catch (const UsageError&) {
       std::fprintf(stderr, "usage: xlstool %s [--password TEXT] %s\n", verb.name, verb.usage);
