@@ -8,6 +8,7 @@
 
 #include "tools/xlstool/edit_args.h"
 #include "tools/xlstool/edit_ops.h"
+#include "tools/xlstool/load_warnings.h"
 #include "tools/xlstool/verbs.h"
 #include "xls/facade/xls_document.h"
 
@@ -24,6 +25,7 @@ int RunEdit(const Args& args) {
   xls::facade::XlsDocument document;
   document.Connect();
   document.OpenFile(args[0], Password());
+  PrintLoadWarnings("edit", args[0], document);
   for (size_t i = 2; i < args.size(); ++i) {
     try {
       ApplyEditOp(document, args[i]);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/xlstool/load_warnings.h"
 #include "tools/xlstool/verbs.h"
 #include "xls/facade/xls_document.h"
 #include "xls/model/sheet.h"
@@ -32,9 +33,7 @@ int RunRoundTrip(const Args& args) {
   xls::facade::XlsDocument document;
   document.Connect();
   document.OpenFile(args[0], Password());
-  for (const std::string& left_out : document.LoadWarnings()) {
-    std::fprintf(stderr, "xlstool roundtrip: %s: left out: %s\n", args[0].c_str(), left_out.c_str());
-  }
+  PrintLoadWarnings("roundtrip", args[0], document);
   DeselectHiddenSheets(document);
   document.Save(args[1]);
   document.CloseFile();
