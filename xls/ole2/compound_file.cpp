@@ -529,6 +529,27 @@ void Ole2File::WriteMem(const void* buffer, int32_t count) {
   WriteRaw(buffer, static_cast<size_t>(count));
 }
 
+Ole2File::FatLayout Ole2File::LayOutFat(uint64_t data_sectors, int entry_shift, uint64_t per_difat_sector) {
+  // K FAT sectors must hold every sector's entry including their own; past
+  // 109 of them, D DIFAT sectors list the rest. Each count depends on the
+  // other, so both grow until they hold still.
+  FatLayout layout;
+  for (;;) {
+    const uint64_t n = data_sectors + layout.difat_sectors;
+    uint64_t k = ((n - 1) >> entry_shift) + 1;
+    for (;;) {
+      const uint64_t next_k = ((n + k - 1) >> entry_shift) + 1;
+      if (next_k == k) break;
+      k = next_k;
+    }
+    layout.sectors_before_fat = n;
+    layout.fat_sectors = k;
+    const uint64_t next_d = k > kHeaderDifatSlots ? (k - kHeaderDifatSlots - 1) / per_difat_sector + 1 : 0;
+    if (next_d == layout.difat_sectors) return layout;
+    layout.difat_sectors = next_d;
+  }
+}
+
 void Ole2File::Complete() {
   if (!prepared_for_write_ || completed_) return;
   completed_ = true;  // a failure below is not retried by the destructor
@@ -553,25 +574,11 @@ void Ole2File::Complete() {
   // reject the file as corrupt.
   WriteFill(out, 0, sector_size);
 
-  // K FAT sectors must hold every sector's entry including their own; past
-  // 109 of them, D DIFAT sectors list the rest.
-  const int e = shift - 2;
   const uint64_t p = sector_size / 4 - 1;
-  uint64_t d = 0;
-  uint64_t n = 0;
-  uint64_t k = 0;
-  for (;;) {
-    n = c + ns + 1 + d;
-    k = ((n - 1) >> e) + 1;
-    for (;;) {
-      const uint64_t next_k = ((n + k - 1) >> e) + 1;
-      if (next_k == k) break;
-      k = next_k;
-    }
-    const uint64_t next_d = k > kHeaderDifatSlots ? (k - kHeaderDifatSlots - 1) / p + 1 : 0;
-    if (next_d == d) break;
-    d = next_d;
-  }
+  const FatLayout layout = LayOutFat(c + ns + 1, shift - 2, p);
+  const uint64_t d = layout.difat_sectors;
+  const uint64_t n = layout.sectors_before_fat;
+  const uint64_t k = layout.fat_sectors;
   XlsAssert(n + k <= kFreeSect - 4, messages::kNewStreamIoError.data());
   header_->SetCsectFat(static_cast<uint32_t>(k));
   header_->SetCsectDif(static_cast<uint32_t>(d));

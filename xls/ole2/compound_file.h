@@ -143,6 +143,14 @@ class Ole2File final : public ByteReader, public ByteWriter {
   // A sector of a stream's chain of which the stream uses `needed` bytes.
   void ReadStreamSector(uint32_t sect, uint8_t* out, uint64_t needed) const;
   void CheckNotPrepared() const;
+  // How many DIFAT and FAT sectors a file of `data_sectors` sectors (all
+  // but those two kinds) needs, and the sectors before the FAT.
+  struct FatLayout {
+    uint64_t difat_sectors = 0;
+    uint64_t fat_sectors = 0;
+    uint64_t sectors_before_fat = 0;
+  };
+  static FatLayout LayOutFat(uint64_t data_sectors, int entry_shift, uint64_t per_difat_sector);
   void Complete();
   void FlushPending();
 
