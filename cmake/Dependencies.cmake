@@ -17,6 +17,8 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # ICU: user names are NFKC-normalised and case-folded, and their scripts checked.
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+# nettle: RC4, MD5 and SHA-1 of encrypted workbooks.
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 
 # SOCI 4.0.3 ships neither a CMake config nor a .pc file.

@@ -9,11 +9,13 @@ APT=(apt-get -o DPkg::Lock::Timeout=600)
 BUILD_PACKAGES=(
   g++ clang cmake ninja-build pkg-config ccache
   libcpp-httplib-dev libsoci-dev libboost-dev libmariadb-dev libsqlite3-dev
-  libsodium-dev libicu-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev
+  libsodium-dev libicu-dev nettle-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev
   libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
 )
 TEST_PACKAGES=(
   mariadb-server chromium python3-xlrd python3-olefile nodejs npm wrk
+  # encrypted and Excel 5.0/95 fixtures made by other writers
+  default-jdk-headless libapache-poi-java gnumeric
   libreoffice-calc-nogui fonts-wqy-microhei
   systemd nginx openssl util-linux galera-4 rsync curl
   # the metrics check scrapes the server with a real Prometheus

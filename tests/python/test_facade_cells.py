@@ -45,7 +45,9 @@ def xlrd_kind(ctype):
             xlrd.XL_CELL_BOOLEAN: "boolean", xlrd.XL_CELL_ERROR: "error"}[ctype]
 
 
-@unittest.skipUnless(XLSTOOL and CORPUS and os.path.isdir(CORPUS), "XLSTOOL or the corpus missing")
+# Under CI the corpus must be there: the checks then run and fail without it.
+@unittest.skipUnless(XLSTOOL and (CORPUS and os.path.isdir(CORPUS) or os.environ.get("CI") == "true"),
+                     "XLSTOOL or the corpus missing")
 class CellsVerbTest(unittest.TestCase):
     def test_cells_match_xlrd(self):
         for name in FILES:

@@ -192,10 +192,13 @@ def text_cells(path):
     return {c.value for s in book.sheets() for r in range(s.nrows) for c in s.row(r) if c.ctype == xlrd.XL_CELL_TEXT}
 
 
-@unittest.skipUnless(XLSTOOL and corpus_files(), "XLSTOOL or the corpus missing")
+# Under CI the corpus must be there: the checks then run and fail without it.
+@unittest.skipUnless(XLSTOOL and (corpus_files() or os.environ.get("CI") == "true"), "XLSTOOL or the corpus missing")
 class RoundTripCorpusTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if not corpus_files():
+            raise AssertionError(f"no corpus workbooks in {CORPUS!r}")
         cls.dir = tempfile.mkdtemp(prefix="roundtrip-")
         cls.pairs = {}
         for name in corpus_files():

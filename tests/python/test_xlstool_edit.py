@@ -459,7 +459,9 @@ def matches(expected, actual, where=""):
     return None if expected == actual else f"{where}: {actual!r} != {expected!r}"
 
 
-@unittest.skipUnless(XLSTOOL and CORPUS and os.path.isdir(CORPUS), "XLSTOOL or the corpus missing")
+# Under CI the corpus must be there: the checks then run and fail without it.
+@unittest.skipUnless(XLSTOOL and (CORPUS and os.path.isdir(CORPUS) or os.environ.get("CI") == "true"),
+                     "XLSTOOL or the corpus missing")
 class EditVerbTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -228,7 +228,9 @@ CASES = [
 ]
 
 
-@unittest.skipUnless(XLSTOOL and CORPUS and os.path.isdir(CORPUS), "XLSTOOL or the corpus missing")
+# Under CI the corpus must be there: the checks then run and fail without it.
+@unittest.skipUnless(XLSTOOL and (CORPUS and os.path.isdir(CORPUS) or os.environ.get("CI") == "true"),
+                     "XLSTOOL or the corpus missing")
 class EditLinksTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

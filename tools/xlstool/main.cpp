@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "tools/xlstool/verbs.h"
 
 namespace xlstool {
@@ -19,8 +21,32 @@ bool RegisterVerb(const Verb& verb) {
 
 const std::vector<Verb>& AllVerbs() { return Table(); }
 
+static std::string& PasswordSlot() {
+  static std::string password;
+  return password;
+}
+
+const std::string& Password() { return PasswordSlot(); }
+
+// Reads the options every verb takes (--password TEXT) with CLI11 and leaves
+// the rest to the verb, in order; false when such an option is malformed.
+static bool TakeCommonOptions(const Verb& verb, Args& args) {
+  CLI::App options{verb.summary, std::string("xlstool ") + verb.name};
+  options.allow_extras();
+  options.set_help_flag();  // -h and --help are left to the verb
+  options.add_option("--password", PasswordSlot(), "The password of a protected workbook");
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    options.parse(reversed);
+  } catch (const CLI::ParseError&) {
+    return false;
+  }
+  args = options.remaining();
+  return true;
+}
+
 static void PrintUsage() {
-  std::fprintf(stderr, "usage: xlstool VERB ARGS...\n");
+  std::fprintf(stderr, "usage: xlstool VERB [--password TEXT] ARGS...\n");
   for (const Verb& v : AllVerbs()) std::fprintf(stderr, "  xlstool %s %s\n      %s\n", v.name, v.usage, v.summary);
 }
 
@@ -69,13 +95,20 @@ int main(int argc, char** argv) {
   }
   for (const Verb& verb : AllVerbs()) {
     if (name != verb.name) continue;
+    Args args(argv + 2, argv + argc);
     try {
-      return verb.run(Args(argv + 2, argv + argc));
+      if (!TakeCommonOptions(verb, args)) throw UsageError{};
+      return verb.run(args);
     } catch (const UsageError&) {
-      std::fprintf(stderr, "usage: xlstool %s %s\n", verb.name, verb.usage);
+      std::fprintf(stderr, "usage: xlstool %s [--password TEXT] %s\n", verb.name, verb.usage);
       return 2;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "xlstool %s: %s\n", verb.name, e.what());
+      // The file the verb read first is named with every error.
+      if (args.empty()) {
+        std::fprintf(stderr, "xlstool %s: %s\n", verb.name, e.what());
+      } else {
+        std::fprintf(stderr, "xlstool %s: %s: %s\n", verb.name, args[0].c_str(), e.what());
+      }
       return 1;
     }
   }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "tools/xlstool/load_warnings.h"
 #include "tools/xlstool/verbs.h"
 #include "xls/facade/xls_document.h"
 
@@ -53,7 +54,8 @@ int RunCells(const Args& args) {
   if (args.size() != 1) throw UsageError{};
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0]);
+  document.OpenFile(args[0], Password());
+  PrintLoadWarnings("cells", args[0], document);
   std::map<int, std::string> formats;  // XF -> number format text
   for (int sheet = 1; sheet <= document.SheetCount(); ++sheet) {
     document.SetActiveSheet(sheet);

@@ -72,7 +72,7 @@ int RunDump(const Args& args) {
                 PrintableName(e.Name()).c_str());
   }
 
-  file.SelectStream("Workbook");
+  file.SelectWorkbookStream();
   std::printf("\nWorkbook stream, %lld bytes:\n", static_cast<long long>(file.Length()));
   std::printf("%8s  %-6s %-22s %6s\n", "offset", "id", "record", "size");
   std::vector<uint8_t> body;

@@ -8,6 +8,7 @@
 
 #include "tools/xlstool/edit_args.h"
 #include "tools/xlstool/edit_ops.h"
+#include "tools/xlstool/load_warnings.h"
 #include "tools/xlstool/verbs.h"
 #include "xls/facade/xls_document.h"
 
@@ -23,7 +24,8 @@ int RunEdit(const Args& args) {
   if (std::filesystem::exists(args[1], ec)) throw std::runtime_error("'" + args[1] + "' exists; not replaced");
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0]);
+  document.OpenFile(args[0], Password());
+  PrintLoadWarnings("edit", args[0], document);
   for (size_t i = 2; i < args.size(); ++i) {
     try {
       ApplyEditOp(document, args[i]);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/xlstool/load_warnings.h"
 #include "tools/xlstool/verbs.h"
 #include "xls/facade/xls_document.h"
 #include "xls/model/sheet.h"
@@ -31,7 +32,8 @@ int RunRoundTrip(const Args& args) {
   if (args.size() != 2) throw UsageError{};
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0]);
+  document.OpenFile(args[0], Password());
+  PrintLoadWarnings("roundtrip", args[0], document);
   DeselectHiddenSheets(document);
   document.Save(args[1]);
   document.CloseFile();

@@ -23,6 +23,9 @@ const std::vector<Verb>& AllVerbs();
 // Thrown by a verb for a wrong command line; main() prints the usage.
 struct UsageError {};
 
+// The password given with --password (empty without one) for protected files.
+const std::string& Password();
+
 }  // namespace xlstool
 
 #define XLSTOOL_VERB(name, usage, summary, fn) \

@@ -48,7 +48,7 @@ std::unique_ptr<LabelSSTRecord> LabelSSTRecord::CreateFromData(uint16_t row, uin
 }
 
 LabelSSTRecord::LabelSSTRecord(const LabelSSTRecord& other)
-    : CellRecord(other), p_sst_entry_(other.p_sst_entry_), sst_(other.sst_) {
+    : CellRecord(other), p_sst_entry_(other.p_sst_entry_), sst_(other.sst_), missing_string_(other.missing_string_) {
   if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->AddRef(p_sst_entry_);
 }
 
@@ -58,14 +58,24 @@ LabelSSTRecord::~LabelSSTRecord() {
 
 void LabelSSTRecord::AttachToSST(StringTable* sst) {
   const uint32_t index = GetU32At(6);
-  if (sst == nullptr || index >= static_cast<uint32_t>(sst->Count())) {
-    ThrowFileInvalid();
+  if (sst == nullptr) ThrowFileInvalid();
+  if (index >= static_cast<uint32_t>(sst->Count())) {
+    if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
+    sst_ = sst;
+    p_sst_entry_ = -1;
+    missing_string_ = true;
+    return;
   }
   const int64_t entry = sst->EntryAt(static_cast<int32_t>(index));
   sst->AddRef(entry);
   if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
   sst_ = sst;
   p_sst_entry_ = entry;
+  missing_string_ = false;
+}
+
+void LabelSSTRecord::CheckHasString() const {
+  if (missing_string_) ThrowFileInvalid();
 }
 
 void LabelSSTRecord::SetEntry(int64_t entry) {
@@ -73,9 +83,11 @@ void LabelSSTRecord::SetEntry(int64_t entry) {
   // same text keeps every count unchanged.
   if (p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
   p_sst_entry_ = entry;
+  missing_string_ = false;
 }
 
 std::string LabelSSTRecord::AsString() const {
+  CheckHasString();
   if (sst_ == nullptr || p_sst_entry_ < 0) return {};
   return sst_->EntryText(p_sst_entry_);
 }
@@ -86,6 +98,7 @@ void LabelSSTRecord::SetAsString(std::string_view utf8) {
 }
 
 RichString LabelSSTRecord::AsRichString() const {
+  CheckHasString();
   if (sst_ == nullptr || p_sst_entry_ < 0) return {};
   return sst_->EntryRichString(p_sst_entry_);
 }
@@ -119,6 +132,7 @@ void LabelSSTRecord::SetValue(const Variant& value) {
 }
 
 void LabelSSTRecord::SaveToStream(ByteWriter& workbook) {
+  CheckHasString();
   if (sst_ != nullptr && p_sst_entry_ >= 0) SetU32At(6, sst_->EntryIndex(p_sst_entry_));
   CellRecord::SaveToStream(workbook);
 }

@@ -44,8 +44,9 @@ class LabelSSTRecord final : public CellRecord {
   ~LabelSSTRecord() override;
 
   // Binds a loaded record to entry (index at body offset 6) and adds a
-  // reference; an index not below the table's count fails with
-  // "Error reading Excel records. File invalid".
+  // reference. An index not below the table's count (a table that holds
+  // fewer strings than it counts) leaves the cell without a string: reading
+  // or saving it fails with "Error reading Excel records. File invalid".
   void AttachToSST(StringTable* sst);
 
   std::string AsString() const;
@@ -70,8 +71,12 @@ class LabelSSTRecord final : public CellRecord {
  private:
   void SetEntry(int64_t entry);
 
+  // Throws the file-invalid error for a cell whose string the table lacks.
+  void CheckHasString() const;
+
   int64_t p_sst_entry_ = -1;
   StringTable* sst_ = nullptr;
+  bool missing_string_ = false;
 };
 
 // LABEL (0x0204): row, column, XF, then the string with a 2-byte length at 6.

@@ -35,6 +35,7 @@ inline constexpr uint16_t kIdDefColWidth = 0x0055;
 inline constexpr uint16_t kIdXct = 0x0059;
 inline constexpr uint16_t kIdCrn = 0x005A;
 inline constexpr uint16_t kIdObj = 0x005D;
+inline constexpr uint16_t kIdImData = 0x007F;
 inline constexpr uint16_t kIdTemplate = 0x0060;
 inline constexpr uint16_t kIdColInfo = 0x007D;
 inline constexpr uint16_t kIdGuts = 0x0080;

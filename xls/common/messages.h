@@ -12,6 +12,12 @@ inline constexpr std::string_view kEndOfStream = "End of stream reached with %d 
 inline constexpr std::string_view kInvalidOleStreamOperation = "Invalid OLE Stream operation on stream: \"%s\"";
 inline constexpr std::string_view kNewStreamIoError = "New Stream IO Error";
 inline constexpr std::string_view kFileIsInvalid = "The file \"%s\" is invalid";
+// The same refusal, saying what the file is instead.
+inline constexpr std::string_view kNotCompoundFile = "The file \"%s\" is invalid: it is not a compound file";
+inline constexpr std::string_view kOldBiffFile =
+    "The file \"%s\" is invalid: it is an Excel 2.x to 4.0 workbook (BIFF2 to BIFF4), a format this engine does not read";
+inline constexpr std::string_view kNoWorkbookStream =
+    "The file \"%s\" is invalid: the compound file holds no \"Workbook\" or \"Book\" stream";
 inline constexpr std::string_view kCantDeleteRoot = "Can't delete root";
 inline constexpr std::string_view kOutputStreamError = "Cannot write the compound file to its output stream";
 inline constexpr std::string_view kInvalidExcelVersion = "Template file is saved with an invalid Excel version";
@@ -28,6 +34,7 @@ inline constexpr std::string_view kTooManyEntries = "Too many entries for this k
 
 // Record framing and shared strings. kInvalidRecordId carries the record id in hexadecimal.
 inline constexpr std::string_view kPasswordProtected = "File is password protected";
+inline constexpr std::string_view kWrongPassword = "Wrong password";
 inline constexpr std::string_view kInvalidRecordId = "Record with ID 0x%x is invalid";
 inline constexpr std::string_view kMoreThanOneContinue = "Trying to add more than one CONTINUE record to the same record";
 inline constexpr std::string_view kErrorReadingRecord = "Error reading record";

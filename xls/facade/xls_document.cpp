@@ -13,7 +13,12 @@
 #include <system_error>
 #include <utility>
 
+#include "xls/biff/biff5_conversion.h"
+#include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
+#include "xls/biff/workbook_decryption.h"
+#include "xls/common/byte_stream.h"
+#include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_adapter.h"
@@ -130,26 +135,87 @@ void XlsDocument::NewFile(int sheet_count) {
   MarkModified();
 }
 
-void XlsDocument::OpenStream(std::istream& stream) {
+namespace {
+
+// Where RC4 through CryptoAPI keeps the document properties, encrypted.
+constexpr std::string_view kEncryptedPropertiesStream = "encryption";
+
+// The first two records of the workbook stream (fewer when it is shorter).
+std::vector<uint8_t> FirstRecords(ole2::CompoundFile& file) {
+  std::vector<uint8_t> bytes(4);
+  auto read_record = [&]() {
+    const size_t at = bytes.size() - 4;
+    if (file.Length() - file.Position() < 4) return false;
+    file.ReadMem(bytes.data() + at, 4);
+    const uint16_t size = GetU16(bytes.data() + at + 2);
+    if (file.Length() - file.Position() < size) return false;
+    bytes.resize(bytes.size() + size);
+    file.Read(std::span<uint8_t>(bytes.data() + at + 4, size));
+    bytes.resize(bytes.size() + 4);
+    return true;
+  };
+  if (read_record()) read_record();
+  bytes.resize(bytes.size() - 4);
+  return bytes;
+}
+
+
+
+// The whole workbook stream, in memory.
+std::vector<uint8_t> WholeStream(ole2::CompoundFile& file) {
+  // A stream can hold no more bytes than the file: no allocation on a size alone.
+  if (file.Length() > file.Header().AvailableBytes()) ThrowFileInvalid();
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.Length()));
+  file.Read(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+void XlsDocument::OpenStream(std::istream& stream, const std::string& password) {
   LoadedWorkbook();
   // Load into a fresh workbook and keep it only when everything worked: a
   // damaged file must not leave a half-loaded workbook behind.
   auto workbook = std::make_unique<Workbook>();
   std::vector<uint8_t> skeleton;
+  std::vector<std::string> warnings;
   {
     ole2::CompoundFile file(stream);
-    file.SelectStream("Workbook");
-    workbook->LoadFromStream(file);
+    const std::string stream_name = file.SelectWorkbookStream();
+    const std::vector<uint8_t> first_records = FirstRecords(file);
+    const bool protected_stream = biff::HasFilePass(first_records);
+    const bool biff5 = biff::IsBiff5Stream(first_records);
+    file.SelectWorkbookStream();  // back to its start
+    if (protected_stream || biff5) {
+      // Decrypted, then (Excel 5.0/95) turned into BIFF8, in memory.
+      std::vector<uint8_t> bytes = WholeStream(file);
+      if (protected_stream) biff::DecryptWorkbookStream(bytes, password);
+      if (biff5) {
+        biff::Biff5Conversion conversion = biff::ConvertBiff5Stream(bytes);
+        bytes = std::move(conversion.stream);
+        warnings = std::move(conversion.left_out);
+      }
+      MemoryReader reader(bytes);
+      workbook->LoadFromStream(reader);
+    } else {
+      workbook->LoadFromStream(file);
+    }
     // The container skeleton: the same compound file with an empty "Workbook"
-    // stream, kept as bytes so a save need not read the source again.
+    // stream (whatever the workbook's stream was named), kept as bytes so a
+    // save need not read the source again.
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-    file.PrepareForWrite(out, "Workbook", {});
+    // A decrypted workbook saves without a password: CryptoAPI's stream of
+    // encrypted document properties goes with the protection.
+    const std::vector<std::string> dropped =
+        protected_stream ? std::vector<std::string>{std::string(kEncryptedPropertiesStream)} : std::vector<std::string>{};
+    file.PrepareForWrite(out, stream_name, dropped, stream_name == "Workbook" ? "" : "Workbook");
     file.Close();
     const std::string bytes = std::move(out).str();
     skeleton.assign(bytes.begin(), bytes.end());
   }
   workbook_ = std::move(workbook);
   other_streams_ = std::move(skeleton);
+  load_warnings_ = std::move(warnings);
   active_sheet_ = workbook_->Globals().ActiveSheet() + 1;
   block_sheet_ = 0;  // a bracket opened on the workbook before does not carry over
   is_file_modified_.store(false, std::memory_order_relaxed);
@@ -157,19 +223,23 @@ void XlsDocument::OpenStream(std::istream& stream) {
 
 void XlsDocument::LoadFromStream(std::istream& stream) { OpenStream(stream); }
 
-void XlsDocument::OpenFile(const std::string& file_name) {
+void XlsDocument::LoadFromStream(std::istream& stream, const std::string& password) { OpenStream(stream, password); }
+
+void XlsDocument::OpenFile(const std::string& file_name) { OpenFile(file_name, {}); }
+
+void XlsDocument::OpenFile(const std::string& file_name, const std::string& password) {
   LoadedWorkbook();
   if (adapter_ != nullptr && adapter_->template_store != nullptr) {
     const std::vector<uint8_t> bytes = adapter_->template_store->GetStoredFile(file_name);
     std::istringstream stream(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-    OpenStream(stream);
+    OpenStream(stream, password);
     return;
   }
   std::error_code ec;
   if (!fs::is_regular_file(file_name, ec)) throw XlsError(messages::Format(messages::kCantFindFile, {file_name}));
   std::ifstream stream(file_name, std::ios::binary);
   if (!stream) throw XlsError(messages::Format(messages::kCantOpenFile, {file_name}));
-  OpenStream(stream);
+  OpenStream(stream, password);
 }
 
 void XlsDocument::OpenFileAndSearch(const std::string& file_name) {

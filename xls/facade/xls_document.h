@@ -59,6 +59,12 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // to the program); a name not found fails with "Can't find the file "%s"".
   void OpenFileAndSearch(const std::string& file_name) override;
   void LoadFromStream(std::istream& stream) override;
+  // The same for a file protected by a password: the default password opens
+  // it without one; else `password` is tried and a wrong one fails with
+  // "Wrong password" ("File is password protected" without a password). A
+  // decrypted workbook saves without a password.
+  void OpenFile(const std::string& file_name, const std::string& password);
+  void LoadFromStream(std::istream& stream, const std::string& password);
 
   // Writes the workbook for each save format asked for (the adapter's, or
   // only .xls without one). The target is `data_stream` when given, else the
@@ -466,10 +472,14 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   Workbook& GetWorkbook();
   // The container skeleton kept at load time.
   const std::vector<uint8_t>& other_streams() const { return other_streams_; }
+  // What the last load left out of the workbook, one line per kind (an
+  // Excel 5.0/95 file's names, charts, drawings and the like); empty for a
+  // workbook loaded whole.
+  const std::vector<std::string>& LoadWarnings() const { return load_warnings_; }
 
  private:
   // The open-stream routine shared by every load.
-  void OpenStream(std::istream& stream);
+  void OpenStream(std::istream& stream, const std::string& password = {});
   void WriteWorkbookFile(std::ostream& target);
   Workbook& LoadedWorkbook() const;
   // The active sheet as a worksheet, or nullptr when it is another kind.
@@ -485,6 +495,7 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   int active_sheet_ = 1;
   std::unique_ptr<Workbook> workbook_;
   std::vector<uint8_t> other_streams_;
+  std::vector<std::string> load_warnings_;
   int first_column_ = 0;
   int last_column_ = 0;
   bool allow_overwriting_files_;

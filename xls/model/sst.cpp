@@ -275,6 +275,9 @@ void SST::Load(const biff::SSTRecord& record) {
     const biff::BaseRecord* current = &record;
     int32_t ofs = 8;
     for (uint32_t i = 0; i < record.Count(); ++i) {
+      // Some writers count more strings than they write: the table holds
+      // those there are, and a cell that refers past them fails when read.
+      if (ofs >= current->DataSize() && current->Continue() == nullptr) break;
       const biff::BiffString text(2, current, ofs);
       const int64_t entry = AppendEntry(text.Encode(true));
       list_.push_back(entry);

@@ -129,6 +129,11 @@ void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& reco
     LoadEmbeddedSubstream(data_stream, record_header, std::move(record));
   };
   routes.claim = [&](std::unique_ptr<biff::BaseRecord>& record) {
+    // The picture data of an OBJ follows it and belongs with it.
+    if (in_drawing && record->Id() == biff::kIdImData) {
+      drawing_->Add(std::move(record));
+      return true;
+    }
     in_drawing = IsDrawingRecord(record->Id());
     if (in_drawing) drawing_->Add(std::move(record));
     return in_drawing;

@@ -80,7 +80,13 @@ void WorkbookGlobals::LoadFromStream(ByteReader& data_stream, biff::RecordHeader
 
 void WorkbookGlobals::LoadRecord(std::unique_ptr<biff::BaseRecord> record) {
   const uint16_t id = record->Id();
+  PlaceFormatList(id);
+  NoteRecord(*record);
+  if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) return;  // dropped on save
+  StoreRecord(std::move(record));
+}
 
+void WorkbookGlobals::PlaceFormatList(uint16_t id) {
   // Each format list is written where its first record stood.
   if (id == biff::kIdXf && xf_.Count() == 0 && !has_xf_placeholder_) {
     misc_records_.Add(biff::SubListRecord::CreateAndAssign(&xf_));
@@ -92,8 +98,10 @@ void WorkbookGlobals::LoadRecord(std::unique_ptr<biff::BaseRecord> record) {
     misc_records_.Add(biff::SubListRecord::CreateAndAssign(&formats_));
     has_format_placeholder_ = true;
   }
+}
 
-  switch (id) {
+void WorkbookGlobals::NoteRecord(const biff::BaseRecord& record) {
+  switch (record.Id()) {
     case biff::kIdXf:
     case biff::kIdStyle:
       palette_index_ = misc_records_.Count();
@@ -102,16 +110,17 @@ void WorkbookGlobals::LoadRecord(std::unique_ptr<biff::BaseRecord> record) {
       has_macro_ = true;
       break;
     case biff::kIdCodeName:
-      if (auto* code_name = dynamic_cast<biff::CodeNameRecord*>(record.get())) code_name_ = code_name->Name();
+      if (const auto* code_name = dynamic_cast<const biff::CodeNameRecord*>(&record)) code_name_ = code_name->Name();
       break;
     case biff::kIdBof:
       ThrowFileInvalid();
     default:
       break;
   }
+}
 
-  if (dynamic_cast<biff::IgnoreRecord*>(record.get()) != nullptr) return;  // dropped on save
-  switch (id) {
+void WorkbookGlobals::StoreRecord(std::unique_ptr<biff::BaseRecord> record) {
+  switch (record->Id()) {
     case biff::kIdBoundSheet:
       bound_sheets_.Add(As<biff::BoundSheetRecord>(std::move(record)));
       return;

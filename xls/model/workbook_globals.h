@@ -158,6 +158,11 @@ class WorkbookGlobals : public BaseSection {
 
  private:
   void LoadRecord(std::unique_ptr<biff::BaseRecord> record);
+  // LoadRecord's steps: the placeholder of a format list at its first
+  // record, what the globals note of a record, where the record goes.
+  void PlaceFormatList(uint16_t id);
+  void NoteRecord(const biff::BaseRecord& record);
+  void StoreRecord(std::unique_ptr<biff::BaseRecord> record);
   // Fails unless 0 <= index < SheetCount().
   void CheckSheetIndex(int index) const;
   // The format lists that have a place in misc_records_ (a list without a

@@ -83,14 +83,37 @@ void Ole2File::Open(std::istream& stream, bool avoid_exceptions) {
   }
   fat_ = std::make_unique<Ole2FAT>(*header_);
   fat_->Load(stream);
-  mini_fat_ = std::make_unique<Ole2MiniFAT>(*header_);
-  mini_fat_->Load(stream, *fat_);
+  LoadMiniFAT(stream);
   const uint32_t dir_start = header_->sectDirStart();
   CheckSector(dir_start);
   std::vector<uint8_t> sector(header_->SectorSize());
   ReadSector(dir_start, sector.data());
   root_ = std::make_unique<Ole2Directory>(sector, 0);
   sector_buffer_ = std::make_unique<SectorBuffer>(*header_, stream_);
+}
+
+void Ole2File::LoadMiniFAT(std::istream& stream) {
+  mini_fat_ = std::make_unique<Ole2MiniFAT>(*header_);
+  try {
+    mini_fat_->Load(stream, *fat_);
+  } catch (const XlsError&) {
+    // A MiniFAT that no stream uses loses nothing when it cannot be read.
+    if (HasSmallStream()) throw;
+    mini_fat_ = std::make_unique<Ole2MiniFAT>(*header_);
+  }
+}
+
+bool Ole2File::HasSmallStream() {
+  const uint32_t cutoff = header_->ulMiniSectorCutoff();
+  bool found = false;
+  WalkDirectory([&](std::span<const uint8_t> sector) {
+    for (size_t pos = 0; pos + kDirEntrySize <= sector.size() && !found; pos += kDirEntrySize) {
+      const uint32_t size = Ole2Directory::GetSize(sector, pos);
+      found = Ole2Directory::GetType(sector, pos) == STGTY_STREAM && size > 0 && size < cutoff;
+    }
+    return !found;
+  });
+  return found;
 }
 
 void Ole2File::CheckSector(uint32_t sect) const {
@@ -101,6 +124,14 @@ void Ole2File::CheckSector(uint32_t sect) const {
 void Ole2File::ReadSector(uint32_t sect, uint8_t* out) const {
   ReadAt(*stream_, header_->StartOfs() + header_->AvailableBytes(), header_->SectToStPos(sect), out,
          header_->SectorSize());
+}
+
+void Ole2File::ReadStreamSector(uint32_t sect, uint8_t* out, uint64_t needed) const {
+  // The last sector of a file may end where its stream does; what it lacks
+  // past that is padding, read as zeros. Bytes the stream needs must be there.
+  const size_t got = ReadAtMost(*stream_, header_->StartOfs() + header_->AvailableBytes(),
+                                header_->SectToStPos(sect), out, header_->SectorSize());
+  if (got < needed) ThrowFileInvalid();
 }
 
 void Ole2File::CheckNotPrepared() const {
@@ -248,15 +279,28 @@ int64_t Ole2File::Position() const {
   return stream_pos_;
 }
 
+std::string Ole2File::SelectWorkbookStream() {
+  if (prepared_for_write_) ThrowInvalidOperation("Workbook");
+  for (const std::string_view name : {"Workbook", "Book"}) {
+    dir_ = FindDir(Utf8ToUtf16(name));
+    if (dir_ == nullptr || dir_->ObjType() != STGTY_STREAM) continue;
+    stream_pos_ = 0;
+    CheckStreamChain();
+    return std::string(name);
+  }
+  dir_.reset();
+  throw XlsError(messages::Format(messages::kNoWorkbookStream, {FileName()}));
+}
+
 void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stream_name,
-                               const std::vector<std::string>& delete_storages) {
+                               const std::vector<std::string>& delete_storages, std::string_view new_name) {
   if (prepared_for_write_ || not_xls97_) ThrowInvalidOperation("");
   if (header_->ulMiniSectorCutoff() > kMaxMiniSectorCutoff) ThrowFileInvalid();
   // The copy rewrites sector numbers in the header as it goes; a copy that
   // fails half-way leaves the object able to read as before.
   const auto saved_header = header_->Data();
   try {
-    CopyForWrite(out_stream, o_stream_name, delete_storages);
+    CopyForWrite(out_stream, o_stream_name, delete_storages, new_name);
   } catch (...) {
     header_->Data() = saved_header;
     dir_.reset();
@@ -265,33 +309,16 @@ void Ole2File::PrepareForWrite(std::ostream& out_stream, std::string_view o_stre
 }
 
 void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_name,
-                            const std::vector<std::string>& delete_storages) {
+                            const std::vector<std::string>& delete_storages, std::string_view new_name) {
   dir_start_pos_ = -1;
   auto new_fat = std::make_unique<Ole2FAT>(*header_);
   std::ostream& out = out_stream;
   const int64_t start = TellOut(out);
   dir_.reset();
 
-  // Entries to leave out: the directory as a tree, with the named entries and
-  // their subtrees deleted and the links around them repaired.
   const bool deleting = !delete_storages.empty();
-  std::vector<OneDirEntry> tree;
   bool make_black = false;
-  if (deleting) {
-    WalkDirectory([&](std::span<const uint8_t> sector) {
-      for (size_t pos = 0; pos + kDirEntrySize <= sector.size(); pos += kDirEntrySize) {
-        tree.emplace_back(Ole2Directory::GetName(sector, pos),
-                          static_cast<int32_t>(Ole2Directory::GetLeftSid(sector, pos)),
-                          static_cast<int32_t>(Ole2Directory::GetRightSid(sector, pos)),
-                          static_cast<int32_t>(Ole2Directory::GetChildSid(sector, pos)),
-                          Ole2Directory::GetColor(sector, pos));
-      }
-      return true;
-    });
-    std::vector<std::u16string> names;
-    for (const std::string& name : delete_storages) names.push_back(Utf8ToUtf16(name));
-    make_black = DeleteEntries(tree, names);
-  }
+  const std::vector<OneDirEntry> tree = deleting ? TreeWithout(delete_storages, make_black) : std::vector<OneDirEntry>{};
   size_t entry_no = 0;
 
   const uint32_t sector_size = header_->SectorSize();
@@ -313,7 +340,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
     ChainGuard guard(fat_->Count());
     while (src != kEndOfChain && copied < size) {
       guard.Visit(src);
-      ReadSector(src, data.data());
+      ReadStreamSector(src, data.data(), std::min<uint64_t>(sector_size, size - copied));
       for (uint32_t at = 0; mini_stream && at < sector_size; at += mini_size) {
         if (!mini_plan.Live((copied + at) / mini_size)) std::fill_n(data.begin() + at, mini_size, 0);
       }
@@ -340,9 +367,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
         const OneDirEntry& entry = tree[entry_no];
         if (make_black) Ole2Directory::SetColor(dir_sector, pos, DECOLOR_BLACK);
         if (entry.deleted) {
-          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos), 68, 0);
-          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos) + 68, 12, 0xFF);
-          std::fill_n(dir_sector.begin() + static_cast<std::ptrdiff_t>(pos) + 80, 48, 0);
+          BlankEntry(dir_sector, pos);
           continue;
         }
         Ole2Directory::SetLeftSid(dir_sector, pos, static_cast<uint32_t>(entry.left_sid));
@@ -356,6 +381,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
           Ole2Directory::NamesEqual(Ole2Directory::GetName(dir_sector, pos), target_name)) {
         Ole2Directory::SetSectStart(dir_sector, pos, kEndOfChain);
         Ole2Directory::SetSize(dir_sector, pos, 0);
+        if (!new_name.empty()) Ole2Directory::SetName(dir_sector, pos, Utf8ToUtf16(new_name));
         dir_ = std::make_unique<Ole2Directory>(dir_sector, pos);
         target_pos = static_cast<int64_t>(pos);
         found = true;
@@ -390,21 +416,7 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   }
   if (!found) ThrowInvalidOperation("");
 
-  // The MiniFAT of the live small streams.
-  const std::vector<uint32_t>& mini_entries = mini_plan.Entries();
-  const size_t per_sector = sector_size / 4;
-  const size_t mini_fat_sectors = (mini_entries.size() + per_sector - 1) / per_sector;
-  header_->SetSectMiniFatStart(mini_fat_sectors > 0 ? static_cast<uint32_t>(new_fat->Count()) : kEndOfChain);
-  header_->SetCsectMiniFat(static_cast<uint32_t>(mini_fat_sectors));
-  for (size_t i = 0; i < mini_fat_sectors; ++i) {
-    for (size_t e = 0; e < per_sector; ++e) {
-      const size_t index = i * per_sector + e;
-      PutU32(data.data() + 4 * e, index < mini_entries.size() ? mini_entries[index] : kFreeSect);
-    }
-    const uint32_t out_sect = static_cast<uint32_t>(new_fat->Count());
-    WriteBytes(out, data.data(), data.size());
-    new_fat->Add(i + 1 < mini_fat_sectors ? out_sect + 1 : kEndOfChain);
-  }
+  WriteMiniFAT(out, mini_plan.Entries(), *new_fat);
 
   fat_ = std::move(new_fat);
   out_stream_ = &out;
@@ -415,6 +427,57 @@ void Ole2File::CopyForWrite(std::ostream& out_stream, std::string_view o_stream_
   prepared_for_write_ = true;
   dir_->SetSectStart(static_cast<uint32_t>(fat_->Count()));
   dir_->ulSize = 0;
+}
+
+std::vector<OneDirEntry> Ole2File::TreeWithout(const std::vector<std::string>& delete_storages, bool& make_black) {
+  // The directory as a tree, with the named entries and their subtrees
+  // deleted and the links around them repaired.
+  std::vector<OneDirEntry> tree;
+  WalkDirectory([&](std::span<const uint8_t> sector) {
+    for (size_t pos = 0; pos + kDirEntrySize <= sector.size(); pos += kDirEntrySize) {
+      tree.emplace_back(Ole2Directory::GetName(sector, pos),
+                        static_cast<int32_t>(Ole2Directory::GetLeftSid(sector, pos)),
+                        static_cast<int32_t>(Ole2Directory::GetRightSid(sector, pos)),
+                        static_cast<int32_t>(Ole2Directory::GetChildSid(sector, pos)),
+                        Ole2Directory::GetColor(sector, pos));
+    }
+    return true;
+  });
+  std::vector<std::u16string> names;
+  for (const std::string& name : delete_storages) names.push_back(Utf8ToUtf16(name));
+  make_black = DeleteEntries(tree, names);
+  return tree;
+}
+
+void Ole2File::BlankEntry(std::span<uint8_t> dir_sector, size_t pos) {
+  // An unused entry: no name, type or colour; no siblings or child
+  // (NOSTREAM, all bits set); no class, state, times, start or size.
+  constexpr size_t kSiblingsOfs = 68;
+  constexpr size_t kSiblingsSize = 12;  // left, right, child
+  constexpr size_t kClassOfs = kSiblingsOfs + kSiblingsSize;
+  const auto entry = dir_sector.begin() + static_cast<std::ptrdiff_t>(pos);
+  std::fill_n(entry, kSiblingsOfs, 0);
+  std::fill_n(entry + kSiblingsOfs, kSiblingsSize, 0xFF);
+  std::fill_n(entry + kClassOfs, kDirEntrySize - kClassOfs, 0);
+}
+
+void Ole2File::WriteMiniFAT(std::ostream& out, const std::vector<uint32_t>& mini_entries, Ole2FAT& new_fat) {
+  // The MiniFAT of the live small streams, in consecutive sectors.
+  const uint32_t sector_size = header_->SectorSize();
+  std::vector<uint8_t> data(sector_size);
+  const size_t per_sector = sector_size / 4;
+  const size_t mini_fat_sectors = (mini_entries.size() + per_sector - 1) / per_sector;
+  header_->SetSectMiniFatStart(mini_fat_sectors > 0 ? static_cast<uint32_t>(new_fat.Count()) : kEndOfChain);
+  header_->SetCsectMiniFat(static_cast<uint32_t>(mini_fat_sectors));
+  for (size_t i = 0; i < mini_fat_sectors; ++i) {
+    for (size_t e = 0; e < per_sector; ++e) {
+      const size_t index = i * per_sector + e;
+      PutU32(data.data() + 4 * e, index < mini_entries.size() ? mini_entries[index] : kFreeSect);
+    }
+    const uint32_t out_sect = static_cast<uint32_t>(new_fat.Count());
+    WriteBytes(out, data.data(), data.size());
+    new_fat.Add(i + 1 < mini_fat_sectors ? out_sect + 1 : kEndOfChain);
+  }
 }
 
 MiniStreamPlan Ole2File::PlanMiniStream(const std::vector<OneDirEntry>& tree, std::u16string_view target_name) {
@@ -466,6 +529,27 @@ void Ole2File::WriteMem(const void* buffer, int32_t count) {
   WriteRaw(buffer, static_cast<size_t>(count));
 }
 
+Ole2File::FatLayout Ole2File::LayOutFat(uint64_t data_sectors, int entry_shift, uint64_t per_difat_sector) {
+  // K FAT sectors must hold every sector's entry including their own; past
+  // 109 of them, D DIFAT sectors list the rest. Each count depends on the
+  // other, so both grow until they hold still.
+  FatLayout layout;
+  for (;;) {
+    const uint64_t n = data_sectors + layout.difat_sectors;
+    uint64_t k = ((n - 1) >> entry_shift) + 1;
+    for (;;) {
+      const uint64_t next_k = ((n + k - 1) >> entry_shift) + 1;
+      if (next_k == k) break;
+      k = next_k;
+    }
+    layout.sectors_before_fat = n;
+    layout.fat_sectors = k;
+    const uint64_t next_d = k > kHeaderDifatSlots ? (k - kHeaderDifatSlots - 1) / per_difat_sector + 1 : 0;
+    if (next_d == layout.difat_sectors) return layout;
+    layout.difat_sectors = next_d;
+  }
+}
+
 void Ole2File::Complete() {
   if (!prepared_for_write_ || completed_) return;
   completed_ = true;  // a failure below is not retried by the destructor
@@ -490,25 +574,11 @@ void Ole2File::Complete() {
   // reject the file as corrupt.
   WriteFill(out, 0, sector_size);
 
-  // K FAT sectors must hold every sector's entry including their own; past
-  // 109 of them, D DIFAT sectors list the rest.
-  const int e = shift - 2;
   const uint64_t p = sector_size / 4 - 1;
-  uint64_t d = 0;
-  uint64_t n = 0;
-  uint64_t k = 0;
-  for (;;) {
-    n = c + ns + 1 + d;
-    k = ((n - 1) >> e) + 1;
-    for (;;) {
-      const uint64_t next_k = ((n + k - 1) >> e) + 1;
-      if (next_k == k) break;
-      k = next_k;
-    }
-    const uint64_t next_d = k > kHeaderDifatSlots ? (k - kHeaderDifatSlots - 1) / p + 1 : 0;
-    if (next_d == d) break;
-    d = next_d;
-  }
+  const FatLayout layout = LayOutFat(c + ns + 1, shift - 2, p);
+  const uint64_t d = layout.difat_sectors;
+  const uint64_t n = layout.sectors_before_fat;
+  const uint64_t k = layout.fat_sectors;
   XlsAssert(n + k <= kFreeSect - 4, messages::kNewStreamIoError.data());
   header_->SetCsectFat(static_cast<uint32_t>(k));
   header_->SetCsectDif(static_cast<uint32_t>(d));

@@ -83,8 +83,16 @@ class Ole2File final : public ByteReader, public ByteWriter {
   // `o_stream_name`, the directory and the MiniFAT, and leaves `out_stream`
   // where the new stream's first byte goes. Entries named in
   // `delete_storages` (exact names) are left out with their whole subtree.
+  // With `new_name`, the new stream's entry is renamed to it (a workbook read
+  // from a "Book" stream is written as "Workbook").
   void PrepareForWrite(std::ostream& out_stream, std::string_view o_stream_name,
-                       const std::vector<std::string>& delete_storages);
+                       const std::vector<std::string>& delete_storages, std::string_view new_name = {});
+
+  // Selects the stream that holds the workbook: "Workbook", or when there is
+  // none a stream named "Book" (any case), which some writers use. Returns
+  // the name selected; a file with neither throws "The file "" is invalid:
+  // the compound file holds no "Workbook" or "Book" stream".
+  std::string SelectWorkbookStream();
 
   // ByteWriter: appends to the new stream. Ignored when no stream is
   // selected; throws "Invalid OLE Stream operation on stream: """ before
@@ -112,19 +120,37 @@ class Ole2File final : public ByteReader, public ByteWriter {
 
  private:
   void Open(std::istream& stream, bool avoid_exceptions);
+  void LoadMiniFAT(std::istream& stream);
+  // Whether some stream of the directory lives in the mini stream.
+  bool HasSmallStream();
   std::unique_ptr<Ole2Directory> FindDir(std::u16string_view dir_name);
   // Calls `visit(sector_bytes)` for each directory sector in chain order.
   template <typename Visit>
   void WalkDirectory(Visit visit);
   void CopyForWrite(std::ostream& out_stream, std::string_view o_stream_name,
-                    const std::vector<std::string>& delete_storages);
+                    const std::vector<std::string>& delete_storages, std::string_view new_name);
+  // The directory as a tree without the entries named (and their subtrees);
+  // `make_black` tells whether every entry must be recoloured black.
+  std::vector<OneDirEntry> TreeWithout(const std::vector<std::string>& delete_storages, bool& make_black);
+  static void BlankEntry(std::span<uint8_t> dir_sector, size_t pos);
+  void WriteMiniFAT(std::ostream& out, const std::vector<uint32_t>& mini_entries, Ole2FAT& new_fat);
   void CheckStreamChain();
   // Which mini sectors the copy keeps: those of the small streams that are
   // neither deleted (per `tree`, empty when nothing is) nor `target_name`.
   MiniStreamPlan PlanMiniStream(const std::vector<OneDirEntry>& tree, std::u16string_view target_name);
   void CheckSector(uint32_t sect) const;
   void ReadSector(uint32_t sect, uint8_t* out) const;
+  // A sector of a stream's chain of which the stream uses `needed` bytes.
+  void ReadStreamSector(uint32_t sect, uint8_t* out, uint64_t needed) const;
   void CheckNotPrepared() const;
+  // How many DIFAT and FAT sectors a file of `data_sectors` sectors (all
+  // but those two kinds) needs, and the sectors before the FAT.
+  struct FatLayout {
+    uint64_t difat_sectors = 0;
+    uint64_t fat_sectors = 0;
+    uint64_t sectors_before_fat = 0;
+  };
+  static FatLayout LayOutFat(uint64_t data_sectors, int entry_shift, uint64_t per_difat_sector);
   void Complete();
   void FlushPending();
 

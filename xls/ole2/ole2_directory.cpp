@@ -50,6 +50,15 @@ std::u16string Ole2Directory::GetName(std::span<const uint8_t> data, size_t pos)
   return name;
 }
 
+void Ole2Directory::SetName(std::span<uint8_t> data, size_t pos, std::u16string_view name) {
+  constexpr size_t kNameBytes = 64;
+  XlsAssert(name.size() < kNameBytes / 2, "Directory entry name too long");
+  CheckRange(data.size(), pos, kNameBytes + 2);
+  std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(pos), kNameBytes, 0);
+  for (size_t i = 0; i < name.size(); ++i) PutU16(data.data() + pos + 2 * i, static_cast<uint16_t>(name[i]));
+  PutU16(data.data() + pos + kNameSizeOfs, static_cast<uint16_t>(2 * (name.size() + 1)));
+}
+
 STGTY Ole2Directory::GetType(std::span<const uint8_t> data, size_t pos) {
   return static_cast<STGTY>(Get8(data, pos + kTypeOfs));
 }

@@ -30,6 +30,8 @@ class Ole2Directory {
   // below 2 or above 64.
   static int GetNameSize(std::span<const uint8_t> data, size_t pos);
   static std::u16string GetName(std::span<const uint8_t> data, size_t pos);
+  // Writes `name` (at most 31 characters) with its terminator and length.
+  static void SetName(std::span<uint8_t> data, size_t pos, std::u16string_view name);
   static STGTY GetType(std::span<const uint8_t> data, size_t pos);
   static DECOLOR GetColor(std::span<const uint8_t> data, size_t pos);
   static void SetColor(std::span<uint8_t> data, size_t pos, DECOLOR color);

@@ -33,6 +33,11 @@ void Ole2FAT::Load(std::istream& stream) {
   uint8_t header_difat[kHeaderDifatSize];
   ReadAt(stream, stream_end, header_.StartOfs() + static_cast<int64_t>(kHeaderFieldsSize), header_difat,
          kHeaderDifatSize);
+  // Slots past the FAT sectors the header declares are unused, whatever
+  // some writers leave in them: read as FREESECT, never as sector numbers.
+  for (size_t slot = header_.csectFat(); slot < kHeaderDifatSlots; ++slot) {
+    if (GetU32(header_difat + 4 * slot) != kEndOfChain) PutU32(header_difat + 4 * slot, kFreeSect);
+  }
   AddSectorList(stream, header_difat, kHeaderDifatSlots, fat_sectors_left);
 
   const uint32_t csect_dif = header_.csectDif();

@@ -26,7 +26,17 @@ constexpr size_t kCsectDifOfs = 72;
 constexpr uint16_t kMinSectorShift = 9;
 constexpr uint16_t kMaxSectorShift = 12;
 
-[[noreturn]] void ThrowNotCompoundFile() { throw XlsError(messages::Format(messages::kFileIsInvalid, {""})); }
+// The BOF record ids of the worksheet files before the compound file (BIFF2, 3, 4).
+constexpr uint16_t kBiff2Bof = 0x0009;
+constexpr uint16_t kBiff3Bof = 0x0209;
+constexpr uint16_t kBiff4Bof = 0x0409;
+
+// Names what the first bytes are: an old worksheet file, or anything else.
+[[noreturn]] void ThrowNotCompoundFile(const uint8_t* first, size_t count) {
+  const uint16_t id = count >= 2 ? GetU16(first) : 0;
+  const bool old_biff = id == kBiff2Bof || id == kBiff3Bof || id == kBiff4Bof;
+  throw XlsError(messages::Format(old_biff ? messages::kOldBiffFile : messages::kNotCompoundFile, {""}));
+}
 
 }  // namespace
 
@@ -40,14 +50,16 @@ Ole2Header::Ole2Header(std::istream& stream, bool avoid_exceptions) {
   available_bytes_ = end >= start_ofs_ ? end - start_ofs_ : 0;
 
   bool valid = start_ofs_ >= 0 && available_bytes_ >= static_cast<int64_t>(kHeaderFieldsSize);
-  if (valid) {
+  std::streamsize got = 0;
+  if (start_ofs_ >= 0) {
     stream.read(reinterpret_cast<char*>(data_.data()), kHeaderFieldsSize);
-    valid = stream.gcount() == static_cast<std::streamsize>(kHeaderFieldsSize) &&
+    got = std::max<std::streamsize>(stream.gcount(), 0);
+    valid = valid && got == static_cast<std::streamsize>(kHeaderFieldsSize) &&
             std::equal(std::begin(kFileSignature), std::end(kFileSignature), data_.begin());
     stream.clear();
   }
   if (!valid) {
-    if (!avoid_exceptions) ThrowNotCompoundFile();
+    if (!avoid_exceptions) ThrowNotCompoundFile(data_.data(), static_cast<size_t>(got));
     not_xls97_ = true;
     return;
   }

@@ -17,6 +17,9 @@ namespace {
 }  // namespace
 
 void Ole2MiniFAT::Load(std::istream& stream, const Ole2FAT& fat) {
+  // Some writers count a MiniFAT sector for a file without small streams and
+  // start it at ENDOFCHAIN: there is no MiniFAT to read.
+  if (header_.sectMiniFatStart() == kEndOfChain) return;
   const uint32_t count = header_.csectMiniFat();
   // More MiniFAT sectors than the file has sectors cannot be real.
   if (count > static_cast<uint64_t>(header_.FileSectorCount()) + 1) ThrowFileInvalid();

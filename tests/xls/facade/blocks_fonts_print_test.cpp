@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/xls/facade/document_test_support.h"
+#include "tests/xls/corpus_guard.h"
 #include "xls/biff/kept_records.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
@@ -151,7 +152,7 @@ TEST_F(BlocksTest, BeginAndEndSheetBracketTheWrites) {
 }
 
 TEST_F(BlocksTest, AChartSheetRefusesBlockWritesAndReadsEmpty) {
-  if (!OpenCorpus("swe_charts.xls")) GTEST_SKIP() << "no corpus";
+  if (!OpenCorpus("swe_charts.xls")) WR_CORPUS_MISSING("swe_charts.xls");
   doc_.SetActiveSheet(2);  // a chart sheet
   doc_.SetBounds(1, 2);
   doc_.PrepareBlockData(1, 1);

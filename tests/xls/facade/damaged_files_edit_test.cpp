@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/corpus_guard.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
 
@@ -103,7 +104,7 @@ TEST(DamagedFilesEdited, OperationsOnBitFlippedWorkbooksWorkOrGiveAnEngineError)
     if (entry.path().extension() == ".xls" && entry.file_size() <= 64 * 1024) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) WR_CORPUS_MISSING(WR_CORPUS_DIR);
   uint32_t seed = 4242;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/corpus_guard.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
 
@@ -26,7 +27,7 @@ std::string ReadFile(const fs::path& path) {
 
 // Loads `bytes` and saves the result; returns "" when all went well, the
 // XlsError message when the engine refused, and fails the test otherwise.
-std::string LoadAndSave(const std::string& bytes, const std::string& what) {
+std::string LoadAndSave(const std::string& bytes, const std::string& what, std::string* saved = nullptr) {
   XlsDocument document;
   document.Connect();
   try {
@@ -38,6 +39,7 @@ std::string LoadAndSave(const std::string& bytes, const std::string& what) {
     }
     std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
     document.SaveToStream(out);
+    if (saved != nullptr) *saved = std::move(out).str();
     return "";
   } catch (const XlsError& e) {
     EXPECT_STRNE(e.what(), "") << what;
@@ -59,33 +61,43 @@ std::vector<fs::path> SmallCorpusFiles() {
   return files;
 }
 
-TEST(DamagedFiles, TruncatedFilesGiveAnEngineError) {
+TEST(DamagedFiles, TruncatedFilesGiveAnEngineErrorOrLoseNothing) {
   const auto files = SmallCorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) WR_CORPUS_MISSING(WR_CORPUS_DIR);
   for (const fs::path& file : files) {
     const std::string bytes = ReadFile(file);
+    std::string whole;
+    // Some producers' files refuse to save as they are (a hidden sheet
+    // selected): a cut of them must not save either.
+    const std::string whole_refusal = LoadAndSave(bytes, file.string(), &whole);
     for (size_t cut : {size_t{0}, size_t{7}, size_t{75}, size_t{76}, size_t{511}, size_t{512}, size_t{513},
                        size_t{1024}, bytes.size() / 2, bytes.size() - 512, bytes.size() - 1}) {
       if (cut >= bytes.size()) continue;
       const std::string what = file.filename().string() + " cut at " + std::to_string(cut);
-      // A compound file is whole sectors: any cut loses part of one, and the
-      // engine must say so rather than read a workbook out of what is left.
-      EXPECT_NE(LoadAndSave(bytes.substr(0, cut), what), "") << what << " loaded";
+      // A cut that takes only the padding of the last sector, past the end of
+      // its stream's data, loses nothing: the workbook saves as the whole
+      // file does. Any other cut loses data, and the engine must say so
+      // rather than read a workbook out of what is left.
+      std::string saved;
+      if (LoadAndSave(bytes.substr(0, cut), what, &saved).empty()) {
+        EXPECT_EQ(whole_refusal, "") << what << " saved";
+        EXPECT_EQ(saved, whole) << what << " loaded something else";
+      }
     }
   }
 }
 
 TEST(DamagedFiles, EmptyAndForeignInputAreRefused) {
-  EXPECT_EQ(LoadAndSave("", "empty"), "The file \"\" is invalid");
-  EXPECT_EQ(LoadAndSave(std::string(4096, '\0'), "zeros"), "The file \"\" is invalid");
-  EXPECT_EQ(LoadAndSave("PK\x03\x04 not a compound file", "zip"), "The file \"\" is invalid");
+  EXPECT_EQ(LoadAndSave("", "empty"), "The file \"\" is invalid: it is not a compound file");
+  EXPECT_EQ(LoadAndSave(std::string(4096, '\0'), "zeros"), "The file \"\" is invalid: it is not a compound file");
+  EXPECT_EQ(LoadAndSave("PK\x03\x04 not a compound file", "zip"), "The file \"\" is invalid: it is not a compound file");
 }
 
 // Flips single bits at every interesting place of the container (header,
 // FAT, directory) and at pseudo-random places of the whole file.
 TEST(DamagedFiles, BitFlipsGiveAnEngineErrorOrALoadableWorkbook) {
   const auto files = SmallCorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) WR_CORPUS_MISSING(WR_CORPUS_DIR);
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/corpus_guard.h"
 #include "xls/common/xls_error.h"
 #include "xls/biff/records.h"
 #include "xls/facade/xls_document.h"
@@ -233,7 +234,7 @@ TEST(FormulasAndRowsCorpusTest, NamesMoveWithTheirRows) {
 // No formula or row and column change may pass silently over a chart sheet.
 TEST(FormulasAndRowsOnOtherSheets, AChartSheetRefusesThem) {
   const std::filesystem::path path = std::filesystem::path(WR_CORPUS_DIR) / "swe_charts.xls";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+  if (!std::filesystem::exists(path)) WR_CORPUS_MISSING(WR_CORPUS_DIR);
   XlsDocument document;
   document.Connect();
   document.OpenFile(path.string());

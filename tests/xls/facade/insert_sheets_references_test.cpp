@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/xls/corpus_guard.h"
 #include "xls/biff/records.h"
 #include "xls/common/little_endian.h"
 #include "xls/facade/xls_document.h"
@@ -73,7 +74,7 @@ class InsertSheetsReferences : public ::testing::TestWithParam<Case> {};
 TEST_P(InsertSheetsReferences, MoveWithTheirSheets) {
   const Case c = GetParam();
   const fs::path path = fs::path(WR_CORPUS_DIR) / c.file;
-  if (!fs::exists(path)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(path)) WR_CORPUS_MISSING(WR_CORPUS_DIR);
   XlsDocument document;
   document.Connect();
   document.OpenFile(path.string());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/xls/facade/document_test_support.h"
+#include "tests/xls/corpus_guard.h"
 #include "xls/biff/record_ids.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
@@ -124,7 +125,7 @@ TEST_F(ApiTest, ManyMergesSplitIntoRecordsOf513) {
 }
 
 TEST_F(ApiTest, MergesOfALoadedFileStayAmongItsConditionalFormats) {
-  if (!OpenCorpus("poi_features.xls")) GTEST_SKIP() << "no corpus";
+  if (!OpenCorpus("poi_features.xls")) WR_CORPUS_MISSING("poi_features.xls");
   doc_.SetActiveSheet(3);
   const std::vector<Range> before = Merged();
   ASSERT_FALSE(before.empty());
@@ -170,7 +171,7 @@ TEST_F(ApiTest, DeletingTheOpeningSheetSelectsAVisibleNeighbour) {
 }
 
 TEST_F(ApiTest, DeletingASheetShiftsReferencesAndNames) {
-  if (!OpenCorpus("poi_features.xls")) GTEST_SKIP() << "no corpus";
+  if (!OpenCorpus("poi_features.xls")) WR_CORPUS_MISSING("poi_features.xls");
   model::WorkbookGlobals& globals = doc_.GetWorkbook().Globals();
   const std::vector<model::ExternRef> before = globals.references().ExternRefs();
   const int local = globals.references().LocalSupBook();

@@ -18,13 +18,15 @@ namespace {
 
 using testing::Bytes;
 
-void LoadAndSave(const Bytes& bytes) {
-  SST sst;
+// True when the sheet loaded and saved (with the size computed beforehand);
+// false when the engine refused it with a message. `sst` holds the strings
+// of the sheet's workbook.
+bool LoadAndSave(const Bytes& bytes, SST& sst) {
   WorkSheet sheet(nullptr, sst);
   try {
     testing::LoadSheet(bytes, sheet, sst);
   } catch (const XlsError&) {
-    return;  // refused with a message: fine
+    return false;  // refused with a message: fine
   }
   sheet.FixRows();
   const int64_t size = sheet.FixTotalSize(false);
@@ -32,9 +34,10 @@ void LoadAndSave(const Bytes& bytes) {
   try {
     sheet.SaveToStream(writer);
   } catch (const XlsError&) {
-    return;
+    return false;
   }
   EXPECT_EQ(size, writer.Position());
+  return true;
 }
 
 TEST(DamagedSheetsTest, MutatedSheetsFailCleanlyOrRoundTrip) {
@@ -47,6 +50,11 @@ TEST(DamagedSheetsTest, MutatedSheetsFailCleanlyOrRoundTrip) {
         testing::WorkbookStream(testing::ReadFile(std::string(WR_CORPUS_DIR) + "/" + name)), sst);
     for (const auto& loaded : sheets) {
       if (loaded.bof_type != 0x0010 || loaded.original.size() < 32) continue;
+      SCOPED_TRACE(name);
+      // The sheet as it is loads: a refusal of every mutation below would
+      // otherwise pass for a clean failure.
+      EXPECT_TRUE(LoadAndSave(loaded.original, sst));
+      int kept = 0;
       for (int round = 0; round < 150; ++round) {
         Bytes bytes = loaded.original;
         const int edits = 1 + static_cast<int>(random() % 4);
@@ -61,8 +69,10 @@ TEST(DamagedSheetsTest, MutatedSheetsFailCleanlyOrRoundTrip) {
           if (bytes.size() <= 20) break;
         }
         SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
-        LoadAndSave(bytes);
+        if (LoadAndSave(bytes, sst)) ++kept;
       }
+      // Most changes hit a cell or a setting the engine takes as it is.
+      EXPECT_GT(kept, 0);
     }
   }
 }

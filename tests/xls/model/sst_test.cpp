@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -370,17 +373,25 @@ TEST(SST, LoadKeepsFileOrderAndAFailedLoadChangesNothing) {
   sst.Sort();
   EXPECT_EQ(sst.EntryText(sst.EntryAt(0)), "b");
 
-  // Count says 4 but the body holds 3 strings.
+  // The last string says 5 characters but the body holds 1.
   Bytes bad = body;
-  bad[4] = 4;
+  bad[19] = 5;
   biff::SSTRecord bad_record(biff::kIdSst, bad);
   try {
     sst.Load(bad_record);
-    FAIL();
+    ADD_FAILURE() << "no error";
   } catch (const XlsError& e) {
     EXPECT_STREQ(e.what(), "Error reading record");
   }
   EXPECT_EQ(sst.Count(), 3);
+
+  // Count says 4 but the body holds 3 strings: the 3 load.
+  Bytes short_table = body;
+  short_table[4] = 4;
+  SST loaded;
+  loaded.Load(biff::SSTRecord(biff::kIdSst, short_table));
+  ASSERT_EQ(loaded.Count(), 3);
+  EXPECT_EQ(loaded.EntryText(loaded.EntryAt(2)), "b");
   EXPECT_THROW(biff::SSTRecord(biff::kIdSst, Bytes(7, 0)), XlsError);
 }
 
@@ -429,12 +440,18 @@ TEST(LabelSSTRecord, RichTextAndAttachingLoadedCells) {
   EXPECT_EQ(rich.rtf_runs, (RTFRunList{{1, 4}}));
   EXPECT_EQ(loaded.AsRTF(), "");
 
+  // A cell past the table's strings loads, and fails when it is read or saved.
   biff::LabelSSTRecord out_of_range(biff::kIdLabelSst, {0, 0, 1, 0, 15, 0, 2, 0, 0, 0});
-  try {
-    out_of_range.AttachToSST(&sst);
-    FAIL();
-  } catch (const XlsError& e) {
-    EXPECT_STREQ(e.what(), "Error reading Excel records. File invalid");
+  out_of_range.AttachToSST(&sst);
+  for (const auto& read : std::initializer_list<std::function<void()>>{
+           [&] { out_of_range.AsString(); }, [&] { out_of_range.AsRichString(); },
+           [&] { out_of_range.GetValue(); }, [&] { biff::testing::SaveChecked(out_of_range); }}) {
+    try {
+      read();
+      ADD_FAILURE() << "no error";
+    } catch (const XlsError& e) {
+      EXPECT_STREQ(e.what(), "Error reading Excel records. File invalid");
+    }
   }
   EXPECT_THROW(biff::LabelSSTRecord(biff::kIdLabelSst, {0, 0, 1, 0, 15, 0, 2, 0, 0}), XlsError);
 

@@ -73,7 +73,7 @@ void RunAction(const FileBytes& bytes, Action action) {
 }
 
 TEST(CompoundFileBadInput, EveryCaseGivesItsError) {
-  const std::string not_compound = "The file \"\" is invalid";
+  const std::string not_compound = "The file \"\" is invalid: it is not a compound file";
   const std::string invalid = "Error reading Excel records. File invalid";
   const FileBytes t = Template();
   const FileBytes mini = MiniFile();
@@ -114,9 +114,12 @@ TEST(CompoundFileBadInput, EveryCaseGivesItsError) {
       {"DIFAT count beyond the file", Patched(t, {{72, 0xFFFFFFFF}, {68, 20}}), Action::kOpen, invalid},
       {"DIFAT sector number is a marker", Patched(t, {{72, 1}, {68, kFatSect}}), Action::kOpen, invalid},
       {"FAT sector number is a marker", Patched(t, {{76, kDifSect}}), Action::kOpen, invalid},
-      {"MiniFAT chain ends before its count", Patched(t, {{64, 1}, {60, kEndOfChain}}), Action::kOpen, invalid},
-      {"MiniFAT count beyond the file", Patched(t, {{64, 0xFFFFFFFF}, {60, 0}}), Action::kOpen, invalid},
-      {"MiniFAT chain loops", Patched(t, {{64, 3}, {60, 0}, {kFat + 4 * 1, 0}}), Action::kOpen, invalid},
+      // A MiniFAT that a small stream needs; one that none uses is taken as empty (below).
+      {"MiniFAT chain ends before its count", Patched(mini, {{64, 2}}), Action::kOpen, invalid},
+      {"MiniFAT count beyond the file", Patched(mini, {{64, 0xFFFFFFFF}}), Action::kOpen, invalid},
+      {"MiniFAT chain loops", Patched(mini, {{64, 3}, {FatEntryOffset(mini, 2), 2}}), Action::kOpen, invalid},
+      {"MiniFAT starts at ENDOFCHAIN under a small stream", Patched(mini, {{60, kEndOfChain}}), Action::kReadAll,
+       invalid},
       {"mini stream chain loops", Patched(mini, {{Sector(2) + 4 * 5, 2}}), Action::kSelect, invalid},
       {"mini stream chain leaves the MiniFAT", Patched(mini, {{Sector(2) + 4 * 5, 5000}}), Action::kReadAll,
        invalid},
@@ -132,6 +135,29 @@ TEST(CompoundFileBadInput, EveryCaseGivesItsError) {
     } catch (const XlsError& e) {
       EXPECT_EQ(e.what(), c.message) << c.what;
     }
+  }
+}
+
+TEST(CompoundFileBadInput, WhatLosesNothingOpens) {
+  const FileBytes t = Template();
+  struct Case {
+    const char* what;
+    FileBytes bytes;
+  };
+  const Case cases[] = {
+      {"MiniFAT counted but starting at ENDOFCHAIN", Patched(t, {{64, 1}, {60, kEndOfChain}})},
+      {"MiniFAT that no stream uses, counted beyond the file", Patched(t, {{64, 0xFFFFFFFF}, {60, 0}})},
+      {"garbage in a DIFAT slot past the FAT sectors counted", Patched(t, {{76 + 4 * 5, 12345}})},
+      {"garbage in every unused DIFAT slot", [&] {
+         FileBytes bytes = t;
+         for (size_t slot = 1; slot < 109; ++slot) PutU32(&bytes[76 + 4 * slot], 0x01000000 + slot);
+         return bytes;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NO_THROW(RunAction(c.bytes, Action::kReadAll));
+    EXPECT_NO_THROW(RunAction(c.bytes, Action::kCopy));
   }
 }
 

@@ -102,10 +102,12 @@ const Case kCases[] = {
 TEST(CellTextConversionTest, StoresEachTextAsTheValueItReadsAsWithAMatchingFormat) {
   const LocaleSettings locale = Dollar();
   for (const Case& c : kCases) {
+    SCOPED_TRACE('"' + std::string(c.text) + '"');
     FakeCellTextTarget target;
     SetCellString(target, 3, 4, c.text, GivenFormat(), "", "", locale);
     const FakeCellTextTarget::Cell* cell = target.CellAt(3, 4);
-    ASSERT_NE(cell, nullptr) << '"' << c.text << '"';
+    EXPECT_NE(cell, nullptr);
+    if (cell == nullptr) continue;
     EXPECT_EQ(cell->value.kind(), c.value.kind()) << '"' << c.text << '"';
     if (cell->value.kind() == c.value.kind()) {
       if (c.value.kind() == Variant::Kind::kNumber || c.value.kind() == Variant::Kind::kDateTime) {
@@ -248,7 +250,11 @@ TEST(CellTextConversionTest, UnderAGermanLocaleDotsGroupAndCommasSeparateDecimal
     FakeCellTextTarget target;
     SetCellString(target, 1, 1, c.text, GivenFormat(), "", "", german);
     const auto* cell = target.CellAt(1, 1);
-    ASSERT_EQ(cell->value.kind(), c.value.kind()) << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_NE(cell, nullptr);
+    if (cell == nullptr) continue;
+    EXPECT_EQ(cell->value.kind(), c.value.kind());
+    if (cell->value.kind() != c.value.kind()) continue;
     if (c.value.kind() == Variant::Kind::kText) {
       EXPECT_EQ(cell->value, c.value) << c.text;
     } else {

@@ -137,8 +137,8 @@ TEST(DateParserTest, AcceptsDatesTimesAndBothAndRejectsTheRest) {
   for (const Case& c : cases) {
     const std::optional<double> got = ParseDateTime(c.text, c.locale);
     if (c.expected) {
-      ASSERT_TRUE(got.has_value()) << '"' << c.text << '"';
-      EXPECT_NEAR(*got, *c.expected, 1e-9) << '"' << c.text << '"';
+      EXPECT_TRUE(got.has_value()) << '"' << c.text << '"';
+      if (got) EXPECT_NEAR(*got, *c.expected, 1e-9) << '"' << c.text << '"';
     } else {
       EXPECT_FALSE(got.has_value()) << '"' << c.text << "\" gave " << got.value_or(0);
     }

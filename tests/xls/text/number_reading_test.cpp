@@ -26,8 +26,8 @@ TEST(NumberReadingTest, ReadsWholeDecimalNumbersUnderTheDecimalSeparator) {
   for (const auto& c : cases) {
     const std::optional<double> got = ReadLocaleNumber(c.text, c.decimal);
     if (c.expected) {
-      ASSERT_TRUE(got.has_value()) << '"' << c.text << '"';
-      EXPECT_DOUBLE_EQ(*got, *c.expected) << '"' << c.text << '"';
+      EXPECT_TRUE(got.has_value()) << '"' << c.text << '"';
+      if (got) EXPECT_DOUBLE_EQ(*got, *c.expected) << '"' << c.text << '"';
     } else {
       EXPECT_FALSE(got.has_value()) << '"' << c.text << '"';
     }
