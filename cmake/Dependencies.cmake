@@ -8,6 +8,7 @@ find_package(tomlplusplus REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(SQLite3 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
 # Beast and Asio: the HTTP transport, header-only.
 find_package(Boost 1.74 REQUIRED)
 

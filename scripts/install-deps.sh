@@ -10,11 +10,11 @@ BUILD_PACKAGES=(
   g++ clang cmake ninja-build pkg-config ccache
   libcpp-httplib-dev libsoci-dev libboost-dev libmariadb-dev libsqlite3-dev
   libsodium-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev
-  libtomlplusplus-dev libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
+  libtomlplusplus-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
 )
 TEST_PACKAGES=(
   mariadb-server chromium python3-xlrd python3-olefile nodejs npm wrk
-  libreoffice-calc-nogui fonts-wqy-microhei
+  libreoffice-calc-nogui fonts-wqy-microhei poppler-utils
   systemd nginx openssl util-linux galera-4 rsync curl
   # clang's libFuzzer and sanitizer runtimes, for the fuzz smoke run: only a
   # recommendation of clang, which --no-install-recommends leaves out
