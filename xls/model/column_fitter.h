@@ -7,6 +7,7 @@
 // from one thread at a time.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -49,8 +50,15 @@ class ColumnFitter {
   void Clear();
 
  private:
+  // The widest any value can show in `number_format`, in digits of a
+  // 10-point font; infinite when the format has no such bound. Found once
+  // per format.
+  double FormatBound(std::string_view number_format);
+  double Scale(int font_size20, bool bold) const;
+
   // Characters of the widest text so far in each column; < 0: none yet.
   std::vector<double> widest_;
+  std::vector<std::pair<std::string, double>> format_bounds_;
   int default_font_size20_;
   ColumnFitLimits limits_;
 };

@@ -1,7 +1,7 @@
 // Date-time sections of the number-format display.
 #include <array>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 #include "xls/model/number_format_parts.h"
@@ -123,9 +123,11 @@ Moment MomentOf(double serial, int fraction_digits) {
 }
 
 std::string Number(long long value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*lld", width, value);
-  return buffer;
+  char buffer[24];
+  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto digits = static_cast<int>(end.ptr - buffer);
+  std::string text(static_cast<size_t>(std::max(0, width - digits)), '0');
+  return text.append(buffer, end.ptr);
 }
 
 std::string Elapsed(const Moment& m, const Token& token) {
@@ -161,19 +163,37 @@ std::string ShowToken(const std::vector<Token>& tokens, size_t i, const Moment& 
   }
 }
 
+// A section read into its parts, with what the parts ask of the clock.
+struct DateTimePlan {
+  std::string section;
+  std::vector<Token> tokens;
+  int fraction_digits = 0;
+  bool twelve_hours = false;
+};
+
+// The plan of `section`. A column of dates asks for one section over and
+// over, so each thread keeps the plan of the last one it read.
+const DateTimePlan& PlanOf(std::string_view section) {
+  thread_local DateTimePlan plan;
+  if (!plan.tokens.empty() && plan.section == section) return plan;
+  plan.section.assign(section);
+  plan.tokens = Tokenize(section);
+  plan.fraction_digits = 0;
+  plan.twelve_hours = false;
+  for (const Token& t : plan.tokens) {
+    if (t.kind == 'f') plan.fraction_digits = std::max(plan.fraction_digits, std::min(t.length, 3));
+    if (t.kind == 'p' || t.kind == 'P') plan.twelve_hours = true;
+  }
+  return plan;
+}
+
 }  // namespace
 
 std::string FormatDateTime(double serial, std::string_view section) {
-  const std::vector<Token> tokens = Tokenize(section);
-  int fraction_digits = 0;
-  bool twelve_hours = false;
-  for (const Token& t : tokens) {
-    if (t.kind == 'f') fraction_digits = std::max(fraction_digits, std::min(t.length, 3));
-    if (t.kind == 'p' || t.kind == 'P') twelve_hours = true;
-  }
-  const Moment moment = MomentOf(serial, fraction_digits);
+  const DateTimePlan& plan = PlanOf(section);
+  const Moment moment = MomentOf(serial, plan.fraction_digits);
   std::string out;
-  for (size_t i = 0; i < tokens.size(); ++i) out += ShowToken(tokens, i, moment, twelve_hours);
+  for (size_t i = 0; i < plan.tokens.size(); ++i) out += ShowToken(plan.tokens, i, moment, plan.twelve_hours);
   return out;
 }
 

@@ -1,7 +1,8 @@
 // Digit sections of the number-format display: integer, decimal, percent,
 // scientific and fraction layouts.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,16 +59,22 @@ DigitLayout ScanLayout(std::string_view section) {
   return layout;
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+double PowerOfTen(int exponent) {
+  return exponent >= 0 && exponent <= 20 ? kPowersOfTen[exponent] : std::pow(10.0, exponent);
+}
+
 // `value` with `decimals` decimals, halves rounded away from zero as a
-// spreadsheet rounds them (printf rounds them to even).
+// spreadsheet rounds them (the shortest-digits conversion rounds them to even).
 std::string Fixed(double value, int decimals) {
-  const double factor = std::pow(10.0, decimals);
+  const double factor = PowerOfTen(decimals);
   if (decimals <= 15 && std::fabs(value) * factor < 1e15) value = std::round(value * factor) / factor;
-  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  text.resize(static_cast<size_t>(length));
-  return text;
+  char buffer[400];
+  const std::to_chars_result end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::min(decimals, 60));
+  return std::string(buffer, end.ec == std::errc() ? end.ptr : buffer);
 }
 
 // The integer digits filled into their placeholders: missing leading digits
@@ -127,12 +134,12 @@ Pieces ScientificPieces(double v, const DigitLayout& layout) {
     exponent = engineering ? static_cast<int>(std::floor(exponent / static_cast<double>(width))) * width
                            : exponent - (width - 1);
   }
-  double mantissa = v / std::pow(10.0, exponent);
+  double mantissa = v / PowerOfTen(exponent);
   std::string text = Fixed(mantissa, static_cast<int>(layout.decimals.size()));
   if (text.find('.') == std::string::npos ? text.size() > static_cast<size_t>(width)
                                           : text.find('.') > static_cast<size_t>(width)) {
     exponent += engineering ? width : 1;  // rounding carried into one more digit
-    mantissa = v / std::pow(10.0, exponent);
+    mantissa = v / PowerOfTen(exponent);
     text = Fixed(mantissa, static_cast<int>(layout.decimals.size()));
   }
   const size_t point = text.find('.');
@@ -225,7 +232,7 @@ std::string Assemble(std::string_view section, const DigitLayout& layout, const 
 
 std::string FormatDigits(double value, std::string_view section, bool minus) {
   const DigitLayout layout = ScanLayout(section);
-  double v = std::fabs(value) * std::pow(100.0, layout.percent) / std::pow(1000.0, layout.scale);
+  double v = std::fabs(value) * PowerOfTen(2 * layout.percent) / PowerOfTen(3 * layout.scale);
   std::string sign = minus && value < 0 ? "-" : "";
   if (layout.fraction) return sign + FractionText(v, section);
   if (v >= 1e300) v = 1e300;  // the text stays a few hundred digits long

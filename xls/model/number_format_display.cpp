@@ -1,8 +1,7 @@
 #include "xls/model/number_format_display.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -43,7 +42,7 @@ std::vector<std::string_view> SplitSections(std::string_view format) {
 }
 
 struct Condition {
-  std::string op;
+  std::string_view op;
   double operand = 0;
   bool Holds(double v) const {
     if (op == "<") return v < operand;
@@ -60,17 +59,14 @@ std::optional<Condition> SectionCondition(std::string_view section) {
   for (size_t open = section.find('['); open != std::string_view::npos; open = section.find('[', open + 1)) {
     const size_t close = section.find(']', open);
     if (close == std::string_view::npos) break;
-    std::string_view inner = section.substr(open + 1, close - open - 1);
-    size_t op_length = 0;
-    while (op_length < inner.size() && (inner[op_length] == '<' || inner[op_length] == '>' || inner[op_length] == '=')) {
-      ++op_length;
-    }
+    const std::string_view inner = section.substr(open + 1, close - open - 1);
+    const size_t op_length = std::min(inner.find_first_not_of("<>="), inner.size());
     if (op_length == 0) continue;
-    const std::string operand(inner.substr(op_length));
-    char* end = nullptr;
-    const double number = std::strtod(operand.c_str(), &end);
-    if (end == operand.c_str()) continue;
-    return Condition{std::string(inner.substr(0, op_length)), number};
+    double number = 0;
+    const char* first = inner.data() + op_length;
+    if (first < inner.data() + inner.size() && *first == '+') ++first;
+    if (std::from_chars(first, inner.data() + inner.size(), number).ec != std::errc()) continue;
+    return Condition{inner.substr(0, op_length), number};
   }
   return std::nullopt;
 }
@@ -127,17 +123,23 @@ std::string GeneralNumber(double value) {
   const double magnitude = std::fabs(value);
   char buffer[64];
   if (magnitude >= 1e11 || magnitude < 1e-9) {
-    std::snprintf(buffer, sizeof buffer, "%.5E", value);
-    std::string text(buffer);
-    const size_t e = text.find('E');
-    std::string mantissa = TrimFraction(text.substr(0, e));
+    const std::to_chars_result end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 5);
+    const std::string text(buffer, end.ptr);
+    const size_t e = text.find('e');
     std::string exponent = text.substr(e + 2);
     while (exponent.size() > 2 && exponent[0] == '0') exponent.erase(0, 1);
-    return mantissa + "E" + text[e + 1] + exponent;
+    if (exponent.size() < 2) exponent.insert(0, "0");
+    return TrimFraction(text.substr(0, e)) + "E" + text[e + 1] + exponent;
+  }
+  if (magnitude < 1e10 && value == std::trunc(value)) {
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    return std::string(buffer, end.ptr);
   }
   const int integer_digits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
-  std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, 10 - integer_digits), value);
-  return TrimFraction(buffer);
+  const std::to_chars_result end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::max(0, 10 - integer_digits));
+  return TrimFraction(std::string(buffer, end.ptr));
 }
 
 // A section that shows the general format among literals.

@@ -50,6 +50,12 @@ char32_t NextCharacter(std::string_view s, size_t& pos) {
 }
 
 bool IsWide(char32_t c) {
+  // The common blocks first: CJK ideographs, kana, Hangul syllables, CJK
+  // punctuation and the full-width forms, without asking ICU.
+  if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+      (c >= 0xFF01 && c <= 0xFF60)) {
+    return true;
+  }
   const auto width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
   return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
 }
