@@ -15,13 +15,26 @@ namespace {
 
 // Bold letters run this much wider than regular ones.
 constexpr double kBoldWidening = 1.1;
-// No character is wider than this many digits (a wide one is 2), so a text
-// of n bytes is at most n times this wide: lets a short text skip measuring.
-constexpr double kWidestCharacter = 2;
+// No ASCII character is wider than this many digits ("@"); a character of
+// more bytes is at most two thirds of a digit a byte (a wide one takes three
+// or four bytes for its two digits, a two-byte one is narrow).
+constexpr double kWidestAsciiCharacter = 1.83;
+constexpr double kWidestPerOtherByte = 2.0 / 3.0;
+
+// How wide `text` can be at most, found without decoding it: lets a text
+// that cannot widen its column skip measuring.
+double WidthBound(std::string_view text) {
+  size_t ascii = 0;
+  for (const char c : text) ascii += static_cast<unsigned char>(c) < 0x80 ? 1 : 0;
+  return static_cast<double>(ascii) * kWidestAsciiCharacter +
+         static_cast<double>(text.size() - ascii) * kWidestPerOtherByte;
+}
 constexpr double kMaxColumnCharacters = 255;
 
-// Formats whose bounds are remembered; a workbook has a few dozen.
-constexpr size_t kMaxFormatBounds = 64;
+// Formats remembered; the keys of DateTimeShapeKey (15 bits).
+constexpr size_t kMaxFormats = 64;
+constexpr size_t kShapeCount = size_t{1} << 15;
+constexpr double kDaysTo10000 = 2958466;  // serial of 1 January 10000
 
 // A format of one section that shows dates and times, no elapsed time (which
 // has no bound) and no digits of its own.
@@ -32,10 +45,12 @@ bool IsBoundedDateFormat(std::string_view format) {
 
 constexpr double kLastSecond = (23 * 3600 + 59 * 60 + 59) / 86400.0;
 
-// Digits of a whole number below 1e10 in the general format.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+
+// Digits of the whole part of a number below 1e11 (1 for one below 1).
 int DigitCount(double magnitude) {
   int digits = 1;
-  for (double limit = 10; magnitude >= limit && digits < 10; limit *= 10) ++digits;
+  while (digits < 11 && magnitude >= kPowersOfTen[digits]) ++digits;
   return digits;
 }
 
@@ -77,49 +92,79 @@ void ColumnFitter::AddText(int column, std::string_view displayed_text, int font
   if (displayed_text.empty()) return;
   const double scale = Scale(font_size20, bold);
   double& widest = widest_[static_cast<size_t>(column)];
-  if (static_cast<double>(displayed_text.size()) * kWidestCharacter * scale <= widest) return;
+  if (WidthBound(displayed_text) * scale <= widest) return;
   widest = std::max(widest, TextWidth(displayed_text) * scale);
 }
 
 void ColumnFitter::AddValue(int column, const Variant& value, std::string_view number_format, int font_size20,
                             bool bold, bool date1904) {
   if (value.IsEmpty()) return;
-  const bool general = number_format.empty() || number_format == "General";
-  if (value.kind() == Variant::Kind::kText && number_format.find_first_of("@;") == std::string_view::npos) {
-    AddText(column, value.AsText(), font_size20, bold);
+  const bool number = value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime;
+  if (!number || column < 0 || column > kMaxCol) {
+    if (value.kind() == Variant::Kind::kText && number_format.find_first_of("@;") == std::string_view::npos) {
+      AddText(column, value.AsText(), font_size20, bold);
+    } else {
+      AddText(column, DisplayedText(value, number_format, date1904), font_size20, bold);
+    }
     return;
   }
-  const bool number = value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime;
-  if (number && column >= 0 && column <= kMaxCol) {
-    const double v = value.AsNumber();
-    const double magnitude = std::fabs(v);
-    // The general format shows a whole number as its digits.
-    if (general && magnitude < 1e10 && v == std::trunc(v)) {
-      const double width = DigitCount(magnitude) + (v < 0 ? CharacterWidth('-') : 0);
-      double& widest = widest_[static_cast<size_t>(column)];
-      widest = std::max(widest, width * Scale(font_size20, bold));
-      return;
-    }
-    // A column already as wide as anything the format can show needs no text.
-    const double widest = widest_[static_cast<size_t>(column)];
-    if (widest > 0 && FormatBound(number_format) * Scale(font_size20, bold) <= widest) return;
-  }
-  AddText(column, DisplayedText(value, number_format, date1904), font_size20, bold);
+  double& widest = widest_[static_cast<size_t>(column)];
+  const double scale = Scale(font_size20, bold);
+  FormatFacts& facts = FactsOf(number_format);
+  // A column already as wide as anything the format can show needs no text
+  // (a date format shows a value that is no date in the general format).
+  const double serial = value.AsNumber() + (date1904 ? 1462 : 0);
+  const bool bounded = !facts.by_shape || (serial >= 0 && serial < kDaysTo10000);
+  if (bounded && widest > 0 && facts.bound * scale <= widest) return;
+  widest = std::max(widest, NumberWidth(value.AsNumber(), facts, date1904) * scale);
 }
 
-double ColumnFitter::FormatBound(std::string_view number_format) {
-  for (const auto& [format, bound] : format_bounds_) {
-    if (format == number_format) return bound;
+double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {
+  const double magnitude = std::fabs(value);
+  if (facts.format.empty() || facts.format == "General") {
+    // The general format shows up to ten significant digits, trailing zeros dropped.
+    if (magnitude < 1e10 && (magnitude >= 1e-9 || value == 0)) {
+      const int max_decimals = 10 - DigitCount(magnitude);
+      // The digits as the format rounds them, then their trailing zeros dropped.
+      auto scaled = static_cast<long long>(std::llround(magnitude * kPowersOfTen[max_decimals]));
+      int decimals = max_decimals;
+      while (decimals > 0 && scaled % 10 == 0) scaled /= 10, --decimals;
+      long long whole = scaled;
+      for (int i = 0; i < decimals; ++i) whole /= 10;
+      return DigitCount(static_cast<double>(whole)) + decimals + (decimals > 0 ? CharacterWidth('.') : 0) +
+             (value < 0 && scaled != 0 ? CharacterWidth('-') : 0);
+    }
+  } else if (facts.by_shape) {
+    const double serial = value + (date1904 ? 1462 : 0);
+    if (serial >= 0 && serial < kDaysTo10000) {
+      const uint32_t key = DateTimeShapeKey(value, date1904);
+      if (facts.shape_widths.empty()) facts.shape_widths.assign(kShapeCount, -1.0F);
+      float& known = facts.shape_widths[key];
+      if (known < 0) known = static_cast<float>(TextWidth(FormatNumber(value, facts.format, date1904)));
+      return known;
+    }
   }
-  double bound = std::numeric_limits<double>::infinity();
+  return TextWidth(FormatNumber(value, facts.format, date1904));
+}
+
+ColumnFitter::FormatFacts& ColumnFitter::FactsOf(std::string_view number_format) {
+  for (FormatFacts& facts : formats_) {
+    if (facts.format == number_format) return facts;
+  }
+  FormatFacts facts;
+  facts.format.assign(number_format);
+  facts.bound = std::numeric_limits<double>::infinity();
   if (number_format.empty() || number_format == "General") {
-    bound = TextWidth("-1.23456789E+11");  // eleven characters, the widest of them
+    facts.bound = TextWidth("-1.23456789E+11");  // eleven characters, the widest of them
   } else if (IsBoundedDateFormat(number_format)) {
-    bound = 0;
-    for (double serial : DateProbes()) bound = std::max(bound, TextWidth(FormatNumber(serial, number_format)));
+    facts.by_shape = true;
+    facts.bound = 0;
+    for (double serial : DateProbes()) facts.bound = std::max(facts.bound, TextWidth(FormatNumber(serial, number_format)));
   }
-  if (format_bounds_.size() < kMaxFormatBounds) format_bounds_.emplace_back(std::string(number_format), bound);
-  return bound;
+  // A workbook has a few dozen formats; past the bound they are read anew each time.
+  if (formats_.size() >= kMaxFormats) formats_.pop_back();
+  formats_.push_back(std::move(facts));
+  return formats_.back();
 }
 
 std::optional<int> ColumnFitter::Width(int column) const {

@@ -6,6 +6,7 @@
 // the columns without a second pass over them. Not thread-safe: feed it
 // from one thread at a time.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,15 +51,27 @@ class ColumnFitter {
   void Clear();
 
  private:
-  // The widest any value can show in `number_format`, in digits of a
-  // 10-point font; infinite when the format has no such bound. Found once
-  // per format.
-  double FormatBound(std::string_view number_format);
+  // What the fitter learnt of one number format.
+  struct FormatFacts {
+    std::string format;
+    // The widest any value can show, in digits of the cell's font; infinite
+    // when the format has no such bound.
+    double bound = 0;
+    // A date-time format whose widths depend only on DateTimeShapeKey: the
+    // width of each key met so far (< 0: not yet), by key.
+    bool by_shape = false;
+    std::vector<float> shape_widths;
+  };
+
+  // Found once per format.
+  FormatFacts& FactsOf(std::string_view number_format);
   double Scale(int font_size20, bool bold) const;
+  // Width in digits of the cell's font of a number shown through `facts`.
+  double NumberWidth(double value, FormatFacts& facts, bool date1904);
 
   // Characters of the widest text so far in each column; < 0: none yet.
   std::vector<double> widest_;
-  std::vector<std::pair<std::string, double>> format_bounds_;
+  std::vector<FormatFacts> formats_;
   int default_font_size20_;
   ColumnFitLimits limits_;
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "xls/model/number_format_display.h"
 #include "xls/model/number_format_parts.h"
 
 namespace xls::model::format_parts {
@@ -89,6 +90,8 @@ bool IsMinute(const std::vector<Token>& tokens, size_t index) {
   return false;
 }
 
+}  // namespace
+
 struct Moment {
   long long year, month, day, weekday;  // weekday 0 = Sunday
   long long hour, minute, second;
@@ -121,6 +124,8 @@ Moment MomentOf(double serial, int fraction_digits) {
   m.year = yoe + era * 400 + (m.month <= 2 ? 1 : 0);
   return m;
 }
+
+namespace {
 
 std::string Number(long long value, int width) {
   char buffer[24];
@@ -198,3 +203,14 @@ std::string FormatDateTime(double serial, std::string_view section) {
 }
 
 }  // namespace xls::model::format_parts
+
+namespace xls::model {
+
+uint32_t DateTimeShapeKey(double serial, bool date1904) {
+  const auto m = format_parts::MomentOf(serial + (date1904 ? 1462 : 0), 0);
+  return static_cast<uint32_t>(m.month) | static_cast<uint32_t>(m.weekday) << 4 |
+         static_cast<uint32_t>(m.hour) << 7 | (m.day >= 10 ? 1u << 12 : 0) | (m.minute >= 10 ? 1u << 13 : 0) |
+         (m.second >= 10 ? 1u << 14 : 0);
+}
+
+}  // namespace xls::model

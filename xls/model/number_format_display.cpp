@@ -137,8 +137,12 @@ std::string GeneralNumber(double value) {
     return std::string(buffer, end.ptr);
   }
   const int integer_digits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
+  const int decimals = std::max(0, 10 - integer_digits);
+  // Halves away from zero, as a spreadsheet rounds its decimal digits.
+  const double factor = std::pow(10.0, decimals);
+  const double rounded = std::round(value * factor) / factor;
   const std::to_chars_result end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, std::max(0, 10 - integer_digits));
+      std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
   return TrimFraction(std::string(buffer, end.ptr));
 }
 

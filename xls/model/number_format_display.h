@@ -8,6 +8,7 @@
 // padding (_x) shows a blank. Used to size columns, so the text has the
 // right characters and width rather than every locale's separators.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,12 @@ std::string FormatNumber(double value, std::string_view format, bool date1904 = 
 // are, or put into the format's text section ("@") when it has one; Booleans
 // as TRUE or FALSE; errors as their text; empty as "".
 std::string DisplayedText(const Variant& value, std::string_view format, bool date1904 = false);
+
+// A key two date-times share when any date-time format of one section
+// without fractions of a second or elapsed times shows them equally wide
+// (all digits being equally wide): their month, weekday and hour, and
+// whether their day, minute and second take two digits. `serial` counts as
+// in FormatNumber; it must lie in 0 to 2958465 (the years up to 9999).
+uint32_t DateTimeShapeKey(double serial, bool date1904 = false);
 
 }  // namespace xls::model

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "xls/common/xls_error.h"
+#include "xls/model/number_format_display.h"
 #include "xls/model/text_width.h"
 
 namespace xls::model {
@@ -98,6 +101,38 @@ TEST(ColumnFitterTest, LimitsAndTheDefaultFontAreTheCallers) {
   EXPECT_EQ(fitter.Width(0), 8 * 256);
   EXPECT_THROW(fitter.AddText(256, "0", 200), XlsError);
   EXPECT_THROW(fitter.AddText(-1, "0", 200), XlsError);
+}
+
+// The fitter's shortcuts (whole and general numbers by their digits, dates
+// by their shapes, columns already wider than a format can show) give the
+// widths that measuring every displayed text gives.
+TEST(ColumnFitterTest, ShortcutsGiveTheWidthsOfTheDisplayedTexts) {
+  const std::string formats[] = {"", "General", "yyyy/M/d H:mm", "d-mmm-yy", "dddd, mmmm d", "h:mm AM/PM",
+                                 "yyyy-mm-dd hh:mm:ss", "0.00", "#,##0", "[h]:mm"};
+  std::vector<double> values = {0, 1, -1, 2.5, -2.5, 0.1 + 0.2, 1.0 / 3, 123456.789, 9999999999.0,
+                                1e10, 1e-10, -0.000123, 12345678.9};
+  for (int i = 0; i < 400; ++i) values.push_back(36000 + i * 37.123457);  // dates over four decades
+  for (const std::string& format : formats) {
+    for (double value : values) {
+      SCOPED_TRACE(format + " / " + std::to_string(value));
+      ColumnFitter fitted;
+      ColumnFitter measured;
+      fitted.AddValue(0, Variant::Number(value), format, 200);
+      measured.AddText(0, FormatNumber(value, format), 200);
+      EXPECT_EQ(fitted.Width(0), measured.Width(0));
+    }
+  }
+  // A whole column at once: the widest of its values.
+  for (const std::string& format : formats) {
+    SCOPED_TRACE(format);
+    ColumnFitter fitted;
+    double widest = 0;
+    for (double value : values) {
+      fitted.AddValue(0, Variant::Number(value), format, 200);
+      widest = std::max(widest, TextWidth(FormatNumber(value, format)));
+    }
+    EXPECT_EQ(fitted.Width(0), static_cast<int>(std::lround(std::clamp(widest + 1, 2.0, 60.0) * 256)));
+  }
 }
 
 }  // namespace
