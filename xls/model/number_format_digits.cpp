@@ -182,7 +182,8 @@ std::string FractionText(double v, std::string_view section) {
     best_d = std::stoll(denominator_group);
     best_n = std::llround(part * static_cast<double>(best_d));
   } else {
-    const long long max_d = static_cast<long long>(std::pow(10, std::min<size_t>(denominator_group.size(), 4))) - 1;
+    // Up to three digits, as spreadsheets offer: the search stays short.
+    const long long max_d = static_cast<long long>(std::pow(10, std::min<size_t>(denominator_group.size(), 3))) - 1;
     double best_error = 2;
     for (long long d = 1; d <= max_d; ++d) {
       const long long n = std::llround(part * static_cast<double>(d));
