@@ -13,8 +13,6 @@
 namespace xls::model {
 namespace {
 
-// Bold letters run this much wider than regular ones.
-constexpr double kBoldWidening = 1.1;
 // No ASCII character is wider than this many digits ("@"); a character of
 // more bytes is at most two thirds of a digit a byte (a wide one takes three
 // or four bytes for its two digits, a two-byte one is narrow).

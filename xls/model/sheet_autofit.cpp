@@ -73,7 +73,7 @@ void AutofitRows(WorkSheet& sheet, CellDisplayStyles& styles, int first, int las
                 int lines = 1;
                 if (style.wrap && IsText(value)) {
                   const double scale = style.font_size20 / static_cast<double>(styles.DefaultFontSize20()) *
-                                       (style.bold ? 1.1 : 1.0);
+                                       (style.bold ? kBoldWidening : 1.0);
                   // The text runs in the column less the room beside it, in digits of the cell's font.
                   const double room = std::max(1.0, sheet.GetColWidth(col) * digit_widths_per_unit - 1) / scale;
                   lines = WrappedLineCount(value.AsText(), room);

@@ -8,6 +8,9 @@
 
 namespace xls::model {
 
+// Bold letters run this much wider than regular ones.
+inline constexpr double kBoldWidening = 1.1;
+
 // Width of one character in digit widths.
 double CharacterWidth(char32_t c);
 
