@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "xls/text/cell_text_conversion.h"
 #include "xls/export/grid_excel_export.h"
+#include "xls/model/column_fitter.h"
+#include "xls/text/cell_text_conversion.h"
 
 namespace {
 
@@ -74,6 +75,31 @@ void BM_CellTextConversion(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
 }
 BENCHMARK(BM_CellTextConversion);
+
+// What fitting the columns while the cells go past would add to each cell:
+// the values of the report-sized table above, as the cell text conversion
+// stores them (ids, date-times over two months, names, projects, hours,
+// follow-ups), fed to the column fitter with their number formats.
+void BM_ColumnFitterFeed(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<xls::Variant> values;
+  for (int row = 0; row < rows; ++row) {
+    values.push_back(xls::Variant::Number(row + 1));
+    values.push_back(xls::Variant::DateTime(45296 + row % 60 + (row % 24) / 24.0 + (10 + row % 50) / 1440.0));
+    values.push_back(xls::Variant::Text("张三"));
+    values.push_back(xls::Variant::Text("项目 " + std::to_string(row % 97)));
+    values.push_back(xls::Variant::Number(row % 8 + 0.5));
+    values.push_back(row % 3 == 0 ? xls::Variant() : xls::Variant::Text("跟进"));
+  }
+  const std::string formats[] = {"", "yyyy/M/d H:mm", "", "", "", ""};
+  for (auto _ : state) {
+    xls::model::ColumnFitter fitter;
+    for (size_t i = 0; i < values.size(); ++i) fitter.AddValue(static_cast<int>(i % 6), values[i], formats[i % 6], 200);
+    benchmark::DoNotOptimize(fitter.Widths());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_ColumnFitterFeed)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

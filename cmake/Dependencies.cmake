@@ -8,6 +8,8 @@ find_package(tomlplusplus REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(SQLite3 REQUIRED)
+# ICU: East Asian widths for auto-fit; NFKC, case folding and scripts of user names.
+find_package(ICU REQUIRED COMPONENTS uc i18n)
 # Beast and Asio: the HTTP transport, header-only.
 find_package(Boost 1.74 REQUIRED)
 
@@ -15,8 +17,6 @@ find_package(Boost 1.74 REQUIRED)
 # layout of its types, so it must always be used through this target.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-# ICU: user names are NFKC-normalised and case-folded, and their scripts checked.
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 # nettle: RC4, MD5 and SHA-1 of encrypted workbooks.
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)

@@ -16,7 +16,7 @@ TEST_PACKAGES=(
   mariadb-server chromium python3-xlrd python3-olefile nodejs npm wrk
   # encrypted and Excel 5.0/95 fixtures made by other writers
   default-jdk-headless libapache-poi-java gnumeric
-  libreoffice-calc-nogui fonts-wqy-microhei
+  libreoffice-calc-nogui fonts-wqy-microhei poppler-utils
   systemd nginx openssl util-linux galera-4 rsync curl
   # the metrics check scrapes the server with a real Prometheus
   prometheus

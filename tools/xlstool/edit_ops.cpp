@@ -204,6 +204,23 @@ void OpAutoFilter(XlsDocument& document, const std::string& arg) {
   document.SetAutoFilter(range.first.row, range.first.col, range.last.row, range.last.col);
 }
 
+// "A:I" or "C" (a single column or row: "3").
+std::pair<std::string_view, std::string_view> SplitSpan(std::string_view text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return {text, text};
+  return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+void OpAutofit(XlsDocument& document, const std::string& arg) {
+  const auto [first, last] = SplitSpan(arg);
+  document.AutofitCol(ParseColumn(first), ParseColumn(last));
+}
+
+void OpAutofitRows(XlsDocument& document, const std::string& arg) {
+  const auto [first, last] = SplitSpan(arg);
+  document.AutofitRow(ParseRow(first), ParseRow(last));
+}
+
 // One row per op. Keep the names unique; the usage lists them in this order.
 const std::vector<EditOp> kEditOps = {
     {"sheet", '=', "N", "address sheet N (1-based) with the ops that follow", OpSheet},
@@ -213,6 +230,8 @@ const std::vector<EditOp> kEditOps = {
     {"unmerge", ':', "A1:B2", "unmerge every merged range that meets the range", OpUnmerge},
     {"width", ':', "B=20", "column width in characters", OpWidth},
     {"height", ':', "3=30", "row height in points", OpHeight},
+    {"autofit", ':', "A:I", "fit the widths of columns A to I to what their cells show", OpAutofit},
+    {"autofit-rows", ':', "1:20", "fit the heights of rows 1 to 20 to their cells' fonts and lines", OpAutofitRows},
     {"hide-col", ':', "C", "hide a column", OpHideCol},
     {"hide-row", ':', "4", "hide a row", OpHideRow},
     {"freeze", ':', "B2", "freeze the rows above and the columns left of the cell", OpFreeze},

@@ -252,11 +252,14 @@ class SpreadsheetDocument {
   virtual void SetOptionsSaveExternalLinkValues(bool value) = 0;
   virtual bool IsXltTemplate() const = 0;
   virtual void InvalidateFormulas() = 0;
+  // Auto-fit of the active sheet's rows and columns to what their cells
+  // show (see XlsDocument). `adjustment` multiplies the fitted sizes.
+  virtual void AutofitRow(int row1, int row2, bool fit_manual_rows = true, bool keep_height_automatic = true,
+                          double adjustment = 1.0) = 0;
+  virtual void AutofitCol(int col1, int col2, bool ignore_strings = false, double adjustment = 1.0) = 0;
+  virtual void AutofitRowsOnWorkbook(double adjustment = 1.0) = 0;
   // What the engine does not offer: each fails with its own fixed message,
   // except RefreshPivotTables, which has nothing to do.
-  virtual void AutofitRow(int row1, int row2) = 0;
-  virtual void AutofitCol(int col1, int col2) = 0;
-  virtual void AutofitRowsOnWorkbook() = 0;
   virtual int GetPicturesCount() = 0;
   virtual void AddImage(int row, int col, const std::vector<uint8_t>& picture) = 0;
   virtual void DeleteImage(int index) = 0;

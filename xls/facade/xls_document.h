@@ -276,13 +276,29 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // The next save marks every formula for recalculation when the file opens.
   void InvalidateFormulas() override;
 
+  // Auto-fit (xls_document_autofit.cpp; model/sheet_autofit.h says how the
+  // sizes are found). The two bounds may come in either order and must lie
+  // on the sheet ("Invalid Row (%d)" / "Invalid Column (%d)"); `adjustment`
+  // must lie in 0.1..10 ("The auto-fit adjustment "%s" is not in the range
+  // 0.1-10"). On a sheet that is no worksheet they fail with "The active
+  // sheet is not a worksheet".
+  // Rows row1..row2 that hold cells take the height of their tallest cell.
+  // `fit_manual_rows`: rows whose height was set by hand are fitted too;
+  // `keep_height_automatic`: fitted rows stay marked automatic.
+  void AutofitRow(int row1, int row2, bool fit_manual_rows = true, bool keep_height_automatic = true,
+                  double adjustment = 1.0) override;
+  // Columns col1..col2 that show something take the width of their widest
+  // text, from 2 to 60 characters; `ignore_strings` counts only numbers,
+  // date-times, Booleans and errors.
+  void AutofitCol(int col1, int col2, bool ignore_strings = false, double adjustment = 1.0) override;
+  // AutofitRow over every row of every worksheet, leaving rows whose height
+  // was set by hand as they are. Chart and other sheets are skipped.
+  void AutofitRowsOnWorkbook(double adjustment = 1.0) override;
+
   // Not offered (xls_document_unsupported.cpp): each fails with its fixed
-  // message ("Auto-fit is not supported", "Pictures are not supported",
-  // "The clipboard is not supported", "Refreshing chart ranges is not
-  // supported"); RefreshPivotTables does nothing, as the API defines it.
-  void AutofitRow(int row1, int row2) override;
-  void AutofitCol(int col1, int col2) override;
-  void AutofitRowsOnWorkbook() override;
+  // message ("Pictures are not supported", "The clipboard is not
+  // supported", "Refreshing chart ranges is not supported");
+  // RefreshPivotTables does nothing, as the API defines it.
   int GetPicturesCount() override;
   void AddImage(int row, int col, const std::vector<uint8_t>& picture) override;
   void DeleteImage(int index) override;

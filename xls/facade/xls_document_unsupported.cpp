@@ -14,9 +14,6 @@ namespace {
 
 }  // namespace
 
-void XlsDocument::AutofitRow(int, int) { Fail(messages::kAutofitNotSupported); }
-void XlsDocument::AutofitCol(int, int) { Fail(messages::kAutofitNotSupported); }
-void XlsDocument::AutofitRowsOnWorkbook() { Fail(messages::kAutofitNotSupported); }
 int XlsDocument::GetPicturesCount() { Fail(messages::kPicturesNotSupported); }
 void XlsDocument::AddImage(int, int, const std::vector<uint8_t>&) { Fail(messages::kPicturesNotSupported); }
 void XlsDocument::DeleteImage(int) { Fail(messages::kPicturesNotSupported); }

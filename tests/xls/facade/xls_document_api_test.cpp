@@ -419,9 +419,6 @@ TEST_F(ApiTest, DefaultSizes) {
 
 TEST_F(ApiTest, UnsupportedOperationsSaySo) {
   const std::pair<std::function<void()>, std::string> cases[] = {
-      {[&] { doc_.AutofitRow(1, 2); }, "Auto-fit is not supported"},
-      {[&] { doc_.AutofitCol(1, 2); }, "Auto-fit is not supported"},
-      {[&] { doc_.AutofitRowsOnWorkbook(); }, "Auto-fit is not supported"},
       {[&] { doc_.GetPicturesCount(); }, "Pictures are not supported"},
       {[&] { doc_.AddImage(1, 1, {1, 2, 3}); }, "Pictures are not supported"},
       {[&] { doc_.DeleteImage(0); }, "Pictures are not supported"},

@@ -1,0 +1,139 @@
+#include "xls/model/column_fitter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "xls/common/xls_error.h"
+#include "xls/model/number_format_display.h"
+#include "xls/model/text_width.h"
+
+namespace xls::model {
+namespace {
+
+TEST(TextWidthTest, CharactersTakeTheirWidths) {
+  const struct {
+    std::string text;
+    double width;
+  } cases[] = {
+      {"", 0},
+      {"0123456789", 10},
+      {"\xE4\xB8\xAD\xE6\x96\x87", 4},              // 中文: wide, two digits each
+      {"\xEF\xBC\xA1", 2},                          // a full-width A
+      {"e\xCC\x81", 1},                             // e and a combining accent
+      {"\xC3\xA9", 1},                              // é
+      {"\xFF", 1},                                  // no UTF-8: one replacement character
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_NEAR(TextWidth(c.text), c.width, 1e-9);
+  }
+  // The widest line counts.
+  EXPECT_NEAR(TextWidth("ab\ncdef"), TextWidth("cdef"), 1e-9);
+  // Proportional Latin letters: a capital W is wider than a digit, an i narrower.
+  EXPECT_GT(CharacterWidth('W'), 1.5);
+  EXPECT_LT(CharacterWidth('i'), 0.5);
+}
+
+TEST(TextWidthTest, WrappedLinesBreakAtBlanksOrBetweenWideCharacters) {
+  const struct {
+    std::string text;
+    double room;
+    int lines;
+  } cases[] = {
+      {"", 10, 1},
+      {"0000", 10, 1},
+      {"00\n00\n00", 10, 3},
+      {"0000 0000 0000", 10, 2},                                    // 9 digits fit, the third word goes down
+      {"00000000000000000000", 10, 2},                              // no blank: cut where the room ends
+      {"\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 5, 2},  // four wide characters, two a line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WrappedLineCount(c.text, c.room), c.lines);
+  }
+}
+
+TEST(ColumnFitterTest, WidthsFollowTheWidestTextWithinTheLimits) {
+  ColumnFitter fitter;
+  fitter.AddText(0, "00000", 200);               // 5 digits + 1 of room
+  fitter.AddText(0, "000", 200);
+  fitter.AddText(1, "0", 200);                   // the minimum of 2
+  fitter.AddText(2, std::string(100, '0'), 200);  // the maximum of 60
+  fitter.AddText(3, "00000", 400);               // a 20-point font: twice as wide
+  fitter.AddText(4, "00000", 200, true);         // bold: a tenth wider
+  fitter.AddText(5, "", 200);                    // nothing to show
+  fitter.AddValue(6, Variant::Number(46372.5), "yyyy/M/d H:mm", 200);
+  fitter.AddValue(7, Variant(), "", 200);
+  EXPECT_EQ(fitter.Width(0), 6 * 256);
+  EXPECT_EQ(fitter.Width(1), 2 * 256);
+  EXPECT_EQ(fitter.Width(2), 60 * 256);
+  EXPECT_EQ(fitter.Width(3), 11 * 256);
+  EXPECT_EQ(fitter.Width(4), static_cast<int>(6.5 * 256));
+  EXPECT_EQ(fitter.Width(5), std::nullopt);
+  EXPECT_EQ(fitter.Width(6), static_cast<int>(std::lround((TextWidth("2026/12/16 12:00") + 1) * 256)));
+  EXPECT_EQ(fitter.Width(7), std::nullopt);
+  const std::vector<std::pair<int, int>> widths = fitter.Widths();
+  ASSERT_EQ(widths.size(), 6u);
+  EXPECT_EQ(widths.front(), std::make_pair(0, 6 * 256));
+  EXPECT_EQ(widths.back().first, 6);
+  fitter.Clear();
+  EXPECT_TRUE(fitter.Widths().empty());
+}
+
+TEST(ColumnFitterTest, LimitsAndTheDefaultFontAreTheCallers) {
+  ColumnFitLimits limits;
+  limits.min_characters = 4;
+  limits.max_characters = 8;
+  limits.padding_characters = 0;
+  limits.adjustment = 2;
+  ColumnFitter fitter(400, limits);  // a 20-point default font: a 10-point text is half as wide
+  fitter.AddText(0, "000", 400);
+  fitter.AddText(1, "0000", 200);
+  fitter.AddText(2, "0", 400);
+  EXPECT_EQ(fitter.Width(0), 6 * 256);
+  EXPECT_EQ(fitter.Width(1), 4 * 256);
+  EXPECT_EQ(fitter.Width(2), 4 * 256);
+  fitter.AddText(0, "00000", 400);
+  EXPECT_EQ(fitter.Width(0), 8 * 256);
+  EXPECT_THROW(fitter.AddText(256, "0", 200), XlsError);
+  EXPECT_THROW(fitter.AddText(-1, "0", 200), XlsError);
+}
+
+// The fitter's shortcuts (whole and general numbers by their digits, dates
+// by their shapes, columns already wider than a format can show) give the
+// widths that measuring every displayed text gives.
+TEST(ColumnFitterTest, ShortcutsGiveTheWidthsOfTheDisplayedTexts) {
+  const std::string formats[] = {"", "General", "yyyy/M/d H:mm", "d-mmm-yy", "dddd, mmmm d", "h:mm AM/PM",
+                                 "yyyy-mm-dd hh:mm:ss", "0.00", "#,##0", "[h]:mm"};
+  std::vector<double> values = {0, 1, -1, 2.5, -2.5, 0.1 + 0.2, 1.0 / 3, 123456.789, 9999999999.0,
+                                1e10, 1e-10, -0.000123, 12345678.9};
+  for (int i = 0; i < 400; ++i) values.push_back(36000 + i * 37.123457);  // dates over four decades
+  for (const std::string& format : formats) {
+    for (double value : values) {
+      SCOPED_TRACE(format + " / " + std::to_string(value));
+      ColumnFitter fitted;
+      ColumnFitter measured;
+      fitted.AddValue(0, Variant::Number(value), format, 200);
+      measured.AddText(0, FormatNumber(value, format), 200);
+      EXPECT_EQ(fitted.Width(0), measured.Width(0));
+    }
+  }
+  // A whole column at once: the widest of its values.
+  for (const std::string& format : formats) {
+    SCOPED_TRACE(format);
+    ColumnFitter fitted;
+    double widest = 0;
+    for (double value : values) {
+      fitted.AddValue(0, Variant::Number(value), format, 200);
+      widest = std::max(widest, TextWidth(FormatNumber(value, format)));
+    }
+    EXPECT_EQ(fitted.Width(0), static_cast<int>(std::lround(std::clamp(widest + 1, 2.0, 60.0) * 256)));
+  }
+}
+
+}  // namespace
+}  // namespace xls::model

@@ -1,0 +1,187 @@
+#include "xls/model/column_fitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "xls/common/messages.h"
+#include "xls/common/xls_error.h"
+#include "xls/model/number_format_display.h"
+#include "xls/model/text_width.h"
+
+namespace xls::model {
+namespace {
+
+// No ASCII character is wider than this many digits ("@"); a character of
+// more bytes is at most two thirds of a digit a byte (a wide one takes three
+// or four bytes for its two digits, a two-byte one is narrow).
+constexpr double kWidestAsciiCharacter = 1.83;
+constexpr double kWidestPerOtherByte = 2.0 / 3.0;
+
+// How wide `text` can be at most, found without decoding it: lets a text
+// that cannot widen its column skip measuring.
+double WidthBound(std::string_view text) {
+  size_t ascii = 0;
+  for (const char c : text) ascii += static_cast<unsigned char>(c) < 0x80 ? 1 : 0;
+  return static_cast<double>(ascii) * kWidestAsciiCharacter +
+         static_cast<double>(text.size() - ascii) * kWidestPerOtherByte;
+}
+constexpr double kMaxColumnCharacters = 255;
+
+// Formats remembered; the keys of DateTimeShapeKey (15 bits).
+constexpr size_t kMaxFormats = 64;
+constexpr size_t kShapeCount = size_t{1} << 15;
+constexpr double kDaysTo10000 = 2958466;  // serial of 1 January 10000
+
+// A format of one section that shows dates and times, no elapsed time (which
+// has no bound) and no digits of its own.
+bool IsBoundedDateFormat(std::string_view format) {
+  if (format.find_first_of(";[0#?") != std::string_view::npos) return false;
+  return FormatNumber(0, format) != FormatNumber(1.5, format);  // shows something that moves with the date
+}
+
+constexpr double kLastSecond = (23 * 3600 + 59 * 60 + 59) / 86400.0;
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+
+// Digits of the whole part of a number below 1e11 (1 for one below 1).
+int DigitCount(double magnitude) {
+  int digits = 1;
+  while (digits < 11 && magnitude >= kPowersOfTen[digits]) ++digits;
+  return digits;
+}
+
+// Dates whose texts are the widest a format shows: every month's 28th at
+// 23:59:59.999 and 12:59 (in September: every weekday), years of four digits.
+const std::vector<double>& DateProbes() {
+  static const std::vector<double> probes = [] {
+    std::vector<double> serials;
+    const double first_of_month_2026[] = {46023, 46054, 46082, 46113, 46143, 46174,
+                                          46204, 46235, 46266, 46296, 46327, 46357};
+    for (double first : first_of_month_2026) {
+      serials.push_back(first + 27 + kLastSecond);
+      serials.push_back(first + 27 + (12 * 60 + 59) / 1440.0);
+    }
+    for (int day = 20; day < 27; ++day) serials.push_back(46266 + day + kLastSecond);
+    return serials;
+  }();
+  return probes;
+}
+
+}  // namespace
+
+ColumnFitter::ColumnFitter(int default_font_size20, ColumnFitLimits limits)
+    : widest_(static_cast<size_t>(kMaxCol) + 1, -1.0),
+      default_font_size20_(default_font_size20 > 0 ? default_font_size20 : 200),
+      limits_(limits) {
+  // A column is at most 255 characters wide; the minimum never passes the maximum.
+  limits_.max_characters = std::clamp(limits_.max_characters, 0.0, kMaxColumnCharacters);
+  limits_.min_characters = std::clamp(limits_.min_characters, 0.0, limits_.max_characters);
+}
+
+double ColumnFitter::Scale(int font_size20, bool bold) const {
+  return (font_size20 > 0 ? font_size20 : default_font_size20_) / static_cast<double>(default_font_size20_) *
+         (bold ? kBoldWidening : 1.0);
+}
+
+void ColumnFitter::AddText(int column, std::string_view displayed_text, int font_size20, bool bold) {
+  if (column < 0 || column > kMaxCol) throw XlsError(messages::Format(messages::kInvalidColumn, column));
+  if (displayed_text.empty()) return;
+  const double scale = Scale(font_size20, bold);
+  double& widest = widest_[static_cast<size_t>(column)];
+  if (WidthBound(displayed_text) * scale <= widest) return;
+  widest = std::max(widest, TextWidth(displayed_text) * scale);
+}
+
+void ColumnFitter::AddValue(int column, const Variant& value, std::string_view number_format, int font_size20,
+                            bool bold, bool date1904) {
+  if (value.IsEmpty()) return;
+  const bool number = value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime;
+  if (!number || column < 0 || column > kMaxCol) {
+    if (value.kind() == Variant::Kind::kText && number_format.find_first_of("@;") == std::string_view::npos) {
+      AddText(column, value.AsText(), font_size20, bold);
+    } else {
+      AddText(column, DisplayedText(value, number_format, date1904), font_size20, bold);
+    }
+    return;
+  }
+  double& widest = widest_[static_cast<size_t>(column)];
+  const double scale = Scale(font_size20, bold);
+  FormatFacts& facts = FactsOf(number_format);
+  // A column already as wide as anything the format can show needs no text
+  // (a date format shows a value that is no date in the general format).
+  const double serial = value.AsNumber() + (date1904 ? 1462 : 0);
+  const bool bounded = !facts.by_shape || (serial >= 0 && serial < kDaysTo10000);
+  if (bounded && widest > 0 && facts.bound * scale <= widest) return;
+  widest = std::max(widest, NumberWidth(value.AsNumber(), facts, date1904) * scale);
+}
+
+double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {
+  const double magnitude = std::fabs(value);
+  if (facts.format.empty() || facts.format == "General") {
+    // The general format shows up to ten significant digits, trailing zeros dropped.
+    if (magnitude < 1e10 && (magnitude >= 1e-9 || value == 0)) {
+      const int max_decimals = 10 - DigitCount(magnitude);
+      // The digits as the format rounds them, then their trailing zeros dropped.
+      auto scaled = static_cast<long long>(std::llround(magnitude * kPowersOfTen[max_decimals]));
+      int decimals = max_decimals;
+      while (decimals > 0 && scaled % 10 == 0) scaled /= 10, --decimals;
+      long long whole = scaled;
+      for (int i = 0; i < decimals; ++i) whole /= 10;
+      return DigitCount(static_cast<double>(whole)) + decimals + (decimals > 0 ? CharacterWidth('.') : 0) +
+             (value < 0 && scaled != 0 ? CharacterWidth('-') : 0);
+    }
+  } else if (facts.by_shape) {
+    const double serial = value + (date1904 ? 1462 : 0);
+    if (serial >= 0 && serial < kDaysTo10000) {
+      const uint32_t key = DateTimeShapeKey(value, date1904);
+      if (facts.shape_widths.empty()) facts.shape_widths.assign(kShapeCount, -1.0F);
+      float& known = facts.shape_widths[key];
+      if (known < 0) known = static_cast<float>(TextWidth(FormatNumber(value, facts.format, date1904)));
+      return known;
+    }
+  }
+  return TextWidth(FormatNumber(value, facts.format, date1904));
+}
+
+ColumnFitter::FormatFacts& ColumnFitter::FactsOf(std::string_view number_format) {
+  for (FormatFacts& facts : formats_) {
+    if (facts.format == number_format) return facts;
+  }
+  FormatFacts facts;
+  facts.format.assign(number_format);
+  facts.bound = std::numeric_limits<double>::infinity();
+  if (number_format.empty() || number_format == "General") {
+    facts.bound = TextWidth("-1.23456789E+11");  // eleven characters, the widest of them
+  } else if (IsBoundedDateFormat(number_format)) {
+    facts.by_shape = true;
+    facts.bound = 0;
+    for (double serial : DateProbes()) facts.bound = std::max(facts.bound, TextWidth(FormatNumber(serial, number_format)));
+  }
+  // A workbook has a few dozen formats; past the bound they are read anew each time.
+  if (formats_.size() >= kMaxFormats) formats_.pop_back();
+  formats_.push_back(std::move(facts));
+  return formats_.back();
+}
+
+std::optional<int> ColumnFitter::Width(int column) const {
+  if (column < 0 || column > kMaxCol) return std::nullopt;
+  const double widest = widest_[static_cast<size_t>(column)];
+  if (widest <= 0) return std::nullopt;
+  const double characters = std::clamp(widest * limits_.adjustment + limits_.padding_characters,
+                                       limits_.min_characters, limits_.max_characters);
+  return static_cast<int>(std::lround(characters * 256));
+}
+
+std::vector<std::pair<int, int>> ColumnFitter::Widths() const {
+  std::vector<std::pair<int, int>> widths;
+  for (int column = 0; column <= kMaxCol; ++column) {
+    if (const std::optional<int> width = Width(column)) widths.emplace_back(column, *width);
+  }
+  return widths;
+}
+
+void ColumnFitter::Clear() { std::fill(widest_.begin(), widest_.end(), -1.0); }
+
+}  // namespace xls::model
