@@ -80,6 +80,43 @@ TEST_F(TrustedProxyTest, HealthzAnswersWhileTheDatabaseDoes) {
   EXPECT_EQ(controller_->server().sessions().size(), 0u);
 }
 
+TEST_F(TrustedProxyTest, MetricsGoToLoopbackOnlyAndCountTheDatabaseAndTheLogins) {
+  httplib::Client client("127.0.0.1", port_);
+  ASSERT_EQ(client.Get("/healthz")->status, 200);
+  auto result = client.Get("/metrics");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  for (const char* family : {"weekly_report_database_leases_total", "weekly_report_database_lease_timeouts_total",
+                             "weekly_report_database_node_changes_total", "weekly_report_login_failures_total",
+                             "weekly_report_login_throttled_total"}) {
+    EXPECT_NE(result->body.find(std::string("\n") + family + " "), std::string::npos) << family;
+  }
+  // The forwarded client is the one checked.
+  EXPECT_EQ(client.Get("/metrics", {{"X-Forwarded-For", "203.0.113.20"}})->status, 403);
+  EXPECT_EQ(controller_->server().sessions().size(), 0u);
+}
+
+TEST(TrustedProxiesSettingTest, MetricsSettingsComeFromTheWebSection) {
+  app::Settings settings;
+  web::ServerOptions defaults = ServerOptionsFrom(settings);
+  EXPECT_TRUE(defaults.metrics);
+  EXPECT_TRUE(defaults.metrics_clients.Contains("127.0.0.1"));
+  EXPECT_TRUE(defaults.metrics_clients.Contains("::1"));
+  settings.web.metrics = false;
+  settings.web.metrics_clients = "10.0.0.9";
+  web::ServerOptions options = ServerOptionsFrom(settings);
+  EXPECT_FALSE(options.metrics);
+  EXPECT_TRUE(options.metrics_clients.Contains("10.0.0.9"));
+  EXPECT_FALSE(options.metrics_clients.Contains("127.0.0.1"));
+  settings.web.metrics_clients = "prometheus.example";
+  try {
+    ServerOptionsFrom(settings);
+    ADD_FAILURE() << "a host name was taken as an address";
+  } catch (const app::SettingsExit& error) {
+    EXPECT_STREQ(error.what(), "web.metrics_clients: \"prometheus.example\" is not an IP address");
+  }
+}
+
 TEST(TrustedProxiesSettingTest, ComesFromTheWebSectionAndRefusesNonAddresses) {
   app::Settings settings;
   EXPECT_TRUE(ServerOptionsFrom(settings).trusted_proxies.empty());
