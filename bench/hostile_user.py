@@ -3,6 +3,7 @@ bounds, and one normal user beside it (python3 standard library only; see
 hostile_user.sh).
 
   hostile_user.py BASE DB SECONDS
+  hostile_user.py lookalikes BASE     the look-alike row alone (any backend)
 
 Runs each attack for about SECONDS (posts, logins, registrations, failed
 logins on another's name, look-alike names, piled-up alerts, request
@@ -12,6 +13,7 @@ normal user waited meanwhile. Exit code 1 when a bound did not hold or the
 normal user waited more than a second.
 """
 import asyncio
+import random
 import sqlite3
 import sys
 import time
@@ -20,9 +22,17 @@ from web_client import Client, HttpError
 
 NORMAL_LIMIT = 1.0
 TOO_FREQUENT = "操作太频繁，请稍后再试".encode()
-LOOK_ALIKES = ["alice", "Alice", "ALICE", "alice ", " alice", "ａｌｉｃｅ", "ＡＬＩＣＥ", "alice\u00a0",
-               "\u3000alice", "al\u200bice", "al\u200dice", "\ufeffalice", "\u202ealice", "\u0430lice",
-               "alice\ue000", "ali\x1bce"]
+
+
+def look_alike_spellings(name):
+    """The 16 spellings of `name` (lower-case ASCII letters, starting with
+    "a") that look alike: letter case, blanks at the ends, full-width forms,
+    no-break and ideographic spaces, zero-width characters, a byte order
+    mark, a direction override, a Cyrillic "а", private use, a control."""
+    full_width = "".join(chr(ord(c) + 0xFEE0) for c in name)
+    return [name, name.capitalize(), name.upper(), name + " ", " " + name, full_width, full_width.upper(),
+            name + "\u00a0", "\u3000" + name, name[:2] + "\u200b" + name[2:], name[:2] + "\u200d" + name[2:],
+            "\ufeff" + name, "\u202e" + name, "\u0430" + name[1:], name + "\ue000", name[:3] + "\x1b" + name[3:]]
 
 
 class NormalUser:
@@ -145,12 +155,15 @@ async def lockout(base, seconds):
     return text, ok and took < NORMAL_LIMIT
 
 
-async def look_alikes(base, db):
+async def look_alikes(base, db=None):
     """The 16 spellings of one name: one account, the rest taken or refused."""
     client = Client.for_base(base, source="127.0.6.1")
     await client.get_page()
     outcomes = {"registered": 0, "taken": 0, "refused": 0}
-    for name in LOOK_ALIKES:
+    # A name of this run: a shared database may hold earlier runs' names.
+    word = "a" + "".join(random.choice("bcdefghijklmnopqrstuvwxyz") for _ in range(7))
+    spellings = look_alike_spellings(word)
+    for name in spellings:
         await client.event("btnreg:click", {"edt1": name, "edt2": "pw"})
         await client.get_page()
         body = client.last_body.decode()
@@ -160,9 +173,9 @@ async def look_alikes(base, db):
             outcomes["refused"] += 1
         else:
             outcomes["taken"] += 1
-    accounts = count(db, "select count(*) from xs_user where uname_key = 'alice'")
+    accounts = count(db, "select count(*) from xs_user where uname_key = ?", word) if db else 1
     text = "%d spellings: %d registered, %d taken, %d refused" % (
-        len(LOOK_ALIKES), outcomes["registered"], outcomes["taken"], outcomes["refused"])
+        len(spellings), outcomes["registered"], outcomes["taken"], outcomes["refused"])
     return text, outcomes["registered"] == 1 and accounts == 1
 
 
@@ -232,5 +245,13 @@ async def main(base, db, seconds):
     return 1 if failed else 0
 
 
+async def look_alikes_only(base):
+    text, held = await look_alikes(base)
+    print("%-36s | %-24s | %-70s | %s" % ("look-alike names", "one account", text, "PASS" if held else "FAIL"))
+    return 0 if held else 1
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "lookalikes":
+        sys.exit(asyncio.run(look_alikes_only(sys.argv[2])))
     sys.exit(asyncio.run(main(sys.argv[1], sys.argv[2], float(sys.argv[3]))))

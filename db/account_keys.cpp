@@ -55,7 +55,9 @@ std::vector<NameKeyCollision> FillNameKeys(const Database& database,
     for (std::string& name : NamesWithoutKey(sql)) by_key[key_of(name)].push_back(std::move(name));
   });
   std::vector<NameKeyCollision> collisions;
-  for (auto& [key, names] : by_key) {
+  for (auto& entry : by_key) {
+    const std::string& key = entry.first;
+    std::vector<std::string>& names = entry.second;
     std::vector<std::string> holders;
     database.Run([&](soci::session& sql) { holders = HoldersOf(sql, key); });
     const bool alone = names.size() == 1 && holders.empty() && !key.empty() && key.size() <= kMaxKeyBytes;
