@@ -32,7 +32,8 @@ class ReportLikeGrid : public xls::exporter::WebGrid {
     const int id = rows_ - row_;
     switch (column) {
       case 0: return std::to_string(id);
-      case 1: return "2024-" + Two(1 + id % 12) + "-" + Two(1 + id % 28) + " " + Two(id % 24) + ":" + Two(id % 60) + ":00";
+      case 1:
+        return "2024-" + Two(1 + id % 12) + "-" + Two(1 + id % 28) + " " + Two(id % 24) + ":" + Two(id % 60) + ":00";
       case 2: return "经手人" + std::to_string(id % 30);
       case 3: return "项目 " + std::to_string(id % 977);
       case 4: return "处理方式 " + std::to_string(id);
