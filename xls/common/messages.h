@@ -1,6 +1,6 @@
 #pragma once
 // The engine's fixed messages, kept together. Texts with a placeholder are
-// passed through Format() below ("%s" and "%d" are replaced in order).
+// passed through Format() below ("%s" and "%d" are replaced in order, by fmt).
 
 #include <string>
 #include <string_view>

@@ -95,20 +95,37 @@ void WorkSheet::Clear() {
   guts_recalc_needed_ = false;
 }
 
-void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
-                               std::unique_ptr<biff::BaseRecord> first, SST& sst) {
-  Clear();
-  biff::BaseRecordList* target = misc_records1_.get();
+// What the routes of one load share: where plain records go, the formula
+// that followers attach to, the default width seen so far and whether the
+// records just read belong to the drawing.
+struct WorkSheet::LoadState {
+  biff::BaseRecordList* target = nullptr;
   biff::FormulaRecord* last_formula = nullptr;
   int last_def_col_width = 8;
   bool standard_width_applied = false;
   // True while the records just read belong to the drawing, so that an
   // embedded chart's BOF right after its OBJ is read as part of it.
   bool in_drawing = false;
+};
 
+void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& record_header,
+                               std::unique_ptr<biff::BaseRecord> first, SST& sst) {
+  Clear();
+  LoadState state;
+  state.target = misc_records1_.get();
   SectionRoutes routes;
-  auto to_target = [&target](std::unique_ptr<biff::BaseRecord> record) { target->Add(std::move(record)); };
-  routes.otherwise = [&](std::unique_ptr<biff::BaseRecord> record) {
+  AddCellRoutes(routes, state);
+  AddDrawingRoutes(routes, state, data_stream, record_header);
+  AddFormulaRoutes(routes, state);
+  AddDefaultSizeRoutes(routes, state);
+  AddListRoutes(routes);
+  ReadSection(data_stream, record_header, sst, routes);
+  cells_->FixRows();
+  bof_ = std::move(first);
+}
+
+void WorkSheet::AddCellRoutes(SectionRoutes& routes, LoadState& state) {
+  routes.otherwise = [this, &state](std::unique_ptr<biff::BaseRecord> record) {
     if (auto* col_info = dynamic_cast<biff::ColInfoRecord*>(record.get())) {
       columns_.AddRecord(*col_info);
     } else if (auto* row = dynamic_cast<biff::RowRecord*>(record.get())) {
@@ -121,89 +138,100 @@ void WorkSheet::LoadFromStream(ByteReader& data_stream, biff::RecordHeader& reco
     } else if (auto* multiple = dynamic_cast<biff::MultipleValueRecord*>(record.get())) {
       cells_->AddMultipleCells(*multiple);
     } else {
-      to_target(std::move(record));
+      state.target->Add(std::move(record));
     }
   };
-  routes.on_bof = [&](std::unique_ptr<biff::BaseRecord> record) {
-    if (!in_drawing) ThrowFileInvalid();
+  // Records after WINDOW2 go to the second list.
+  routes.by_id[biff::kIdWindow2] = [this, &state](std::unique_ptr<biff::BaseRecord> record) {
+    state.target = misc_records2_.get();
+    state.target->Add(std::move(record));
+  };
+}
+
+void WorkSheet::AddDrawingRoutes(SectionRoutes& routes, LoadState& state, ByteReader& data_stream,
+                                 biff::RecordHeader& record_header) {
+  routes.on_bof = [this, &state, &data_stream, &record_header](std::unique_ptr<biff::BaseRecord> record) {
+    if (!state.in_drawing) ThrowFileInvalid();
     LoadEmbeddedSubstream(data_stream, record_header, std::move(record));
   };
-  routes.claim = [&](std::unique_ptr<biff::BaseRecord>& record) {
+  routes.claim = [this, &state](std::unique_ptr<biff::BaseRecord>& record) {
     // The picture data of an OBJ follows it and belongs with it.
-    if (in_drawing && record->Id() == biff::kIdImData) {
+    if (state.in_drawing && record->Id() == biff::kIdImData) {
       drawing_->Add(std::move(record));
       return true;
     }
-    in_drawing = IsDrawingRecord(record->Id());
-    if (in_drawing) drawing_->Add(std::move(record));
-    return in_drawing;
+    state.in_drawing = IsDrawingRecord(record->Id());
+    if (state.in_drawing) drawing_->Add(std::move(record));
+    return state.in_drawing;
   };
-  // Records after WINDOW2 go to the second list.
-  routes.by_id[biff::kIdWindow2] = [&](std::unique_ptr<biff::BaseRecord> record) {
-    target = misc_records2_.get();
-    to_target(std::move(record));
-  };
+}
+
+void WorkSheet::AddFormulaRoutes(SectionRoutes& routes, LoadState& state) {
   // Followers attach to the last FORMULA; a follower without one refuses the file.
-  routes.by_id[biff::kIdFormula] = [&](std::unique_ptr<biff::BaseRecord> record) {
-    last_formula = dynamic_cast<biff::FormulaRecord*>(record.get());
+  routes.by_id[biff::kIdFormula] = [&routes, &state](std::unique_ptr<biff::BaseRecord> record) {
+    state.last_formula = dynamic_cast<biff::FormulaRecord*>(record.get());
     routes.otherwise(std::move(record));
   };
-  routes.by_id[biff::kIdShrFmla] = [&](std::unique_ptr<biff::BaseRecord> record) {
-    if (last_formula == nullptr) ThrowFileInvalid();
-    last_formula->AttachSharedFormula(std::move(record));
+  routes.by_id[biff::kIdShrFmla] = [&state](std::unique_ptr<biff::BaseRecord> record) {
+    if (state.last_formula == nullptr) ThrowFileInvalid();
+    state.last_formula->AttachSharedFormula(std::move(record));
   };
-  routes.by_id[biff::kIdString] = [&](std::unique_ptr<biff::BaseRecord> record) {
-    if (last_formula == nullptr) ThrowFileInvalid();
-    last_formula->AttachStringRecord(std::move(record));
+  routes.by_id[biff::kIdString] = [&state](std::unique_ptr<biff::BaseRecord> record) {
+    if (state.last_formula == nullptr) ThrowFileInvalid();
+    state.last_formula->AttachStringRecord(std::move(record));
   };
   for (const uint16_t id : {biff::kIdArray, biff::kIdTable}) {
-    routes.by_id[id] = [&](std::unique_ptr<biff::BaseRecord> record) {
-      if (last_formula == nullptr) ThrowFileInvalid();
-      last_formula->AttachFollower(std::move(record));
+    routes.by_id[id] = [&state](std::unique_ptr<biff::BaseRecord> record) {
+      if (state.last_formula == nullptr) ThrowFileInvalid();
+      state.last_formula->AttachFollower(std::move(record));
     };
   }
+}
+
+void WorkSheet::AddDefaultSizeRoutes(SectionRoutes& routes, LoadState& state) {
   // The default sizes are read from their records, which stay in the list.
-  routes.by_id[biff::kIdDefColWidth] = [&](std::unique_ptr<biff::BaseRecord> record) {
+  routes.by_id[biff::kIdDefColWidth] = [this, &routes, &state](std::unique_ptr<biff::BaseRecord> record) {
     if (auto* r = dynamic_cast<biff::DefColWidthRecord*>(record.get())) {
       const int width = r->Width();
-      if (!(standard_width_applied && width == 8)) {
-        last_def_col_width = width;
+      if (!(state.standard_width_applied && width == 8)) {
+        state.last_def_col_width = width;
         def_col_width_ = kCharWidth * width;
       }
     }
     routes.otherwise(std::move(record));
   };
-  routes.by_id[biff::kIdStandardWidth] = [&](std::unique_ptr<biff::BaseRecord> record) {
-    if (auto* r = dynamic_cast<biff::StandardWidthRecord*>(record.get()); r != nullptr && last_def_col_width == 8) {
-      standard_width_applied = true;
+  routes.by_id[biff::kIdStandardWidth] = [this, &routes, &state](std::unique_ptr<biff::BaseRecord> record) {
+    if (auto* r = dynamic_cast<biff::StandardWidthRecord*>(record.get());
+        r != nullptr && state.last_def_col_width == 8) {
+      state.standard_width_applied = true;
       def_col_width_ = r->Width();
     }
     routes.otherwise(std::move(record));
   };
-  routes.by_id[biff::kIdDefaultRowHeight] = [&](std::unique_ptr<biff::BaseRecord> record) {
+  routes.by_id[biff::kIdDefaultRowHeight] = [this, &routes](std::unique_ptr<biff::BaseRecord> record) {
     if (auto* r = dynamic_cast<biff::DefRowHeightRecord*>(record.get())) def_row_height_ = r->Height();
     routes.otherwise(std::move(record));
   };
-  routes.by_id[biff::kIdNote] = [&](std::unique_ptr<biff::BaseRecord> record) {
+}
+
+void WorkSheet::AddListRoutes(SectionRoutes& routes) {
+  routes.by_id[biff::kIdNote] = [this](std::unique_ptr<biff::BaseRecord> record) {
     InsertSorted(*notes_, std::move(record), [](const biff::BaseRecord& r) {
       return r.DataSize() >= 2 ? GetU16(r.Data().data()) : 0;
     });
   };
   for (const uint16_t id : {biff::kIdCondFmt, biff::kIdCf, biff::kIdMergeCells}) {
-    routes.by_id[id] = [&](std::unique_ptr<biff::BaseRecord> record) { ranges_->Add(std::move(record)); };
+    routes.by_id[id] = [this](std::unique_ptr<biff::BaseRecord> record) { ranges_->Add(std::move(record)); };
   }
-  routes.by_id[biff::kIdHLink] = [&](std::unique_ptr<biff::BaseRecord> record) {
+  routes.by_id[biff::kIdHLink] = [this](std::unique_ptr<biff::BaseRecord> record) {
     InsertSorted(*hlinks_, std::move(record), HLinkKey);
   };
-  routes.by_id[biff::kIdHorizontalPageBreaks] = [&](std::unique_ptr<biff::BaseRecord> record) {
+  routes.by_id[biff::kIdHorizontalPageBreaks] = [this](std::unique_ptr<biff::BaseRecord> record) {
     h_page_breaks_->Add(std::move(record));
   };
-  routes.by_id[biff::kIdVerticalPageBreaks] = [&](std::unique_ptr<biff::BaseRecord> record) {
+  routes.by_id[biff::kIdVerticalPageBreaks] = [this](std::unique_ptr<biff::BaseRecord> record) {
     v_page_breaks_->Add(std::move(record));
   };
-  ReadSection(data_stream, record_header, sst, routes);
-  cells_->FixRows();
-  bof_ = std::move(first);
 }
 
 void WorkSheet::LoadEmbeddedSubstream(ByteReader& data_stream, biff::RecordHeader& record_header,

@@ -197,6 +197,14 @@ class WorkSheet : public Sheet {
   void SetMargin(biff::MarginRecord*& field, uint16_t id, double value);
   void LoadEmbeddedSubstream(ByteReader& data_stream, biff::RecordHeader& record_header,
                              std::unique_ptr<biff::BaseRecord> bof);
+  // LoadFromStream's table of where each record goes, by kind of record.
+  struct LoadState;
+  void AddCellRoutes(SectionRoutes& routes, LoadState& state);
+  void AddDrawingRoutes(SectionRoutes& routes, LoadState& state, ByteReader& data_stream,
+                        biff::RecordHeader& record_header);
+  void AddFormulaRoutes(SectionRoutes& routes, LoadState& state);
+  void AddDefaultSizeRoutes(SectionRoutes& routes, LoadState& state);
+  void AddListRoutes(SectionRoutes& routes);
   // The column's entry, inserted with the given values when it has none.
   ColInfo& ColumnEntry(int col, uint16_t width, uint16_t xf, uint16_t options);
 
