@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace xls::exporter {
 
@@ -47,6 +48,16 @@ struct GridColumnInfo {
   EditorKind Editor = EditorKind::kNone;
 };
 
+// A forward walk over every record of the bound data set, for an export
+// that reads each row once. Starts before the first record.
+class GridRowStream {
+ public:
+  virtual ~GridRowStream() = default;
+
+  virtual bool Next() = 0;                          // to the next record; false after the last
+  virtual std::string_view Text(int column) = 0;    // what CellText would give for the current record, valid until Next()
+};
+
 class WebGrid {
  public:
   virtual ~WebGrid() = default;
@@ -66,6 +77,10 @@ class WebGrid {
   virtual std::string CellText(int column, int row) = 0;
   // Whether the grid has a picture for the cell (asked only with ExportImages).
   virtual bool HasPicture(int /*column*/, int /*row*/) { return false; }
+  // A forward walk over every record for a one-pass export, opened fresh by
+  // each call and owned by the grid (valid until the next call or EndExport).
+  // nullptr: the exporter walks the rows with GoToRow and CellText.
+  virtual GridRowStream* RowStream() { return nullptr; }
 };
 
 }  // namespace xls::exporter
