@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "app/accounts.h"
+#include "app/export_folder.h"
+#include "app/export_limiter.h"
 #include "app/report_store.h"
 
 namespace db {
@@ -58,12 +60,24 @@ class AppSession {
   // Whether reports() has opened the store.
   bool reports_open() const { return reports_ != nullptr; }
 
+  // The process's bound on exports and the folder they write in, both
+  // outliving the session; without them exports run unbounded in the
+  // temporary directory.
+  void set_exports(ExportLimiter* limiter, const ExportFolder* folder) {
+    export_limiter_ = limiter;
+    export_folder_ = folder;
+  }
+  ExportLimiter* export_limiter() const { return export_limiter_; }
+  const ExportFolder* export_folder() const { return export_folder_; }
+
  private:
   const db::Database& database_;
   Clock clock_;
   Accounts accounts_;
   std::shared_ptr<LoginThrottle> login_throttle_;
   std::unique_ptr<ReportStore> reports_;
+  ExportLimiter* export_limiter_ = nullptr;
+  const ExportFolder* export_folder_ = nullptr;
   std::string ip_;
   std::string uname_;
   std::string ulevel_;

@@ -47,6 +47,7 @@ using Db = DatabaseSettings;
 using Acc = AccountSettings;
 using Loc = LocaleSettings;
 using Web = WebSettings;
+using Exp = ExportSettings;
 
 // One line per setting. Secrets have no flag.
 constexpr std::array kTable = {
@@ -109,6 +110,11 @@ constexpr std::array kTable = {
     SettingDescriptor{"web", "max_anonymous_sessions_per_address", "WEEKLY_REPORT_WEB_MAX_ANONYMOUS_SESSIONS_PER_ADDRESS", "--web-max-anonymous-sessions-per-address", {1, kMany}, Field<&S::web, &Web::max_anonymous_sessions_per_address>(), "Sessions not logged in of one client address"},
     SettingDescriptor{"web", "bench_routes", "WEEKLY_REPORT_WEB_BENCH_ROUTES", "--web-bench-routes", {}, Field<&S::web, &Web::bench_routes>(), "Serve GET /bench/bare for load benchmarks (true or false)"},
     SettingDescriptor{"web", "trusted_proxies", "WEEKLY_REPORT_WEB_TRUSTED_PROXIES", "--web-trusted-proxies", {}, Field<&S::web, &Web::trusted_proxies>(), "Proxy addresses whose X-Forwarded-For and X-Forwarded-Proto are believed, such as \"127.0.0.1,::1\" (default none)"},
+
+    SettingDescriptor{"export", "max_running", "WEEKLY_REPORT_EXPORT_MAX_RUNNING", "--export-max-running", {0, 1024}, Field<&S::exports, &Exp::max_running>(), "Exports that run at once (default 0: half the processors, at least 1)"},
+    SettingDescriptor{"export", "queue", "WEEKLY_REPORT_EXPORT_QUEUE", "--export-queue", {0, 1024}, Field<&S::exports, &Exp::queue>(), "Exports that may wait for a turn; past it the user is told to try later (default 4)"},
+    SettingDescriptor{"export", "queue_wait", "WEEKLY_REPORT_EXPORT_QUEUE_WAIT", "--export-queue-wait", {0, kHour}, Field<&S::exports, &Exp::queue_wait_seconds>(), "Seconds an export waits for a turn before the user is told to try later (default 5)", kSeconds},
+    SettingDescriptor{"export", "folder", "WEEKLY_REPORT_EXPORT_FOLDER", "--export-folder", {}, Field<&S::exports, &Exp::folder>(), "Folder of the exported workbooks, created when missing (default: weekly-report-exports in TMPDIR)"},
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ class ReportPage : public web::Page {
   void grid1AsyncButtonClick(int column_index, int row_index);
   void btnjieshouClick();
   void btn1Click();
+  // The export itself, once its turn is held.
+  void ExportWithTurn();
   void btn2Click();
 
   std::string ssid_;

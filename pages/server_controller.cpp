@@ -6,6 +6,9 @@
 #include <string>
 
 #include <soci/soci.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
 
 #include "app/app_info.h"
 #include "db/database.h"
@@ -32,6 +35,14 @@ void SetTrustedProxies(const std::optional<std::string>& text, web::TrustedProxi
   } catch (const std::invalid_argument& error) {
     throw app::SettingsExit(2, std::string("web.trusted_proxies: ") + error.what());
   }
+}
+
+std::filesystem::path ExportRoot(const app::ExportSettings& exports) {
+  return exports.folder.empty() ? app::ExportFolder::DefaultRoot() : std::filesystem::path(exports.folder);
+}
+
+std::size_t ExportsAtOnce(const app::ExportSettings& exports) {
+  return exports.max_running == 0 ? app::ExportLimiter::DefaultRunning() : exports.max_running;
 }
 
 }  // namespace
@@ -68,15 +79,26 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
 }
 
 ServerController::ServerController(web::ServerOptions options, const db::Database& database,
-                                   app::AccountOptions accounts)
-    : database_(database), accounts_(std::move(accounts)) {
-  options.health_check = [this] { return DatabaseAnswers(); };
+                                   app::AccountOptions accounts, const app::ExportSettings& exports)
+    : database_(database),
+      accounts_(std::move(accounts)),
+      export_folder_(ExportRoot(exports)),
+      export_limiter_(ExportsAtOnce(exports), exports.queue, std::chrono::seconds(exports.queue_wait_seconds)) {
+  options.health_check = [this] { return Healthy(); };
   server_ = std::make_unique<web::Server>(
       std::move(options), [](web::WebApplication& application) { return std::make_unique<LoginPage>(application); },
       [this](web::WebApplication& session) { ServerControllerNewSession(session); });
 }
 
 ServerController::~ServerController() = default;
+
+bool ServerController::Healthy() const {
+  if (!export_folder_.Usable()) {
+    spdlog::warn("health check: the export folder {} cannot be written", export_folder_.root().string());
+    return false;
+  }
+  return DatabaseAnswers();
+}
 
 bool ServerController::DatabaseAnswers() const {
   // The pool's lease and the driver's timeouts bound the wait; a failure
@@ -87,7 +109,9 @@ bool ServerController::DatabaseAnswers() const {
 }
 
 void ServerController::ServerControllerNewSession(web::WebApplication& session) {
-  session.set_data(std::make_shared<app::AppSession>(database_, accounts_, session.IP()));
+  auto data = std::make_shared<app::AppSession>(database_, accounts_, session.IP());
+  data->set_exports(&export_limiter_, &export_folder_);
+  session.set_data(std::move(data));
   session.set_stale_event_handler(&NavBar::HandleStaleEvent);
 }
 

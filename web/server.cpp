@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <stdexcept>
+#include <variant>
 
 #include "web/form_values.h"
 #include "web/http_listener.h"
@@ -30,7 +31,8 @@ constexpr std::string_view kPagePolicy =
     "form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
 constexpr auto kDrainPoll = std::chrono::milliseconds(20);
 
-void AddSecurityHeaders(HttpResponse& response) {
+template <typename Response>
+void AddSecurityHeaders(Response& response) {
   response.set("X-Content-Type-Options", "nosniff");
   response.set("X-Frame-Options", "DENY");
   response.set("Referrer-Policy", "same-origin");
@@ -273,7 +275,10 @@ class Server::Handler {
     return response;
   }
 
-  HttpResponse TakeEvent(Session& session, const IncomingRequest& request) {
+  // The page, or the file the event sends.
+  using EventAnswer = std::variant<HttpResponse, HttpFileResponse>;
+
+  EventAnswer TakeEvent(Session& session, const IncomingRequest& request) {
     std::lock_guard lock(session.mutex);
     WebApplication& app = *session.application;
     if (app.terminated()) return RedirectToPage();
@@ -294,17 +299,26 @@ class Server::Handler {
       owner_.sessions_.MarkSignedIn(session);
     }
     owner_.sessions_.Touch(session);
-    HttpResponse response =
-        outcome == EventOutcome::kSendFile ? FileResponse(*app.TakeFileAnswer(), app.user_agent()) : RedirectToPage();
+    if (outcome == EventOutcome::kSendFile) {
+      HttpFileResponse file = FileResponse(*app.TakeFileAnswer(), app.user_agent());
+      if (!cookie.empty()) file.insert(http::field::set_cookie, cookie);
+      return file;
+    }
+    HttpResponse response = RedirectToPage();
     if (!cookie.empty()) response.insert(http::field::set_cookie, cookie);
     return response;
   }
 
   // ---- any thread ----
 
-  static void Send(Responder& responder, HttpResponse response) {
+  template <typename Response>
+  static void Send(Responder& responder, Response response) {
     AddSecurityHeaders(response);
     responder.Send(std::move(response));
+  }
+
+  static void Send(Responder& responder, EventAnswer answer) {
+    std::visit([&responder](auto& response) { Send(responder, std::move(response)); }, answer);
   }
 
   // ---- on an I/O thread ----

@@ -78,6 +78,10 @@ const std::map<std::string, Sample>& Samples() {
       {"web.max_anonymous_sessions_per_address", {"7", "7", "7"}},
       {"web.bench_routes", {"true", "true", "true"}},
       {"web.trusted_proxies", {"\"127.0.0.1,::1\"", "127.0.0.1,::1", "127.0.0.1,::1"}},
+      {"export.max_running", {"3", "3", "3"}},
+      {"export.queue", {"2", "2", "2"}},
+      {"export.queue_wait", {"9", "9", "9"}},
+      {"export.folder", {"\"/tmp/wr-exports\"", "/tmp/wr-exports", "/tmp/wr-exports"}},
   };
   return samples;
 }

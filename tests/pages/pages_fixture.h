@@ -39,13 +39,17 @@ class PagesTest : public ::testing::Test {
     options.port = 0;
     options.worker_threads = 8;
     AdjustServerOptions(options);
-    controller_ = std::make_unique<ServerController>(options, *database_, accounts);
+    exports_.folder = (dir_ / "exports").string();
+    AdjustExportSettings(exports_);
+    controller_ = std::make_unique<ServerController>(options, *database_, accounts, exports_);
     port_ = controller_->server().Bind();
     thread_ = std::thread([this] { controller_->server().Run(); });
   }
 
   // Lets a suite set up the server differently (a trusted proxy, say).
   virtual void AdjustServerOptions(web::ServerOptions&) {}
+  // The same for the export's bounds and folder (the folder is in dir_).
+  virtual void AdjustExportSettings(app::ExportSettings&) {}
 
   void TearDown() override {
     controller_->server().Stop();
@@ -85,6 +89,7 @@ class PagesTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  app::ExportSettings exports_;
   std::unique_ptr<db::Database> database_;
   std::unique_ptr<ServerController> controller_;
   int port_ = 0;

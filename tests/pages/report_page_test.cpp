@@ -216,7 +216,7 @@ TEST_F(ReportPageTest, ExportAnswersWithTheWorkbookInline) {
   EXPECT_TRUE(HasElement(browser->page(), "grid1"));
 }
 
-TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsShowsTheEnginesMessageAndSendsNothing) {
+TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsShowsTheFailureAndSendsNothing) {
   // 65,536 tasks: with the header row that is one row more than a sheet has.
   database_->Run([](soci::session& sql) {
     sql << "INSERT INTO zhoubao (sdate, sfabr, xiangmmc) "
@@ -229,7 +229,7 @@ TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsShowsTheEnginesMessageAndS
   EXPECT_EQ(res->status, 303);
   EXPECT_EQ(res->get_header_value("Content-Type").find("msexcel"), std::string::npos);
   browser->Open();
-  EXPECT_THAT(browser->alerts(), ElementsAre("Invalid Row (65536)"));
+  EXPECT_THAT(browser->alerts(), ElementsAre("导出失败"));
   EXPECT_TRUE(HasElement(browser->page(), "grid1"));
 }
 

@@ -75,6 +75,9 @@ class ProbePage : public Page {
     };
     Add<Button>("slow", "Slow").on_click = [this] { Slow(); };
     Add<Button>("send", "Send").on_click = [this] { application().SendFile(probe_.file_path); };
+    Add<Button>("sendonce", "Send once").on_click = [this] {
+      application().SendFile(probe_.file_path, false, {}, {}, true);
+    };
     Add<Button>("quit", "Quit").on_click = [this] { application().Terminate("exit"); };
     Add<Button>("next", "Next").on_click = [this] {
       Release();
@@ -261,6 +264,29 @@ TEST_F(ServerTest, SendFileAnswersWithTheBytesInlineOrAsAttachmentOnAndroid) {
     EXPECT_FALSE(browser.cookie("wr_dl").empty());
   }
   EXPECT_TRUE(std::filesystem::exists(probe_.file_path));  // not deleted after sending
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ServerTest, AStreamedFileArrivesByteForByteAndOneToRemoveIsGoneOnceOpened) {
+  auto dir = std::filesystem::temp_directory_path() / ("wr-stream-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  probe_.file_path = (dir / "big.xls").string();
+  // Larger than any buffer on the way, with every byte value in it.
+  std::string bytes(5 * 1024 * 1024 + 17, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  std::ofstream(probe_.file_path, std::ios::binary) << bytes;
+  for (const char* button : {"send:click", "sendonce:click"}) {
+    SCOPED_TRACE(button);
+    Browser browser(server_->port());
+    browser.Open();
+    auto res = browser.Post(button);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(res->body == bytes);
+  }
+  EXPECT_FALSE(std::filesystem::exists(probe_.file_path));
   std::filesystem::remove_all(dir);
 }
 
