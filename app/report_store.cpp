@@ -121,11 +121,7 @@ std::vector<Task> FetchBatch(const db::Database& database, long long before, lon
 
 }  // namespace
 
-std::size_t TaskColumnIndex(std::string_view column) {
-  std::size_t index = 0;
-  while (index < kTaskColumns.size() && kTaskColumns[index] != column) ++index;
-  return index;
-}
+std::size_t TaskColumnIndex(std::string_view column) { return db::TaskColumnIndex(column); }
 
 std::string Task::FieldText(std::string_view column) const { return FieldTextAt(TaskColumnIndex(column)); }
 

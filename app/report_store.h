@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/local_time.h"
+#include "db/task_schema.h"
 
 namespace db {
 class Database;
@@ -49,9 +50,12 @@ struct Task {
   std::string TakeFieldTextAt(std::size_t index);
 };
 
-// The columns of zhoubao, in table order.
-inline constexpr std::array<std::string_view, 11> kTaskColumns = {
-    "id", "sdate", "sfabr", "xiangmmc", "jiesr", "chulfs", "houxjh", "haos", "wentigl", "sfgd", "sfwc"};
+// The columns of zhoubao, in table order (the names of db::kTaskSchema).
+inline constexpr std::array<std::string_view, db::kTaskSchema.size()> kTaskColumns = [] {
+  std::array<std::string_view, db::kTaskSchema.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = db::kTaskSchema[i].name;
+  return names;
+}();
 
 // The position of `column` in kTaskColumns; kTaskColumns.size() for an unknown name.
 std::size_t TaskColumnIndex(std::string_view column);

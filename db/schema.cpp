@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database_url.h"
+#include "db/task_schema.h"
 
 namespace db {
 namespace {
@@ -20,18 +21,6 @@ constexpr const char* kSqliteTables[] = {
     " uname TEXT,"
     " ip TEXT,"
     " ontime TEXT)",
-    "CREATE TABLE IF NOT EXISTS zhoubao ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " sdate TEXT,"
-    " sfabr TEXT,"
-    " xiangmmc TEXT,"
-    " jiesr TEXT,"
-    " chulfs TEXT,"
-    " houxjh TEXT,"
-    " haos TEXT,"
-    " wentigl TEXT,"
-    " sfgd INTEGER DEFAULT 0,"
-    " sfwc INTEGER DEFAULT 0)",
 };
 
 constexpr const char* kMysqlTables[] = {
@@ -48,19 +37,6 @@ constexpr const char* kMysqlTables[] = {
     " uname VARCHAR(255),"
     " ip VARCHAR(64),"
     " ontime VARCHAR(32)"
-    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
-    "CREATE TABLE IF NOT EXISTS zhoubao ("
-    " id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-    " sdate VARCHAR(32),"
-    " sfabr VARCHAR(255),"
-    " xiangmmc TEXT,"
-    " jiesr VARCHAR(255),"
-    " chulfs TEXT,"
-    " houxjh TEXT,"
-    " haos VARCHAR(255),"
-    " wentigl VARCHAR(255),"
-    " sfgd TINYINT(1) DEFAULT 0,"
-    " sfwc TINYINT(1) DEFAULT 0"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
 };
 
@@ -104,8 +80,10 @@ void EnsurePrimaryKey(soci::session& sql, const std::string& table) {
 void CreateTables(soci::session& sql, Backend backend) {
   if (backend == Backend::kSqlite) {
     for (const char* statement : kSqliteTables) sql << statement;
+    sql << TaskTableDdl(backend);
   } else {
     for (const char* statement : kMysqlTables) sql << statement;
+    sql << TaskTableDdl(backend);
     EnsurePrimaryKeys(sql);
   }
 }
