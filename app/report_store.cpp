@@ -409,6 +409,10 @@ std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const
 
 TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCursor(database_, bound_, batch_size); }
 
+std::unique_ptr<db::TaskWalk> ReportStore::OpenWalk(const std::vector<std::size_t>& columns) const {
+  return db::OpenTaskWalk(database_, columns, bound_);
+}
+
 std::optional<Task> ReportStore::Locate(std::string_view id) const {
   std::optional<long long> key = ParseId(id);
   if (!key) return std::nullopt;

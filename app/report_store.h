@@ -18,6 +18,7 @@
 
 #include "app/local_time.h"
 #include "db/task_schema.h"
+#include "db/task_walk.h"
 
 namespace db {
 class Database;
@@ -132,6 +133,12 @@ class ReportStore {
 
   // A cursor over the whole grid as of the last refresh.
   TaskCursor OpenCursor(std::size_t batch_size = 500) const;
+
+  // The same tasks read once for an export: the columns of db::kTaskSchema
+  // at `columns` only, on a connection of the walk's own. nullptr when the
+  // database allows no second connection (then the cursor serves). Throws
+  // db::DatabaseError.
+  std::unique_ptr<db::TaskWalk> OpenWalk(const std::vector<std::size_t>& columns) const;
 
   // Finds the task whose id is `id` (decimal text, as the grid shows it) in
   // the table as it is now. Nothing when there is none or the text is no id.

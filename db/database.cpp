@@ -430,6 +430,14 @@ Backend Database::backend() const { return impl_->url.backend; }
 
 std::size_t Database::pool_size() const { return impl_->size; }
 
+const DatabaseUrl& Database::url() const { return impl_->url; }
+
+DatabaseOptions Database::OptionsForOwnConnection() const {
+  DatabaseOptions options = impl_->options;
+  options.password = impl_->password;
+  return options;
+}
+
 void Database::Run(const std::function<void(soci::session&)>& work) const {
   Lease lease(impl_->pool, impl_->options.lease_timeout);
   Impl::Slot& slot = impl_->slots[lease.position()];

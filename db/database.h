@@ -54,6 +54,11 @@ class Database {
   Backend backend() const;
   std::size_t pool_size() const;
 
+  // Where and how the pool's connections are opened, password included: for
+  // a walk that needs a connection of its own (see task_walk.h). Never log it.
+  const DatabaseUrl& url() const;
+  DatabaseOptions OptionsForOwnConnection() const;
+
   // Leases a connection, runs `work` on it and gives the connection back, also
   // when `work` throws. Failures of the database come out as DatabaseError;
   // other exceptions pass unchanged. A MySQL connection that failed (lost, or

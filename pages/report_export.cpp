@@ -71,7 +71,18 @@ void ReportExportGrid::BeginExport() {
   on_row_ = false;
 }
 
-void ReportExportGrid::EndExport() { cursor_.reset(); }
+void ReportExportGrid::EndExport() {
+  cursor_.reset();
+  stream_.reset();
+}
+
+xls::exporter::GridRowStream* ReportExportGrid::RowStream() {
+  stream_.reset();
+  auto stream = std::make_unique<ReportRowStream>(columns_, store_);
+  if (!stream->Opened()) return nullptr;
+  stream_ = std::move(stream);
+  return stream_.get();
+}
 
 void ReportExportGrid::GoToRow(int row) {
   if (row < 0) return;

@@ -3,12 +3,14 @@
 // reads it (its columns over a cursor on every task of the session's view),
 // the session's side of sending the file, and a folder per session for it.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/export_folder.h"
 #include "app/report_store.h"
+#include "pages/report_row_stream.h"
 #include "web/data_grid.h"
 #include "xls/export/grid_excel_export.h"
 #include "xls/export/web_grid.h"
@@ -39,6 +41,9 @@ class ReportExportGrid : public xls::exporter::WebGrid {
   void GoToRow(int row) override;
   // The cell's text, cut to what a worksheet cell holds.
   std::string CellText(int column, int row) override;
+  // Every task read once, on a walk of its own; nullptr when the store can
+  // give none (the exporter then goes row by row through CellText).
+  xls::exporter::GridRowStream* RowStream() override;
 
  private:
   const std::vector<web::GridColumn>& columns_;
@@ -47,6 +52,7 @@ class ReportExportGrid : public xls::exporter::WebGrid {
   std::vector<std::optional<std::size_t>> field_index_;
   app::ReportStore& store_;
   std::optional<app::TaskCursor> cursor_;
+  std::unique_ptr<ReportRowStream> stream_;
   app::Task task_;
   int position_ = -1;    // row the cursor stands on; -1 before the first
   bool on_row_ = false;  // false past the last row
