@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/local_time.h"
+#include "db/task_record.h"
 #include "db/task_schema.h"
+#include "db/task_table.h"
 #include "db/task_walk.h"
 
 namespace db {
@@ -27,29 +29,7 @@ class Database;
 namespace app {
 
 // One row of zhoubao.
-struct Task {
-  long long id = 0;
-  std::string sdate;     // posting time "yyyy-MM-dd HH:nn:ss"
-  std::string sfabr;     // who posted it
-  std::string xiangmmc;  // project name
-  std::string jiesr;     // who completed it
-  std::string chulfs;    // how it was handled
-  std::string houxjh;    // follow-up plan
-  std::string haos;      // time spent, as typed
-  std::string wentigl;   // problem category
-  bool sfgd = false;     // archived
-  bool sfwc = false;     // finished
-
-  // The display text of a column by its name: the id in decimal, texts as
-  // stored (NULL reads as empty), the flags as "True" or "False"; empty for an
-  // unknown name.
-  std::string FieldText(std::string_view column) const;
-  // The same by the column's position in kTaskColumns; empty past its end.
-  std::string FieldTextAt(std::size_t index) const;
-  // The same, moving a text column's value out (it is left empty): for a
-  // reader that turns a fetched task into its texts once.
-  std::string TakeFieldTextAt(std::size_t index);
-};
+using Task = db::TaskRecord;
 
 // The columns of zhoubao, in table order (the names of db::kTaskSchema).
 inline constexpr std::array<std::string_view, db::kTaskSchema.size()> kTaskColumns = [] {
@@ -62,15 +42,7 @@ inline constexpr std::array<std::string_view, db::kTaskSchema.size()> kTaskColum
 std::size_t TaskColumnIndex(std::string_view column);
 
 // The values written when a task is completed.
-struct TaskCompletion {
-  std::string jiesr;
-  std::string chulfs;
-  std::string houxjh;
-  std::string haos;
-  std::string wentigl;
-  bool sfgd = false;
-  bool sfwc = false;
-};
+using TaskCompletion = db::TaskCompletion;
 
 // A forward-only walk over the grid query as of a refresh, newest first. It
 // fetches a batch of rows per round trip and holds no connection between
@@ -89,14 +61,14 @@ class TaskCursor {
 
  private:
   friend class ReportStore;
-  TaskCursor(const db::Database& database, long long bound, std::size_t batch_size);
+  TaskCursor(const db::TaskTable& table, long long bound, std::size_t batch_size);
 
   class AheadFetcher;
 
   // The batch of ids below `before`: the one fetched ahead, else a new fetch.
   std::vector<Task> TakeBatch(long long before);
 
-  const db::Database* database_;
+  const db::TaskTable* table_;
   long long before_id_;  // next batch: ids below this one
   std::size_t batch_size_;
   std::vector<Task> batch_;
@@ -156,9 +128,7 @@ class ReportStore {
   bool Complete(std::string_view id, const TaskCompletion& values);
 
  private:
-  class PageQuery;
-
-  const db::Database& database_;
+  db::TaskTable table_;
   Clock clock_;
   long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
   mutable std::optional<std::size_t> row_count_;  // not counted yet after the opening
@@ -166,9 +136,6 @@ class ReportStore {
   // grid's task at that position is the first with an id at most the value.
   // Position 0 is bound_. Bounded; cleared when it fills up.
   mutable std::map<std::size_t, long long> starts_;
-  // SQLite: the page read, prepared once per pooled connection it ran on
-  // (preparing it cost more than fetching a page of rows).
-  mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
 };
 
 }  // namespace app

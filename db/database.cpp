@@ -432,6 +432,12 @@ std::size_t Database::pool_size() const { return impl_->size; }
 
 const DatabaseUrl& Database::url() const { return impl_->url; }
 
+bool Database::Answers() const {
+  int one = 0;
+  Run([&](soci::session& sql) { sql << "SELECT 1", soci::into(one); });
+  return one == 1;
+}
+
 DatabaseOptions Database::OptionsForOwnConnection() const {
   DatabaseOptions options = impl_->options;
   options.password = impl_->password;

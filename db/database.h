@@ -54,6 +54,10 @@ class Database {
   Backend backend() const;
   std::size_t pool_size() const;
 
+  // Whether the database answers a trivial query through the pool (the
+  // lease and the driver's timeouts bound the wait). Throws DatabaseError.
+  bool Answers() const;
+
   // Where and how the pool's connections are opened, password included: for
   // a walk that needs a connection of its own (see task_walk.h). Never log it.
   const DatabaseUrl& url() const;

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <soci/soci.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
@@ -101,11 +100,9 @@ bool ServerController::Healthy() const {
 }
 
 bool ServerController::DatabaseAnswers() const {
-  // The pool's lease and the driver's timeouts bound the wait; a failure
-  // comes out as an exception, which the server takes as "unavailable".
-  int one = 0;
-  database_.Run([&](soci::session& sql) { sql << "SELECT 1", soci::into(one); });
-  return one == 1;
+  // A failure comes out as an exception, which the server takes as
+  // "unavailable".
+  return database_.Answers();
 }
 
 void ServerController::ServerControllerNewSession(web::WebApplication& session) {
