@@ -108,9 +108,9 @@ EXPORTS="${EXPORTS:-30}"
 FULL_EXPORTS="${FULL_EXPORTS:-10}"
 UNREAD="${UNREAD:-20}"
 export_run() {  # NAME LABEL FILL ROWS -- export_load.py ARGS...: one server, one load
-  local name=$1 label=$2 fill=$3 rows=$4; shift 5
+  local name=$1 label=$2 fill=$3 tasks=$4; shift 5
   bench_start_server "$name" min 'write_timeout = 15'
-  /usr/bin/python3 "$ROOT/bench/export_load.py" "$fill" "$DB" "$rows"
+  /usr/bin/python3 "$ROOT/bench/export_load.py" "$fill" "$DB" "$tasks"
   echo 5 >"/proc/$SERVER_PID/clear_refs"
   local result answered busy failed slowest
   result="$(timeout 900 /usr/bin/python3 "$ROOT/bench/export_load.py" "$1" "$BASE" "${@:2}" | grep '^RESULT')"
