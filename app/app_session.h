@@ -6,6 +6,7 @@
 // A session costs no query until a page needs one: every cookie-less request
 // makes a session, most of which never log in, so the report store is opened
 // (its first refresh) when it is first asked for, by the report page.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ class AppSession {
     export_folder_ = folder;
   }
   ExportLimiter* export_limiter() const { return export_limiter_; }
+  // How long the report grid's find may search (see ReportStore::Find).
+  void set_find_timeout(std::chrono::milliseconds timeout) { find_timeout_ = timeout; }
   const ExportFolder* export_folder() const { return export_folder_; }
 
  private:
@@ -78,6 +81,7 @@ class AppSession {
   std::unique_ptr<ReportStore> reports_;
   ExportLimiter* export_limiter_ = nullptr;
   const ExportFolder* export_folder_ = nullptr;
+  std::chrono::milliseconds find_timeout_{2000};
   std::string ip_;
   std::string uname_;
   std::string ulevel_;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "db/task_search.h"
 #include "db/task_walk.h"
 
 namespace app {
@@ -192,6 +193,19 @@ TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCu
 
 std::unique_ptr<db::TaskWalk> ReportStore::OpenWalk(const std::vector<std::size_t>& columns) const {
   return db::OpenTaskWalk(table_.database(), columns, bound_);
+}
+
+std::optional<std::size_t> ReportStore::Find(const std::vector<std::size_t>& columns, std::string_view text,
+                                             std::size_t from) const {
+  if (from >= RowCount()) return std::nullopt;
+  // The search starts at the id of the task at `from`, and the position of
+  // what it finds is counted from there.
+  const std::vector<Task> start = Rows(from, 1);
+  if (start.empty()) return std::nullopt;
+  const long long upper = start.front().id;
+  const std::optional<long long> match = db::FindTask(table_.database(), columns, text, upper, find_timeout_);
+  if (!match) return std::nullopt;
+  return from + static_cast<std::size_t>(db::CountTasksBetween(table_.database(), *match, upper));
 }
 
 std::optional<Task> ReportStore::Locate(std::string_view id) const {

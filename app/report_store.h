@@ -8,6 +8,7 @@
 // page of rows at a time, the export walks a cursor that fetches in batches;
 // the texts of a page are those of the table when the page is read.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -112,6 +113,16 @@ class ReportStore {
   // db::DatabaseError.
   std::unique_ptr<db::TaskWalk> OpenWalk(const std::vector<std::size_t>& columns) const;
 
+  // The position of the first task at or after position `from` of the grid
+  // (as of the last refresh) whose column of db::kTaskSchema at one of
+  // `columns` contains `text`, ASCII letters in any case; nothing when none
+  // does. The database searches, within find_timeout(); past it
+  // db::TaskSearchTimeout is thrown. Throws db::DatabaseError.
+  std::optional<std::size_t> Find(const std::vector<std::size_t>& columns, std::string_view text,
+                                  std::size_t from) const;
+  std::chrono::milliseconds find_timeout() const { return find_timeout_; }
+  void set_find_timeout(std::chrono::milliseconds timeout) { find_timeout_ = timeout; }
+
   // Finds the task whose id is `id` (decimal text, as the grid shows it) in
   // the table as it is now. Nothing when there is none or the text is no id.
   // Throws db::DatabaseError.
@@ -130,6 +141,7 @@ class ReportStore {
  private:
   db::TaskTable table_;
   Clock clock_;
+  std::chrono::milliseconds find_timeout_{2000};
   long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
   mutable std::optional<std::size_t> row_count_;  // not counted yet after the opening
   // Positions of the view whose task is known, since the last refresh: the

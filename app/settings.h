@@ -111,6 +111,11 @@ struct ExportSettings {
   std::string folder;           // where workbooks are written; empty: weekly-report-exports in TMPDIR
 };
 
+// The report page ([report]).
+struct ReportSettings {
+  int find_timeout_ms = 2000;  // how long the grid's find may search; past it the user is told to type more
+};
+
 // What the program is asked to do: serve (the default) or a subcommand.
 struct CommandSettings {
   std::string name = "serve";  // "serve" or "export"
@@ -125,6 +130,7 @@ struct Settings {
   LocaleSettings locale;
   WebSettings web;
   ExportSettings exports;
+  ReportSettings report;
   CommandSettings command;
   std::optional<std::string> config_file;  // the file the settings were read from
 };

@@ -122,6 +122,7 @@ void ReportPage::DesignGrid() {
   grid1.set_data_source(grid_source_.get());
   grid1.on_async_link_click = [this](int column, int row) { grid1AsyncLinkClick(column, row); };
   grid1.on_async_button_click = [this](int column, int row) { grid1AsyncButtonClick(column, row); };
+  grid1.on_find_timeout = [this] { application().ShowMessage(kFindTimeoutMessage); };
 }
 
 void ReportPage::PageCreate() {

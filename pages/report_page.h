@@ -13,6 +13,8 @@
 
 namespace pages {
 
+// The alert of a find that ran out of its time.
+inline constexpr const char* kFindTimeoutMessage = "查找超时，请输入更长的文字";
 // The five problem categories, in the order the combo box lists them.
 inline constexpr const char* kCategories[] = {"安装调试", "操作咨询", "故障处理", "产品质量", "项目管理"};
 

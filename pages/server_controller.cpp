@@ -78,11 +78,13 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
 }
 
 ServerController::ServerController(web::ServerOptions options, const db::Database& database,
-                                   app::AccountOptions accounts, const app::ExportSettings& exports)
+                                   app::AccountOptions accounts, const app::ExportSettings& exports,
+                                   const app::ReportSettings& report)
     : database_(database),
       accounts_(std::move(accounts)),
       export_folder_(ExportRoot(exports)),
-      export_limiter_(ExportsAtOnce(exports), exports.queue, std::chrono::seconds(exports.queue_wait_seconds)) {
+      export_limiter_(ExportsAtOnce(exports), exports.queue, std::chrono::seconds(exports.queue_wait_seconds)),
+      find_timeout_(report.find_timeout_ms) {
   options.health_check = [this] { return Healthy(); };
   server_ = std::make_unique<web::Server>(
       std::move(options), [](web::WebApplication& application) { return std::make_unique<LoginPage>(application); },
@@ -108,6 +110,7 @@ bool ServerController::DatabaseAnswers() const {
 void ServerController::ServerControllerNewSession(web::WebApplication& session) {
   auto data = std::make_shared<app::AppSession>(database_, accounts_, session.IP());
   data->set_exports(&export_limiter_, &export_folder_);
+  data->set_find_timeout(find_timeout_);
   session.set_data(std::move(data));
   session.set_stale_event_handler(&NavBar::HandleStaleEvent);
 }

@@ -2,6 +2,7 @@
 // The server controller: the web server of this application, with the login
 // page as the page every session starts with and an AppSession created for
 // every new session.
+#include <chrono>
 #include <memory>
 
 #include "app/accounts.h"
@@ -28,7 +29,7 @@ class ServerController {
   // it is missing and sweeps its leftovers; throws app::ExportFolderError,
   // naming the folder, when it cannot be written.
   ServerController(web::ServerOptions options, const db::Database& database, app::AccountOptions accounts,
-                   const app::ExportSettings& exports = {});
+                   const app::ExportSettings& exports = {}, const app::ReportSettings& report = {});
   ~ServerController();
 
   web::Server& server() { return *server_; }
@@ -48,6 +49,7 @@ class ServerController {
   app::AccountOptions accounts_;
   app::ExportFolder export_folder_;
   app::ExportLimiter export_limiter_;
+  std::chrono::milliseconds find_timeout_;
   std::unique_ptr<web::Server> server_;
 };
 

@@ -41,7 +41,8 @@ class PagesTest : public ::testing::Test {
     AdjustServerOptions(options);
     exports_.folder = (dir_ / "exports").string();
     AdjustExportSettings(exports_);
-    controller_ = std::make_unique<ServerController>(options, *database_, accounts, exports_);
+    AdjustReportSettings(report_);
+    controller_ = std::make_unique<ServerController>(options, *database_, accounts, exports_, report_);
     port_ = controller_->server().Bind();
     thread_ = std::thread([this] { controller_->server().Run(); });
   }
@@ -50,6 +51,7 @@ class PagesTest : public ::testing::Test {
   virtual void AdjustServerOptions(web::ServerOptions&) {}
   // The same for the export's bounds and folder (the folder is in dir_).
   virtual void AdjustExportSettings(app::ExportSettings&) {}
+  virtual void AdjustReportSettings(app::ReportSettings&) {}
 
   void TearDown() override {
     controller_->server().Stop();
@@ -90,6 +92,7 @@ class PagesTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   app::ExportSettings exports_;
+  app::ReportSettings report_;
   std::unique_ptr<db::Database> database_;
   std::unique_ptr<ServerController> controller_;
   int port_ = 0;
