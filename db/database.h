@@ -61,6 +61,8 @@ class Database {
   // Where and how the pool's connections are opened, password included: for
   // a walk that needs a connection of its own (see task_walk.h). Never log it.
   const DatabaseUrl& url() const;
+  // Whether the table zhoubao_count holds the number of tasks (see schema.h).
+  bool has_task_counter() const;
   DatabaseOptions OptionsForOwnConnection() const;
 
   // Leases a connection, runs `work` on it and gives the connection back, also

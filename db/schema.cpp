@@ -75,17 +75,60 @@ void EnsurePrimaryKey(soci::session& sql, const std::string& table) {
   }
 }
 
+// The number of tasks, kept in step by the database itself, so that a
+// refresh need not count a table of a million tasks each time.
+constexpr const char* kSqliteCounter[] = {
+    "CREATE TABLE IF NOT EXISTS zhoubao_count (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_insert AFTER INSERT ON zhoubao "
+    "BEGIN UPDATE zhoubao_count SET n = n + 1 WHERE id = 1; END",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_delete AFTER DELETE ON zhoubao "
+    "BEGIN UPDATE zhoubao_count SET n = n - 1 WHERE id = 1; END",
+    "INSERT OR IGNORE INTO zhoubao_count (id, n) VALUES (1, 0)",
+};
+
+constexpr const char* kMysqlCounter[] = {
+    "CREATE TABLE IF NOT EXISTS zhoubao_count (id INT NOT NULL PRIMARY KEY, n BIGINT NOT NULL) ENGINE=InnoDB",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_insert AFTER INSERT ON zhoubao FOR EACH ROW "
+    "UPDATE zhoubao_count SET n = n + 1 WHERE id = 1",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_delete AFTER DELETE ON zhoubao FOR EACH ROW "
+    "UPDATE zhoubao_count SET n = n - 1 WHERE id = 1",
+    "INSERT IGNORE INTO zhoubao_count (id, n) VALUES (1, 0)",
+};
+
+// Creates the counter and sets it from the table (a table emptied without
+// its triggers, by TRUNCATE or by being made again, is counted afresh). The
+// count and the update are one statement, which holds back inserts for its
+// length. False when the database refuses triggers (a MySQL user without
+// the privilege): then the tasks are counted each time.
+template <std::size_t N>
+bool CreateTaskCounter(soci::session& sql, const char* const (&statements)[N]) {
+  try {
+    for (const char* statement : statements) sql << statement;
+    sql << "UPDATE zhoubao_count SET n = (SELECT COUNT(*) FROM zhoubao) WHERE id = 1";
+    return true;
+  } catch (const soci::soci_error& error) {
+    spdlog::warn("The task counter could not be made, tasks are counted each time: {}", error.get_error_message());
+    try {
+      sql << "DROP TRIGGER IF EXISTS zhoubao_counted_insert";
+      sql << "DROP TRIGGER IF EXISTS zhoubao_counted_delete";
+    } catch (const soci::soci_error&) {
+    }
+    return false;
+  }
+}
+
 }  // namespace
 
-void CreateTables(soci::session& sql, Backend backend) {
+bool CreateTables(soci::session& sql, Backend backend) {
   if (backend == Backend::kSqlite) {
     for (const char* statement : kSqliteTables) sql << statement;
     sql << TaskTableDdl(backend);
-  } else {
-    for (const char* statement : kMysqlTables) sql << statement;
-    sql << TaskTableDdl(backend);
-    EnsurePrimaryKeys(sql);
+    return CreateTaskCounter(sql, kSqliteCounter);
   }
+  for (const char* statement : kMysqlTables) sql << statement;
+  sql << TaskTableDdl(backend);
+  EnsurePrimaryKeys(sql);
+  return CreateTaskCounter(sql, kMysqlCounter);
 }
 
 void EnsurePrimaryKeys(soci::session& sql) {

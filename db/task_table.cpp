@@ -179,6 +179,14 @@ long long TaskTable::MaxId() const {
 
 TaskTable::Extent TaskTable::CurrentExtent() const {
   Extent extent;
+  if (database_.has_task_counter()) {
+    // Both from one statement, so from one state of the table.
+    database_.Run([&](soci::session& sql) {
+      sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT n FROM zhoubao_count WHERE id = 1)",
+          soci::into(extent.bound), soci::into(extent.count);
+    });
+    return extent;
+  }
   // One statement, so both figures come from the same state of the table;
   // each in a subquery of its own, since SQLite counts a bare COUNT(*) from
   // the table's pages without reading each row, and one combined with
@@ -192,6 +200,14 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
 
 long long TaskTable::CountUpTo(long long bound) const {
   long long count = 0;
+  if (database_.has_task_counter()) {
+    // The tasks posted since `bound` are few: those are counted, not the rest.
+    database_.Run([&](soci::session& sql) {
+      sql << "SELECT (SELECT n FROM zhoubao_count WHERE id = 1) - (SELECT COUNT(*) FROM zhoubao WHERE id > :bound)",
+          soci::into(count), soci::use(bound, "bound");
+    });
+    return count;
+  }
   database_.Run([&](soci::session& sql) {
     sql << "SELECT COUNT(*) FROM zhoubao WHERE id <= :bound", soci::into(count), soci::use(bound, "bound");
   });
