@@ -15,7 +15,10 @@ AppSession::AppSession(const db::Database& database, const AccountOptions& accou
       ip_(std::move(ip)) {}
 
 ReportStore& AppSession::reports() {
-  if (!reports_) reports_ = std::make_unique<ReportStore>(database_, clock_);
+  if (!reports_) {
+    reports_ = std::make_unique<ReportStore>(database_, clock_);
+    reports_->set_find_timeout(find_timeout_);
+  }
   return *reports_;
 }
 

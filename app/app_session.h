@@ -6,6 +6,7 @@
 // A session costs no query until a page needs one: every cookie-less request
 // makes a session, most of which never log in, so the report store is opened
 // (its first refresh) when it is first asked for, by the report page.
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "app/accounts.h"
+#include "app/export_folder.h"
+#include "app/export_limiter.h"
 #include "app/report_store.h"
 
 namespace db {
@@ -86,6 +89,18 @@ class AppSession {
   // Whether reports() has opened the store.
   bool reports_open() const { return reports_ != nullptr; }
 
+  // The process's bound on exports and the folder they write in, both
+  // outliving the session; without them exports run unbounded in the
+  // temporary directory.
+  void set_exports(ExportLimiter* limiter, const ExportFolder* folder) {
+    export_limiter_ = limiter;
+    export_folder_ = folder;
+  }
+  ExportLimiter* export_limiter() const { return export_limiter_; }
+  // How long the report grid's find may search (see ReportStore::Find).
+  void set_find_timeout(std::chrono::milliseconds timeout) { find_timeout_ = timeout; }
+  const ExportFolder* export_folder() const { return export_folder_; }
+
  private:
   const db::Database& database_;
   Clock clock_;
@@ -96,6 +111,9 @@ class AppSession {
   std::shared_ptr<RateLimiter> registration_total_;
   std::shared_ptr<const DeviceCookies> device_cookies_;
   std::unique_ptr<ReportStore> reports_;
+  ExportLimiter* export_limiter_ = nullptr;
+  const ExportFolder* export_folder_ = nullptr;
+  std::chrono::milliseconds find_timeout_{2000};
   std::string ip_;
   std::string uname_;
   std::string ulevel_;

@@ -8,6 +8,7 @@
 // page of rows at a time, the export walks a cursor that fetches in batches;
 // the texts of a page are those of the table when the page is read.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -17,6 +18,10 @@
 #include <vector>
 
 #include "app/local_time.h"
+#include "db/task_record.h"
+#include "db/task_schema.h"
+#include "db/task_table.h"
+#include "db/task_walk.h"
 
 namespace db {
 class Database;
@@ -25,47 +30,20 @@ class Database;
 namespace app {
 
 // One row of zhoubao.
-struct Task {
-  long long id = 0;
-  std::string sdate;     // posting time "yyyy-MM-dd HH:nn:ss"
-  std::string sfabr;     // who posted it
-  std::string xiangmmc;  // project name
-  std::string jiesr;     // who completed it
-  std::string chulfs;    // how it was handled
-  std::string houxjh;    // follow-up plan
-  std::string haos;      // time spent, as typed
-  std::string wentigl;   // problem category
-  bool sfgd = false;     // archived
-  bool sfwc = false;     // finished
+using Task = db::TaskRecord;
 
-  // The display text of a column by its name: the id in decimal, texts as
-  // stored (NULL reads as empty), the flags as "True" or "False"; empty for an
-  // unknown name.
-  std::string FieldText(std::string_view column) const;
-  // The same by the column's position in kTaskColumns; empty past its end.
-  std::string FieldTextAt(std::size_t index) const;
-  // The same, moving a text column's value out (it is left empty): for a
-  // reader that turns a fetched task into its texts once.
-  std::string TakeFieldTextAt(std::size_t index);
-};
-
-// The columns of zhoubao, in table order.
-inline constexpr std::array<std::string_view, 11> kTaskColumns = {
-    "id", "sdate", "sfabr", "xiangmmc", "jiesr", "chulfs", "houxjh", "haos", "wentigl", "sfgd", "sfwc"};
+// The columns of zhoubao, in table order (the names of db::kTaskSchema).
+inline constexpr std::array<std::string_view, db::kTaskSchema.size()> kTaskColumns = [] {
+  std::array<std::string_view, db::kTaskSchema.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = db::kTaskSchema[i].name;
+  return names;
+}();
 
 // The position of `column` in kTaskColumns; kTaskColumns.size() for an unknown name.
 std::size_t TaskColumnIndex(std::string_view column);
 
 // The values written when a task is completed.
-struct TaskCompletion {
-  std::string jiesr;
-  std::string chulfs;
-  std::string houxjh;
-  std::string haos;
-  std::string wentigl;
-  bool sfgd = false;
-  bool sfwc = false;
-};
+using TaskCompletion = db::TaskCompletion;
 
 // A forward-only walk over the grid query as of a refresh, newest first. It
 // fetches a batch of rows per round trip and holds no connection between
@@ -84,14 +62,14 @@ class TaskCursor {
 
  private:
   friend class ReportStore;
-  TaskCursor(const db::Database& database, long long bound, std::size_t batch_size);
+  TaskCursor(const db::TaskTable& table, long long bound, std::size_t batch_size);
 
   class AheadFetcher;
 
   // The batch of ids below `before`: the one fetched ahead, else a new fetch.
   std::vector<Task> TakeBatch(long long before);
 
-  const db::Database* database_;
+  const db::TaskTable* table_;
   long long before_id_;  // next batch: ids below this one
   std::size_t batch_size_;
   std::vector<Task> batch_;
@@ -129,6 +107,22 @@ class ReportStore {
   // A cursor over the whole grid as of the last refresh.
   TaskCursor OpenCursor(std::size_t batch_size = 500) const;
 
+  // The same tasks read once for an export: the columns of db::kTaskSchema
+  // at `columns` only, on a connection of the walk's own. nullptr when the
+  // database allows no second connection (then the cursor serves). Throws
+  // db::DatabaseError.
+  std::unique_ptr<db::TaskWalk> OpenWalk(const std::vector<std::size_t>& columns) const;
+
+  // The position of the first task at or after position `from` of the grid
+  // (as of the last refresh) whose column of db::kTaskSchema at one of
+  // `columns` contains `text`, ASCII letters in any case; nothing when none
+  // does. The database searches, within find_timeout(); past it
+  // db::TaskSearchTimeout is thrown. Throws db::DatabaseError.
+  std::optional<std::size_t> Find(const std::vector<std::size_t>& columns, std::string_view text,
+                                  std::size_t from) const;
+  std::chrono::milliseconds find_timeout() const { return find_timeout_; }
+  void set_find_timeout(std::chrono::milliseconds timeout) { find_timeout_ = timeout; }
+
   // Finds the task whose id is `id` (decimal text, as the grid shows it) in
   // the table as it is now. Nothing when there is none or the text is no id.
   // Throws db::DatabaseError.
@@ -145,19 +139,15 @@ class ReportStore {
   bool Complete(std::string_view id, const TaskCompletion& values);
 
  private:
-  class PageQuery;
-
-  const db::Database& database_;
+  db::TaskTable table_;
   Clock clock_;
+  std::chrono::milliseconds find_timeout_{2000};
   long long bound_ = 0;  // highest id the grid shows: its view as of the last refresh
   mutable std::optional<std::size_t> row_count_;  // not counted yet after the opening
   // Positions of the view whose task is known, since the last refresh: the
   // grid's task at that position is the first with an id at most the value.
   // Position 0 is bound_. Bounded; cleared when it fills up.
   mutable std::map<std::size_t, long long> starts_;
-  // SQLite: the page read, prepared once per pooled connection it ran on
-  // (preparing it cost more than fetching a page of rows).
-  mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
 };
 
 }  // namespace app

@@ -47,6 +47,8 @@ using Db = DatabaseSettings;
 using Acc = AccountSettings;
 using Loc = LocaleSettings;
 using Web = WebSettings;
+using Exp = ExportSettings;
+using Rep = ReportSettings;
 
 // One line per setting. Secrets have no flag.
 constexpr std::array kTable = {
@@ -123,6 +125,12 @@ constexpr std::array kTable = {
     SettingDescriptor{"web", "trusted_proxies", "WEEKLY_REPORT_WEB_TRUSTED_PROXIES", "--web-trusted-proxies", {}, Field<&S::web, &Web::trusted_proxies>(), "Proxy addresses whose X-Forwarded-For and X-Forwarded-Proto are believed, such as \"127.0.0.1,::1\" (default none)"},
     SettingDescriptor{"web", "metrics", "WEEKLY_REPORT_WEB_METRICS", "--web-metrics", {}, Field<&S::web, &Web::metrics>(), "Serve GET /metrics in Prometheus's text format and count the requests (default true)"},
     SettingDescriptor{"web", "metrics_clients", "WEEKLY_REPORT_WEB_METRICS_CLIENTS", "--web-metrics-clients", {}, Field<&S::web, &Web::metrics_clients>(), "Client addresses GET /metrics answers; others get 403 (default \"127.0.0.1,::1\")"},
+
+    SettingDescriptor{"export", "max_running", "WEEKLY_REPORT_EXPORT_MAX_RUNNING", "--export-max-running", {0, 1024}, Field<&S::exports, &Exp::max_running>(), "Exports that run at once (default 0: half the processors, at least 1)"},
+    SettingDescriptor{"export", "queue", "WEEKLY_REPORT_EXPORT_QUEUE", "--export-queue", {0, 1024}, Field<&S::exports, &Exp::queue>(), "Exports that may wait for a turn; past it the user is told to try later (default 4)"},
+    SettingDescriptor{"export", "queue_wait", "WEEKLY_REPORT_EXPORT_QUEUE_WAIT", "--export-queue-wait", {0, kHour}, Field<&S::exports, &Exp::queue_wait_seconds>(), "Seconds an export waits for a turn before the user is told to try later (default 5)", kSeconds},
+    SettingDescriptor{"report", "find_timeout_ms", "WEEKLY_REPORT_REPORT_FIND_TIMEOUT_MS", "--report-find-timeout-ms", {1, 600000}, Field<&S::report, &Rep::find_timeout_ms>(), "Milliseconds the grid's find may search before the user is told to type a longer text (default 2000)"},
+    SettingDescriptor{"export", "folder", "WEEKLY_REPORT_EXPORT_FOLDER", "--export-folder", {}, Field<&S::exports, &Exp::folder>(), "Folder of the exported workbooks, created when missing (default: weekly-report-exports in TMPDIR)"},
 };
 
 }  // namespace

@@ -123,6 +123,19 @@ struct WebSettings {
   std::optional<std::string> metrics_clients;  // checked where the server's options are made
 };
 
+// The report export ([export]).
+struct ExportSettings {
+  std::size_t max_running = 0;  // exports at once; 0: half the processors, at least 1
+  std::size_t queue = 4;        // exports that may wait for a turn; past it, "busy" at once
+  int queue_wait_seconds = 5;   // how long one waits before it is told "busy"
+  std::string folder;           // where workbooks are written; empty: weekly-report-exports in TMPDIR
+};
+
+// The report page ([report]).
+struct ReportSettings {
+  int find_timeout_ms = 2000;  // how long the grid's find may search; past it the user is told to type more
+};
+
 // What the program is asked to do: serve (the default) or a subcommand.
 struct CommandSettings {
   std::string name = "serve";  // "serve", "export" or "backup"
@@ -137,6 +150,8 @@ struct Settings {
   LogSettings log;
   LocaleSettings locale;
   WebSettings web;
+  ExportSettings exports;
+  ReportSettings report;
   CommandSettings command;
   std::optional<std::string> config_file;  // the file the settings were read from
 };

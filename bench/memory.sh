@@ -5,11 +5,19 @@
 #     first); target below 400 MB;
 #  2. resident memory after GETS cookie-less GETs of the login page (each one
 #     a new session), against the idle server; target less
-#     than 100 MB above it (python3 asyncio client, keep-alive).
+#     than 100 MB above it (python3 asyncio client, keep-alive);
+#  3. exports (bench/export_load.py): EXPORTS parallel exports of a 65,535-task
+#     table, FULL_EXPORTS at once of a 65,535-task table with every box filled
+#     to its limit, and UNREAD sessions that ask for an export and never read
+#     it (write deadline 15 s, held 20 s); the server's peak resident memory
+#     in each under 300 MB, and a normal user's page read every 100 ms
+#     answered within 1 s throughout. Exports past the server's bound are
+#     told "busy" (counted).
 # Prints the figures as a table; exit code 1 when a target is missed.
 #
 #   bash bench/memory.sh [SERVER_BINARY]   (default build/weekly-report)
-# Environment: LOGINS (64), GETS (100000), CONNECTIONS (50).
+# Environment: LOGINS (64), GETS (100000), CONNECTIONS (50), EXPORTS (30),
+# FULL_EXPORTS (10), UNREAD (20), SKIP_EXPORTS=1 to leave part 3 out.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 SERVER="${1:-$ROOT/build/weekly-report}"
@@ -94,6 +102,30 @@ growth_kb=$((after_kb - idle2_kb))
 bench_stop_server gets
 rows+=("$(printf '%-44s %10s %10s %-12s %s' "idle (second server)" "$(mb "$idle2_kb")" "" "" "")")
 rows+=("$(printf '%-44s %10s %10s %-12s %s' "after $requests cookie-less GETs (${seconds}s, $errors errors)" "$(mb "$after_kb")" "$(mb "$growth_kb")" "< 100 above" "$(verdict "$(mb "$growth_kb")" 100)")")
+
+# 3. Exports under load, each on a server of its own.
+EXPORTS="${EXPORTS:-30}"
+FULL_EXPORTS="${FULL_EXPORTS:-10}"
+UNREAD="${UNREAD:-20}"
+export_run() {  # NAME LABEL FILL ROWS -- export_load.py ARGS...: one server, one load
+  local name=$1 label=$2 fill=$3 tasks=$4; shift 5
+  bench_start_server "$name" min 'write_timeout = 15'
+  /usr/bin/python3 "$ROOT/bench/export_load.py" "$fill" "$DB" "$tasks"
+  echo 5 >"/proc/$SERVER_PID/clear_refs"
+  local result answered busy failed slowest
+  result="$(timeout 900 /usr/bin/python3 "$ROOT/bench/export_load.py" "$1" "$BASE" "${@:2}" | grep '^RESULT')"
+  read -r _ answered busy failed slowest <<<"$result"
+  local peak_kb
+  peak_kb="$(bench_rss_kb "$SERVER_PID" VmHWM)"
+  bench_stop_server "$name"
+  rows+=("$(printf '%-44s %10s %10s %-12s %s' "$label: $answered sent, $busy busy, $failed failed" "$(mb "$peak_kb")" "" "< 300" "$(verdict "$(mb "$peak_kb")" 300)")")
+  rows+=("$(printf '%-44s %10s %10s %-12s %s' "  slowest normal page read, s" "$slowest" "" "< 1" "$(verdict "$slowest" 1)")")
+}
+if [ "${SKIP_EXPORTS:-0}" != 1 ]; then
+  export_run exports "$EXPORTS parallel exports, 65,535 tasks" fill-short 65535 -- parallel "$EXPORTS"
+  export_run full "$FULL_EXPORTS parallel exports, every box full" fill-full 65535 -- parallel "$FULL_EXPORTS"
+  export_run unread "$UNREAD exports never read" fill-short 65535 -- unread "$UNREAD" 20
+fi
 
 echo "== memory, server $(basename "$SERVER")"
 printf '%-44s %10s %10s %-12s %s\n' what RSS_MB growth_MB target result

@@ -127,7 +127,8 @@ bool MysqlNodeReady(soci::session& sql) {
 // connections race to set the journal mode or to create the tables (a
 // deadlock it breaks that way). Setting up a connection is repeatable, so it
 // is tried again until the busy timeout has passed.
-void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::chrono::seconds busy_timeout) {
+void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::chrono::seconds busy_timeout,
+                           bool& task_counter) {
   const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
   auto pause = std::chrono::milliseconds(5);
   for (;;) {
@@ -138,7 +139,7 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::
       // session's write empties each connection's page cache, and the grid
       // reads the pages again after every post.
       if (!in_memory) sql << "PRAGMA mmap_size=268435456";
-      if (first) CreateTables(sql, Backend::kSqlite);
+      if (first) task_counter = CreateTables(sql, Backend::kSqlite);
       return;
     } catch (const soci::soci_error& error) {
       if (!IsSqliteBusy(error) || std::chrono::steady_clock::now() + pause > deadline) throw;
@@ -212,6 +213,7 @@ struct Database::Impl {
 
   DatabaseUrl url;
   DatabaseOptions options;  // without the password
+  bool task_counter = false;  // zhoubao_count is kept in step (see CreateTables)
   // Kept for opening connections on other nodes; never logged.
   std::string password;
   std::size_t size = 0;
@@ -418,12 +420,12 @@ Database::Database(const DatabaseOptions& options) {
         sql.open(*soci::factory_sqlite3(), SqliteConnectString(url, options.sqlite_busy_timeout));
         // Set after opening, so that the busy timeout already applies when
         // another process holds the file.
-        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout);
+        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout, impl_->task_counter);
       } else {
         // From the node the previous connection found: one that did not
         // answer a moment ago would only make each connection wait again.
         impl_->OpenOnReadyNode(i, i == 0 ? 0 : impl_->slots[i - 1].node);
-        if (i == 0) CreateTables(sql, url.backend);
+        if (i == 0) impl_->task_counter = CreateTables(sql, url.backend);
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
     }
@@ -440,6 +442,21 @@ Backend Database::backend() const { return impl_->url.backend; }
 std::size_t Database::pool_size() const { return impl_->size; }
 
 const DatabaseStatistics& Database::statistics() const { return impl_->statistics; }
+const DatabaseUrl& Database::url() const { return impl_->url; }
+
+bool Database::has_task_counter() const { return impl_->task_counter; }
+
+bool Database::Answers() const {
+  int one = 0;
+  Run([&](soci::session& sql) { sql << "SELECT 1", soci::into(one); });
+  return one == 1;
+}
+
+DatabaseOptions Database::OptionsForOwnConnection() const {
+  DatabaseOptions options = impl_->options;
+  options.password = impl_->password;
+  return options;
+}
 
 void Database::Run(const std::function<void(soci::session&)>& work) const {
   Lease lease(impl_->pool, impl_->options.lease_timeout, impl_->statistics);

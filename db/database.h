@@ -56,6 +56,17 @@ class Database {
   std::size_t pool_size() const;
   const DatabaseStatistics& statistics() const;
 
+  // Whether the database answers a trivial query through the pool (the
+  // lease and the driver's timeouts bound the wait). Throws DatabaseError.
+  bool Answers() const;
+
+  // Where and how the pool's connections are opened, password included: for
+  // a walk that needs a connection of its own (see task_walk.h). Never log it.
+  const DatabaseUrl& url() const;
+  // Whether the table zhoubao_count holds the number of tasks (see schema.h).
+  bool has_task_counter() const;
+  DatabaseOptions OptionsForOwnConnection() const;
+
   // Leases a connection, runs `work` on it and gives the connection back, also
   // when `work` throws. Failures of the database come out as DatabaseError;
   // other exceptions pass unchanged. A MySQL connection that failed (lost, or

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database_url.h"
+#include "db/task_schema.h"
 
 namespace db {
 namespace {
@@ -21,18 +22,6 @@ constexpr const char* kSqliteTables[] = {
     " uname TEXT,"
     " ip TEXT,"
     " ontime TEXT)",
-    "CREATE TABLE IF NOT EXISTS zhoubao ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " sdate TEXT,"
-    " sfabr TEXT,"
-    " xiangmmc TEXT,"
-    " jiesr TEXT,"
-    " chulfs TEXT,"
-    " houxjh TEXT,"
-    " haos TEXT,"
-    " wentigl TEXT,"
-    " sfgd INTEGER DEFAULT 0,"
-    " sfwc INTEGER DEFAULT 0)",
 };
 
 constexpr const char* kMysqlTables[] = {
@@ -51,19 +40,6 @@ constexpr const char* kMysqlTables[] = {
     " uname VARCHAR(255),"
     " ip VARCHAR(64),"
     " ontime VARCHAR(32)"
-    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
-    "CREATE TABLE IF NOT EXISTS zhoubao ("
-    " id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-    " sdate VARCHAR(32),"
-    " sfabr VARCHAR(255),"
-    " xiangmmc TEXT,"
-    " jiesr VARCHAR(255),"
-    " chulfs TEXT,"
-    " houxjh TEXT,"
-    " haos VARCHAR(255),"
-    " wentigl VARCHAR(255),"
-    " sfgd TINYINT(1) DEFAULT 0,"
-    " sfwc TINYINT(1) DEFAULT 0"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
 };
 
@@ -160,17 +136,62 @@ void EnsureMysqlNameKey(soci::session& sql) {
   }
 }
 
+// The number of tasks, kept in step by the database itself, so that a
+// refresh need not count a table of a million tasks each time.
+constexpr const char* kSqliteCounter[] = {
+    "CREATE TABLE IF NOT EXISTS zhoubao_count (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_insert AFTER INSERT ON zhoubao "
+    "BEGIN UPDATE zhoubao_count SET n = n + 1 WHERE id = 1; END",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_delete AFTER DELETE ON zhoubao "
+    "BEGIN UPDATE zhoubao_count SET n = n - 1 WHERE id = 1; END",
+    "INSERT OR IGNORE INTO zhoubao_count (id, n) VALUES (1, 0)",
+};
+
+constexpr const char* kMysqlCounter[] = {
+    "CREATE TABLE IF NOT EXISTS zhoubao_count (id INT NOT NULL PRIMARY KEY, n BIGINT NOT NULL) ENGINE=InnoDB",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_insert AFTER INSERT ON zhoubao FOR EACH ROW "
+    "UPDATE zhoubao_count SET n = n + 1 WHERE id = 1",
+    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_delete AFTER DELETE ON zhoubao FOR EACH ROW "
+    "UPDATE zhoubao_count SET n = n - 1 WHERE id = 1",
+    "INSERT IGNORE INTO zhoubao_count (id, n) VALUES (1, 0)",
+};
+
+// Creates the counter and sets it from the table (a table emptied without
+// its triggers, by TRUNCATE or by being made again, is counted afresh). The
+// count and the update are one statement, which holds back inserts for its
+// length. False when the database refuses triggers (a MySQL user without
+// the privilege): then the tasks are counted each time.
+template <std::size_t N>
+bool CreateTaskCounter(soci::session& sql, const char* const (&statements)[N]) {
+  try {
+    for (const char* statement : statements) sql << statement;
+    sql << "UPDATE zhoubao_count SET n = (SELECT COUNT(*) FROM zhoubao) WHERE id = 1";
+    return true;
+  } catch (const soci::soci_error& error) {
+    spdlog::warn("The task counter could not be made, tasks are counted each time: {}", error.get_error_message());
+    try {
+      sql << "DROP TRIGGER IF EXISTS zhoubao_counted_insert";
+      sql << "DROP TRIGGER IF EXISTS zhoubao_counted_delete";
+    } catch (const soci::soci_error&) {
+    }
+    return false;
+  }
+}
+
 }  // namespace
 
-void CreateTables(soci::session& sql, Backend backend) {
+bool CreateTables(soci::session& sql, Backend backend) {
   if (backend == Backend::kSqlite) {
     for (const char* statement : kSqliteTables) sql << statement;
+    sql << TaskTableDdl(backend);
     EnsureSqliteNameKey(sql);
-  } else {
-    for (const char* statement : kMysqlTables) sql << statement;
-    EnsurePrimaryKeys(sql);
-    EnsureMysqlNameKey(sql);
+    return CreateTaskCounter(sql, kSqliteCounter);
   }
+  for (const char* statement : kMysqlTables) sql << statement;
+  sql << TaskTableDdl(backend);
+  EnsurePrimaryKeys(sql);
+  EnsureMysqlNameKey(sql);
+  return CreateTaskCounter(sql, kMysqlCounter);
 }
 
 void EnsurePrimaryKeys(soci::session& sql) {

@@ -22,7 +22,11 @@ enum class Backend;
 // On MySQL every table is utf8mb4 with the collation utf8mb4_unicode_ci. zhoubao.id is assigned by
 // the database and never reused (AUTOINCREMENT / AUTO_INCREMENT), which keeps
 // a session's view "every id up to the last one it saw" stable.
-void CreateTables(soci::session& sql, Backend backend);
+//
+// zhoubao_count holds the number of tasks, kept in step by triggers on
+// zhoubao and set from the table here. Returns false when the database
+// refused the triggers (the tasks are then counted each time).
+bool CreateTables(soci::session& sql, Backend backend);
 
 // MySQL: adds the column `id` as primary key to each of the three tables that
 // has no primary key and no column of that name (tables made by an earlier

@@ -101,7 +101,8 @@ int Serve(const app::Settings& settings, const sigset_t& stop_signals) {
   RaiseDescriptorLimit();
   db::Database database(DatabaseOptionsFrom(settings));
   app::AccountOptions accounts = app::AccountOptionsFrom(settings.accounts);
-  pages::ServerController controller(pages::ServerOptionsFrom(settings), database, accounts);
+  pages::ServerController controller(pages::ServerOptionsFrom(settings), database, accounts, settings.exports,
+                                     settings.report);
   web::Server& server = controller.server();
   int port = server.Bind();
   spdlog::info("serving http://{}:{}/", settings.server.bind_address, port);

@@ -2,38 +2,49 @@
 
 #include <string>
 
+#include "db/task_schema.h"
+
 namespace pages {
+namespace {
+
+// The grid's own columns between the task's: the link and the button.
+struct TemplatedColumn {
+  int place;
+  web::GridColumnKind kind;
+  const char* text;
+};
+constexpr TemplatedColumn kTemplatedColumns[] = {
+    {5, web::GridColumnKind::kLink, "详细信息"},
+    {6, web::GridColumnKind::kButton, "测试"},
+};
+
+web::GridColumn TaskGridColumn(const db::TaskColumn& task_column) {
+  web::GridColumn column;
+  column.title = std::string(task_column.caption);
+  column.field = std::string(task_column.name);
+  column.width = task_column.grid_width;
+  column.visible = task_column.grid_visible;
+  // The date's title stands over both header rows of the grid.
+  column.title_spans_header_rows = task_column.name == "sdate";
+  return column;
+}
+
+}  // namespace
 
 std::vector<web::GridColumn> ReportGridColumns() {
-  using web::GridColumn;
-  using web::GridColumnKind;
-  auto data = [](std::string title, std::string field, int width) {
-    GridColumn column;
-    column.title = std::move(title);
-    column.field = std::move(field);
-    column.width = width;
-    return column;
-  };
-  auto templated = [](GridColumnKind kind, std::string text) {
-    GridColumn column;
-    column.kind = kind;
-    column.text_template = std::move(text);
+  std::vector<web::GridColumn> columns(std::size(kTemplatedColumns));
+  for (const db::TaskColumn& task_column : db::kTaskSchema) {
+    if (task_column.grid_place < 0) continue;
+    const auto place = static_cast<std::size_t>(task_column.grid_place);
+    if (columns.size() <= place) columns.resize(place + 1);
+    columns[place] = TaskGridColumn(task_column);
+  }
+  for (const TemplatedColumn& templated : kTemplatedColumns) {
+    web::GridColumn& column = columns[static_cast<std::size_t>(templated.place)];
+    column.kind = templated.kind;
+    column.text_template = templated.text;
     column.width = 80;
-    return column;
-  };
-  std::vector<GridColumn> columns;
-  columns.push_back(data("序号", "id", 40));
-  columns.push_back(data("日期", "sdate", 0));
-  columns.back().title_spans_header_rows = true;
-  columns.push_back(data("经手人", "jiesr", 80));
-  columns.push_back(data("项目名称", "xiangmmc", 0));
-  columns.push_back(data("处理方式", "chulfs", 0));
-  columns.push_back(templated(GridColumnKind::kLink, "详细信息"));
-  columns.push_back(templated(GridColumnKind::kButton, "测试"));
-  columns.push_back(data("耗时", "haos", 0));
-  columns.back().visible = false;
-  columns.push_back(data("后续计划", "houxjh", 0));
-  columns.back().visible = false;
+  }
   return columns;
 }
 

@@ -71,7 +71,18 @@ void ReportExportGrid::BeginExport() {
   on_row_ = false;
 }
 
-void ReportExportGrid::EndExport() { cursor_.reset(); }
+void ReportExportGrid::EndExport() {
+  cursor_.reset();
+  stream_.reset();
+}
+
+xls::exporter::GridRowStream* ReportExportGrid::RowStream() {
+  stream_.reset();
+  auto stream = std::make_unique<ReportRowStream>(columns_, store_);
+  if (!stream->Opened()) return nullptr;
+  stream_ = std::move(stream);
+  return stream_.get();
+}
 
 void ReportExportGrid::GoToRow(int row) {
   if (row < 0) return;
@@ -101,7 +112,8 @@ std::string ReportExportGrid::CellText(int column, int row) {
 
 void ApplicationFileSender::SendFile(const std::string& pathname, bool attachment, const std::string& content_type,
                                      const std::string& filename) {
-  application_.SendFile(pathname, attachment, content_type, filename);
+  // Removed once the answer has it open: the download holds it, not the folder.
+  application_.SendFile(pathname, attachment, content_type, filename, true);
 }
 
 ExportDirectory::~ExportDirectory() {
@@ -111,6 +123,7 @@ ExportDirectory::~ExportDirectory() {
 }
 
 const std::filesystem::path& ExportDirectory::path() {
+  if (path_.empty() && folder_) path_ = folder_->NewSessionFolder();
   if (path_.empty()) {
     std::filesystem::path candidate =
         std::filesystem::temp_directory_path() / ("weekly-report-" + web::SessionList::NewSecret().substr(0, 24));
@@ -130,7 +143,14 @@ void ExportReport(const std::vector<web::GridColumn>& columns, app::ReportStore&
   exporter1.SetGrid(&grid);
   exporter1.Options().ExportHeader = true;
   exporter1.SetExportDirectory(directory);
-  exporter1.XLSExport(file_name, sender, "", -1, 1, xls::exporter::InsertMode::Clear);
+  try {
+    exporter1.XLSExport(file_name, sender, "", -1, 1, xls::exporter::InsertMode::Clear);
+  } catch (...) {
+    // A failed export leaves no part of a workbook behind.
+    std::error_code ignored;
+    std::filesystem::remove(directory / file_name, ignored);
+    throw;
+  }
 }
 
 }  // namespace pages

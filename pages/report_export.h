@@ -3,11 +3,14 @@
 // reads it (its columns over a cursor on every task of the session's view),
 // the session's side of sending the file, and a folder per session for it.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/export_folder.h"
 #include "app/report_store.h"
+#include "pages/report_row_stream.h"
 #include "web/data_grid.h"
 #include "xls/export/grid_excel_export.h"
 #include "xls/export/web_grid.h"
@@ -20,6 +23,9 @@ namespace pages {
 
 // The name of the exported file.
 inline constexpr const char* kExportFileName = "11.xls";
+// The alerts of an export that found no turn, and of one that failed.
+inline constexpr const char* kExportBusyMessage = "导出繁忙，请稍后再试";
+inline constexpr const char* kExportFailedMessage = "导出失败";
 
 class ReportExportGrid : public xls::exporter::WebGrid {
  public:
@@ -35,6 +41,9 @@ class ReportExportGrid : public xls::exporter::WebGrid {
   void GoToRow(int row) override;
   // The cell's text, cut to what a worksheet cell holds.
   std::string CellText(int column, int row) override;
+  // Every task read once, on a walk of its own; nullptr when the store can
+  // give none (the exporter then goes row by row through CellText).
+  xls::exporter::GridRowStream* RowStream() override;
 
  private:
   const std::vector<web::GridColumn>& columns_;
@@ -43,6 +52,7 @@ class ReportExportGrid : public xls::exporter::WebGrid {
   std::vector<std::optional<std::size_t>> field_index_;
   app::ReportStore& store_;
   std::optional<app::TaskCursor> cursor_;
+  std::unique_ptr<ReportRowStream> stream_;
   app::Task task_;
   int position_ = -1;    // row the cursor stands on; -1 before the first
   bool on_row_ = false;  // false past the last row
@@ -59,11 +69,13 @@ class ApplicationFileSender : public xls::exporter::ExportFileSender {
   web::WebApplication& application_;
 };
 
-// A folder of one session's own in the temporary directory, so that exports
-// of different sessions never write the same file; removed with the object.
+// A folder of one session's own (in the export folder when one is given,
+// else in the temporary directory), so that exports of different sessions
+// never write the same file; removed with the object.
 class ExportDirectory {
  public:
   ExportDirectory() = default;
+  explicit ExportDirectory(const app::ExportFolder* folder) : folder_(folder) {}
   ~ExportDirectory();
   ExportDirectory(const ExportDirectory&) = delete;
   ExportDirectory& operator=(const ExportDirectory&) = delete;
@@ -72,11 +84,13 @@ class ExportDirectory {
   const std::filesystem::path& path();
 
  private:
+  const app::ExportFolder* folder_ = nullptr;
   std::filesystem::path path_;
 };
 
 // The report page's export: "11.xls" in `directory` with the column titles
-// in row 1, every task after it, sent through `sender` when given.
+// in row 1, every task after it, sent through `sender` when given. A failed
+// export removes what it wrote and throws on.
 void ExportReport(const std::vector<web::GridColumn>& columns, app::ReportStore& store,
                   const std::filesystem::path& directory, xls::exporter::ExportFileSender* sender,
                   const std::string& file_name = kExportFileName);

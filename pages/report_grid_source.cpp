@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "db/task_search.h"
+
 namespace pages {
 
 int ReportGridSource::RowCount() {
@@ -33,15 +35,18 @@ std::vector<web::GridDataSource::Row> ReportGridSource::Rows(const std::vector<s
 }
 
 std::optional<int> ReportGridSource::Find(const std::vector<std::string>& fields, std::string_view text, int from) {
-  app::TaskCursor cursor = store_.OpenCursor();
-  app::Task task;
-  for (int index = 0; cursor.Next(task); ++index) {
-    if (index < from) continue;
-    for (const std::string& field : fields) {
-      if (web::ContainsIgnoringCase(task.FieldText(field), text)) return index;
-    }
+  std::vector<std::size_t> columns;
+  for (const std::string& field : fields) {
+    const std::size_t index = db::TaskColumnIndex(field);
+    if (index < db::kTaskSchema.size()) columns.push_back(index);
   }
-  return std::nullopt;
+  try {
+    std::optional<std::size_t> found = store_.Find(columns, text, static_cast<std::size_t>(std::max(from, 0)));
+    if (!found || *found > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(*found);
+  } catch (const db::TaskSearchTimeout& timeout) {
+    throw web::GridFindTimeout(timeout.what());
+  }
 }
 
 }  // namespace pages

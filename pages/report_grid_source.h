@@ -12,7 +12,8 @@ class ReportGridSource : public web::GridDataSource {
 
   int RowCount() override;
   std::vector<Row> Rows(const std::vector<std::string>& fields, int offset, int limit) override;
-  // Walks the store's cursor instead of re-reading pages.
+  // The database searches (see ReportStore::Find); a search past its time
+  // throws web::GridFindTimeout.
   std::optional<int> Find(const std::vector<std::string>& fields, std::string_view text, int from) override;
 
  private:

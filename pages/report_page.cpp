@@ -1,5 +1,9 @@
 #include "pages/report_page.h"
 
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +46,8 @@ ReportPage::ReportPage(web::WebApplication& application)
       btnjieshou(rgn1.Add<web::Button>("btnjieshou", "任务完成")),
       btn1(rgn1.Add<web::Button>("btn1", "导出数据")),
       btn2(rgn1.Add<web::Button>("btn2", "表格刷新")),
-      lbl7(rgn1.Add<web::Label>("lbl7", "lbl7")) {
+      lbl7(rgn1.Add<web::Label>("lbl7", "lbl7")),
+      export_directory_(UserSession().export_folder()) {
   DesignLayout();
   DesignGrid();
   PageCreate();
@@ -124,6 +129,7 @@ void ReportPage::DesignGrid() {
   grid1.set_data_source(grid_source_.get());
   grid1.on_async_link_click = [this](int column, int row) { grid1AsyncLinkClick(column, row); };
   grid1.on_async_button_click = [this](int column, int row) { grid1AsyncButtonClick(column, row); };
+  grid1.on_find_timeout = [this] { application().ShowMessage(kFindTimeoutMessage); };
 }
 
 void ReportPage::PageCreate() {
@@ -203,14 +209,32 @@ void ReportPage::btnjieshouClick() {
 
 void ReportPage::btn1Click() {
   if (!CheckLoggedIn()) return;
+  // Exports are bounded over the whole process: one past the queue is told
+  // to come back at once, before anything is read or written.
+  std::unique_ptr<app::ExportLimiter::Slot> turn;
+  if (app::ExportLimiter* limiter = UserSession().export_limiter()) {
+    turn = limiter->Enter();
+    if (!turn) {
+      spdlog::info("export of {} refused: every export turn is taken", UserSession().uname());
+      application().ShowMessage(kExportBusyMessage);
+      return;
+    }
+  }
+  ExportWithTurn();
+}
+
+void ReportPage::ExportWithTurn() {
   ApplicationFileSender sender(application());
   try {
     ExportReport(grid1.columns(), UserSession().reports(), export_directory_.path(), &sender);
   } catch (const xls::XlsError& e) {
-    // The workbook's own messages say what did not fit ("Invalid Row (65536)"
-    // for a table longer than a sheet) and carry nothing private, so the user
-    // sees them. Database errors go on to the server's error answer.
-    application().ShowMessage(e.what());
+    // The engine's messages are English and for the log; the user is told
+    // in a word. Database errors go on to the server's error answer.
+    spdlog::error("export of {} failed: {}", UserSession().uname(), e.what());
+    application().ShowMessage(kExportFailedMessage);
+  } catch (const std::filesystem::filesystem_error& e) {
+    spdlog::error("export of {} failed: {}", UserSession().uname(), e.what());
+    application().ShowMessage(kExportFailedMessage);
   }
 }
 

@@ -13,6 +13,8 @@
 
 namespace pages {
 
+// The alert of a find that ran out of its time.
+inline constexpr const char* kFindTimeoutMessage = "查找超时，请输入更长的文字";
 // The five problem categories, in the order the combo box lists them.
 inline constexpr const char* kCategories[] = {"安装调试", "操作咨询", "故障处理", "产品质量", "项目管理"};
 
@@ -62,6 +64,8 @@ class ReportPage : public web::Page {
   void grid1AsyncButtonClick(int column_index, int row_index);
   void btnjieshouClick();
   void btn1Click();
+  // The export itself, once its turn is held.
+  void ExportWithTurn();
   void btn2Click();
 
   std::string ssid_;

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include <soci/soci.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
 
 #include "app/app_info.h"
 #include "db/database.h"
@@ -59,6 +61,14 @@ void WriteLoginMetrics(web::MetricsText& out, const app::LoginThrottle& throttle
   out.Sample("weekly_report_login_throttled_total", "", throttle.refusals());
 }
 
+std::filesystem::path ExportRoot(const app::ExportSettings& exports) {
+  return exports.folder.empty() ? app::ExportFolder::DefaultRoot() : std::filesystem::path(exports.folder);
+}
+
+std::size_t ExportsAtOnce(const app::ExportSettings& exports) {
+  return exports.max_running == 0 ? app::ExportLimiter::DefaultRunning() : exports.max_running;
+}
+
 }  // namespace
 
 web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
@@ -98,11 +108,16 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
 }
 
 ServerController::ServerController(web::ServerOptions options, const db::Database& database,
-                                   app::AccountOptions accounts)
-    : database_(database), accounts_(std::move(accounts)) {
+                                   app::AccountOptions accounts, const app::ExportSettings& exports,
+                                   const app::ReportSettings& report)
+    : database_(database),
+      accounts_(std::move(accounts)),
+      export_folder_(ExportRoot(exports)),
+      export_limiter_(ExportsAtOnce(exports), exports.queue, std::chrono::seconds(exports.queue_wait_seconds)),
+      find_timeout_(report.find_timeout_ms) {
   // Before the first login: accounts of an earlier version get their keys.
   app::PrepareNameKeys(database_);
-  options.health_check = [this] { return DatabaseAnswers(); };
+  options.health_check = [this] { return Healthy(); };
   options.more_metrics = [this](web::MetricsText& out) {
     WriteDatabaseMetrics(out, database_.statistics());
     if (accounts_.login_throttle) WriteLoginMetrics(out, *accounts_.login_throttle);
@@ -114,16 +129,25 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
 
 ServerController::~ServerController() = default;
 
+bool ServerController::Healthy() const {
+  if (!export_folder_.Usable()) {
+    spdlog::warn("health check: the export folder {} cannot be written", export_folder_.root().string());
+    return false;
+  }
+  return DatabaseAnswers();
+}
+
 bool ServerController::DatabaseAnswers() const {
-  // The pool's lease and the driver's timeouts bound the wait; a failure
-  // comes out as an exception, which the server takes as "unavailable".
-  int one = 0;
-  database_.Run([&](soci::session& sql) { sql << "SELECT 1", soci::into(one); });
-  return one == 1;
+  // A failure comes out as an exception, which the server takes as
+  // "unavailable".
+  return database_.Answers();
 }
 
 void ServerController::ServerControllerNewSession(web::WebApplication& session) {
-  session.set_data(std::make_shared<app::AppSession>(database_, accounts_, session.IP()));
+  auto data = std::make_shared<app::AppSession>(database_, accounts_, session.IP());
+  data->set_exports(&export_limiter_, &export_folder_);
+  data->set_find_timeout(find_timeout_);
+  session.set_data(std::move(data));
   session.set_stale_event_handler(&NavBar::HandleStaleEvent);
 }
 

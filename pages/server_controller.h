@@ -2,9 +2,12 @@
 // The server controller: the web server of this application, with the login
 // page as the page every session starts with and an AppSession created for
 // every new session.
+#include <chrono>
 #include <memory>
 
 #include "app/accounts.h"
+#include "app/export_folder.h"
+#include "app/export_limiter.h"
 #include "app/settings.h"
 #include "web/server.h"
 
@@ -22,14 +25,21 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings);
 
 class ServerController {
  public:
-  // `database` must outlive the controller.
-  ServerController(web::ServerOptions options, const db::Database& database, app::AccountOptions accounts);
+  // `database` must outlive the controller. Creates the export folder when
+  // it is missing and sweeps its leftovers; throws app::ExportFolderError,
+  // naming the folder, when it cannot be written.
+  ServerController(web::ServerOptions options, const db::Database& database, app::AccountOptions accounts,
+                   const app::ExportSettings& exports = {}, const app::ReportSettings& report = {});
   ~ServerController();
 
   web::Server& server() { return *server_; }
+  app::ExportLimiter& export_limiter() { return export_limiter_; }
+  const app::ExportFolder& export_folder() const { return export_folder_; }
 
  private:
-  // The health check of GET /healthz: a trivial query through the pool.
+  // The health check of GET /healthz: a trivial query through the pool,
+  // and a file written in the export folder.
+  bool Healthy() const;
   bool DatabaseAnswers() const;
   // Creates the session's AppSession; that runs no query (the report
   // store opens when the report page first needs it).
@@ -37,6 +47,9 @@ class ServerController {
 
   const db::Database& database_;
   app::AccountOptions accounts_;
+  app::ExportFolder export_folder_;
+  app::ExportLimiter export_limiter_;
+  std::chrono::milliseconds find_timeout_;
   std::unique_ptr<web::Server> server_;
 };
 

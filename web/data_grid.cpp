@@ -134,11 +134,17 @@ void DataGrid::Find() {
   for (const GridColumn& column : columns_) {
     if (column.visible && !column.field.empty()) searched.push_back(column.field);
   }
-  // From the row after the current one to the end, then from the top.
-  std::optional<int> found = source_->Find(searched, find_text_, selected_row_ + 1);
-  if (!found && selected_row_ >= 0) {
-    found = source_->Find(searched, find_text_, 0);
-    if (found && *found > selected_row_) found.reset();
+  std::optional<int> found;
+  try {
+    // From the row after the current one to the end, then from the top.
+    found = source_->Find(searched, find_text_, selected_row_ + 1);
+    if (!found && selected_row_ >= 0) {
+      found = source_->Find(searched, find_text_, 0);
+      if (found && *found > selected_row_) found.reset();
+    }
+  } catch (const GridFindTimeout&) {
+    if (on_find_timeout) on_find_timeout();
+    return;
   }
   if (!found) return;
   selected_row_ = *found;

@@ -80,6 +80,8 @@ class DataGrid : public Control {
 
   GridCellHandler on_async_link_click;
   GridCellHandler on_async_button_click;
+  // Called when a find ran out of its time (the source threw GridFindTimeout).
+  std::function<void()> on_find_timeout;
 
   void BeforeRender() override;
   void ReadForm(const FormValues& form) override;

@@ -2,11 +2,12 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <locale>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <tuple>
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -75,15 +76,20 @@ bool IsAndroid(std::string_view user_agent) {
   return boost::algorithm::icontains(user_agent, std::string_view("android"), std::locale::classic());
 }
 
-HttpResponse FileResponse(const FileAnswer& file, std::string_view user_agent) {
-  std::ifstream in(file.path, std::ios::binary);
-  if (!in) throw std::runtime_error("the file to send cannot be opened");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("the file to send cannot be read");
+HttpFileResponse FileResponse(const FileAnswer& file, std::string_view user_agent) {
+  http::file_body::value_type body;
+  boost::beast::error_code error;
+  body.open(file.path.c_str(), boost::beast::file_mode::scan, error);
+  if (file.remove_when_opened) {
+    std::error_code ignored;
+    std::filesystem::remove(file.path, ignored);
+  }
+  if (error) throw std::runtime_error("the file to send cannot be opened: " + error.message());
   std::string filename = file.filename.empty() ? FileBaseName(file.path) : file.filename;
   std::string content_type = file.content_type.empty() ? std::string(ContentTypeForFile(filename)) : file.content_type;
   bool attachment = file.attachment || IsAndroid(user_agent);
-  HttpResponse response{http::status::ok, 11};
+  HttpFileResponse response{std::piecewise_construct, std::make_tuple(std::move(body)),
+                            std::make_tuple(http::status::ok, 11)};
   response.set(http::field::content_type, content_type);
   response.set(http::field::content_disposition, std::string(attachment ? "attachment" : "inline") + "; filename=\"" +
                                                      AsciiFileName(filename) + "\"; filename*=UTF-8''" +
@@ -91,7 +97,6 @@ HttpResponse FileResponse(const FileAnswer& file, std::string_view user_agent) {
   response.set(http::field::cache_control, "no-store");
   response.set(http::field::set_cookie,
                std::string(kDownloadCookie) + "=" + std::to_string(++download_counter) + "; Path=/; SameSite=Lax");
-  response.body() = std::move(bytes);
   return response;
 }
 

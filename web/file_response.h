@@ -7,10 +7,11 @@
 
 namespace web {
 
-// The file's bytes with its type and name. Android browsers get it as an
-// attachment, since they cannot show it inline. Throws std::runtime_error
-// when the file cannot be read.
-HttpResponse FileResponse(const FileAnswer& file, std::string_view user_agent);
+// The file, opened, with its type and name: its bytes are read as the client
+// takes them. Android browsers get it as an attachment, since they cannot
+// show it inline. A file to be removed once opened is removed here. Throws
+// std::runtime_error when the file cannot be opened.
+HttpFileResponse FileResponse(const FileAnswer& file, std::string_view user_agent);
 
 // The content type a file answer gets for a file name (by its extension).
 std::string_view ContentTypeForFile(std::string_view filename);

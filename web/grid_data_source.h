@@ -7,7 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include <stdexcept>
+
 namespace web {
+
+// Thrown by a source's Find that ran out of its time; the grid tells its
+// page (DataGrid::on_find_timeout) and stays where it was.
+class GridFindTimeout : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class GridDataSource {
  public:

@@ -38,6 +38,10 @@ class ConnectionResponder : public Responder {
     if (!connection_) return;
     std::exchange(connection_, nullptr)->Answer(std::move(response));
   }
+  void Send(HttpFileResponse response) override {
+    if (!connection_) return;
+    std::exchange(connection_, nullptr)->Answer(std::move(response));
+  }
 
  private:
   std::shared_ptr<HttpConnection> connection_;
@@ -159,7 +163,12 @@ void HttpConnection::Dispatch() {
                    std::make_shared<ConnectionResponder>(shared_from_this()));
 }
 
-void HttpConnection::Answer(HttpResponse response) {
+void HttpConnection::Answer(HttpResponse response) { AnswerWith(std::move(response)); }
+
+void HttpConnection::Answer(HttpFileResponse response) { AnswerWith(std::move(response)); }
+
+template <typename Response>
+void HttpConnection::AnswerWith(Response response) {
   boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this(), response = std::move(response)]() mutable {
     bool keep_alive = self->request_keep_alive_ && self->served_ < self->context_.limits.keep_alive_max_requests;
     self->Write(std::move(response), !keep_alive);
@@ -179,18 +188,26 @@ void HttpConnection::Refuse(HttpStatus status) {
   Write(context_.error_page(status), true);
 }
 
-void HttpConnection::Write(HttpResponse response, bool close_after) {
+template <typename Response>
+void HttpConnection::Write(Response response, bool close_after) {
   response.version(11);
   response.keep_alive(!close_after);
   // An HTTP/1.0 client keeps the connection only when told so.
   if (!close_after && request_version_ < 11) response.set(http::field::connection, "keep-alive");
   response.prepare_payload();
-  // HEAD gets the length it would have, without the body: a body there would
-  // be read as the start of the next answer.
-  if (request_head_) response.body().clear();
-  response_ = std::make_shared<HttpResponse>(std::move(response));
+  // HEAD gets the head with the length it would have, without the body: a
+  // body there would be read as the start of the next answer.
+  if (request_head_) return WriteMessage(std::make_shared<HttpResponse>(response.base()), close_after);
+  WriteMessage(std::make_shared<Response>(std::move(response)), close_after);
+}
+
+// Writes `message` within the write deadline: an answer the client does not
+// take in time is dropped, and with it its file.
+template <typename Message>
+void HttpConnection::WriteMessage(std::shared_ptr<Message> message, bool close_after) {
+  response_ = message;
   stream_.expires_after(context_.limits.write_timeout);
-  http::async_write(stream_, *response_, [self = shared_from_this(), close_after](beast::error_code ec, std::size_t) {
+  http::async_write(stream_, *message, [self = shared_from_this(), close_after](beast::error_code ec, std::size_t) {
     self->response_.reset();
     self->Settle();
     if (ec) return self->Fail(ec, "writing an answer");

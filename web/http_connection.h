@@ -38,6 +38,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   // Called through the responder; any thread.
   void Answer(HttpResponse response);
+  void Answer(HttpFileResponse response);
   void Abandon();
 
  private:
@@ -49,7 +50,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Dispatch();
   // Answers a request that was refused before it was read in full, then closes.
   void Refuse(HttpStatus status);
-  void Write(HttpResponse response, bool close_after);
+  template <typename Response>
+  void Write(Response response, bool close_after);
+  template <typename Response>
+  void AnswerWith(Response response);
+  template <typename Message>
+  void WriteMessage(std::shared_ptr<Message> message, bool close_after);
   void LingerThenClose();
   void Discard();
   // Logs a connection error (at debug level, with the peer's address), then closes.
@@ -65,7 +71,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   Context context_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-  std::shared_ptr<HttpResponse> response_;
+  // The answer being written (either kind); its file, if any, closes with it.
+  std::shared_ptr<void> response_;
   bool request_keep_alive_ = false;
   unsigned request_version_ = 11;
   bool request_head_ = false;  // HEAD: the answer goes without its body

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -12,6 +13,9 @@ namespace web {
 
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
+// A file's answer: its bytes stream from the open file as the client takes
+// them, never read whole into memory.
+using HttpFileResponse = boost::beast::http::response<boost::beast::http::file_body>;
 using HttpStatus = boost::beast::http::status;
 
 struct IncomingRequest {
@@ -31,6 +35,7 @@ class Responder {
  public:
   virtual ~Responder() = default;
   virtual void Send(HttpResponse response) = 0;
+  virtual void Send(HttpFileResponse response) = 0;
 };
 
 // Called on a connection thread, which it must not block: slow work goes to

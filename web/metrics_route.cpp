@@ -20,6 +20,12 @@ class MeteredResponder : public Responder {
     inner_->Send(std::move(response));
   }
 
+  void Send(HttpFileResponse response) override {
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    requests_.Record(route_, response.result_int(), elapsed.count());
+    inner_->Send(std::move(response));
+  }
+
  private:
   std::shared_ptr<Responder> inner_;
   RequestMetrics& requests_;

@@ -14,11 +14,20 @@ constexpr std::string_view kPagePolicy =
 
 }  // namespace
 
-void AddSecurityHeaders(HttpResponse& response) {
+namespace {
+
+template <typename Response>
+void SetSecurityHeaders(Response& response) {
   response.set("X-Content-Type-Options", "nosniff");
   response.set("X-Frame-Options", "DENY");
   response.set("Referrer-Policy", "same-origin");
 }
+
+}  // namespace
+
+void AddSecurityHeaders(HttpResponse& response) { SetSecurityHeaders(response); }
+
+void AddSecurityHeaders(HttpFileResponse& response) { SetSecurityHeaders(response); }
 
 HttpResponse WithSecurityHeaders(HttpResponse response) {
   AddSecurityHeaders(response);
@@ -26,6 +35,11 @@ HttpResponse WithSecurityHeaders(HttpResponse response) {
 }
 
 void Send(Responder& responder, HttpResponse response) {
+  AddSecurityHeaders(response);
+  responder.Send(std::move(response));
+}
+
+void Send(Responder& responder, HttpFileResponse response) {
   AddSecurityHeaders(response);
   responder.Send(std::move(response));
 }

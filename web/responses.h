@@ -9,9 +9,11 @@
 namespace web {
 
 void AddSecurityHeaders(HttpResponse& response);
+void AddSecurityHeaders(HttpFileResponse& response);
 HttpResponse WithSecurityHeaders(HttpResponse response);
 // Adds the security headers and hands the answer over (any thread).
 void Send(Responder& responder, HttpResponse response);
+void Send(Responder& responder, HttpFileResponse response);
 
 HttpResponse HtmlPage(std::string body);
 HttpResponse PlainText(HttpStatus status, std::string body);

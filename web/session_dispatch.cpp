@@ -3,6 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "web/cookies.h"
 #include "web/file_response.h"
@@ -18,6 +21,10 @@ namespace http = boost::beast::http;
 bool IsMultipart(const HttpRequest& request) {
   std::string type = HeaderText(request, http::field::content_type);
   return type.rfind("multipart/form-data", 0) == 0;
+}
+
+void Send(Responder& responder, SessionDispatch::EventAnswer answer) {
+  std::visit([&responder](auto& response) { Send(responder, std::move(response)); }, answer);
 }
 
 // Whatever escapes the work is logged and answered without any detail:
@@ -93,7 +100,10 @@ void SessionDispatch::StartSession(const IncomingRequest& request, Responder& re
 
 void SessionDispatch::ServeSession(Session& session, const IncomingRequest& request, Responder& responder,
                                    bool is_event) {
-  Answer(responder, request, [&] { return is_event ? TakeEvent(session, request) : ShowPage(session, request, false); });
+  Answer(responder, request, [&]() -> EventAnswer {
+    if (is_event) return TakeEvent(session, request);
+    return ShowPage(session, request, false);
+  });
 }
 
 HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& request, bool new_session) {
@@ -114,7 +124,7 @@ HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& 
   return response;
 }
 
-HttpResponse SessionDispatch::TakeEvent(Session& session, const IncomingRequest& request) {
+SessionDispatch::EventAnswer SessionDispatch::TakeEvent(Session& session, const IncomingRequest& request) {
   std::lock_guard lock(session.mutex);
   WebApplication& app = *session.application;
   if (app.terminated()) return RedirectToPage();
@@ -136,14 +146,17 @@ HttpResponse SessionDispatch::TakeEvent(Session& session, const IncomingRequest&
     sessions_.MarkSignedIn(session, app.account());
   }
   sessions_.Touch(session);
-  HttpResponse response =
-      outcome == EventOutcome::kSendFile ? FileResponse(*app.TakeFileAnswer(), app.user_agent()) : RedirectToPage();
-  if (!cookie.empty()) response.insert(http::field::set_cookie, cookie);
+  std::vector<std::string> cookies;
+  if (!cookie.empty()) cookies.push_back(std::move(cookie));
   for (const CookieAnswer& lasting : app.TakeCookies()) {
-    response.insert(http::field::set_cookie,
-                    LastingCookie(lasting.name, lasting.value, lasting.max_age.count(), request.secure));
+    cookies.push_back(LastingCookie(lasting.name, lasting.value, lasting.max_age.count(), request.secure));
   }
-  return response;
+  auto with_cookies = [&cookies](auto response) {
+    for (const std::string& set_cookie : cookies) response.insert(http::field::set_cookie, set_cookie);
+    return response;
+  };
+  if (outcome == EventOutcome::kSendFile) return with_cookies(FileResponse(*app.TakeFileAnswer(), app.user_agent()));
+  return with_cookies(RedirectToPage());
 }
 
 }  // namespace web

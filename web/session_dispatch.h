@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "web/http_message.h"
 #include "web/metrics.h"
@@ -32,6 +33,9 @@ class SessionDispatch {
   SessionDispatch(SessionDispatchOptions options, SessionList& sessions, WorkerPool& pool, Metrics& metrics,
                   PageFactory main_page, NewSessionHook on_new_session);
 
+  // What an event answers: the page, or the file the event sends.
+  using EventAnswer = std::variant<HttpResponse, HttpFileResponse>;
+
   // On an I/O thread: never blocks. `is_event` for POST of the event path.
   void Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event);
 
@@ -40,7 +44,7 @@ class SessionDispatch {
   void StartSession(const IncomingRequest& request, Responder& responder);
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
-  HttpResponse TakeEvent(Session& session, const IncomingRequest& request);
+  EventAnswer TakeEvent(Session& session, const IncomingRequest& request);
   // On any thread: the 503 of a full pool or session queue, counted.
   void Refuse(Responder& responder, RefusalKind why);
 

@@ -73,8 +73,9 @@ void WebApplication::Terminate(std::string message) {
   terminate_message_ = std::move(message);
 }
 
-void WebApplication::SendFile(std::string path, bool attachment, std::string content_type, std::string filename) {
-  file_ = FileAnswer{std::move(path), attachment, std::move(content_type), std::move(filename)};
+void WebApplication::SendFile(std::string path, bool attachment, std::string content_type, std::string filename,
+                              bool remove_when_opened) {
+  file_ = FileAnswer{std::move(path), attachment, std::move(content_type), std::move(filename), remove_when_opened};
 }
 
 void WebApplication::Show(std::unique_ptr<Page> page) {

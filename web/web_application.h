@@ -38,6 +38,9 @@ struct FileAnswer {
   bool attachment = false;
   std::string content_type;  // empty: from the file's extension
   std::string filename;      // empty: the file's own name
+  // The file is removed once the answer has it open: its bytes live as long
+  // as the answer does, and no copy is left behind when it is dropped.
+  bool remove_when_opened = false;
 };
 
 // A cookie to give the browser with the answer to the current request.
@@ -74,8 +77,10 @@ class WebApplication {
   // Ends the session once the current request is done; the browser is shown
   // `message`.
   void Terminate(std::string message);
-  // Answers the current request with the bytes of the file at `path`.
-  void SendFile(std::string path, bool attachment = false, std::string content_type = {}, std::string filename = {});
+  // Answers the current request with the bytes of the file at `path`,
+  // streamed from disk (see FileAnswer for `remove_when_opened`).
+  void SendFile(std::string path, bool attachment = false, std::string content_type = {}, std::string filename = {},
+                bool remove_when_opened = false);
 
   // The values of the cookie `name` the current request carries (events only).
   std::vector<std::string> RequestCookies(std::string_view name) const;

@@ -92,6 +92,11 @@ const std::map<std::string, Sample>& Samples() {
       {"web.trusted_proxies", {"\"127.0.0.1,::1\"", "127.0.0.1,::1", "127.0.0.1,::1"}},
       {"web.metrics", {"false", "false", "false"}},
       {"web.metrics_clients", {"\"10.0.0.5\"", "10.0.0.5", "10.0.0.5"}},
+      {"export.max_running", {"3", "3", "3"}},
+      {"report.find_timeout_ms", {"250", "250", "250"}},
+      {"export.queue", {"2", "2", "2"}},
+      {"export.queue_wait", {"9", "9", "9"}},
+      {"export.folder", {"\"/tmp/wr-exports\"", "/tmp/wr-exports", "/tmp/wr-exports"}},
   };
   return samples;
 }

@@ -40,7 +40,10 @@ class PagesTest : public ::testing::Test {
     options.port = 0;
     options.worker_threads = 8;
     AdjustServerOptions(options);
-    controller_ = std::make_unique<ServerController>(options, *database_, accounts);
+    exports_.folder = (dir_ / "exports").string();
+    AdjustExportSettings(exports_);
+    AdjustReportSettings(report_);
+    controller_ = std::make_unique<ServerController>(options, *database_, accounts, exports_, report_);
     port_ = controller_->server().Bind();
     thread_ = std::thread([this] { controller_->server().Run(); });
   }
@@ -49,6 +52,9 @@ class PagesTest : public ::testing::Test {
   virtual void AdjustServerOptions(web::ServerOptions&) {}
   // Lets a suite set the accounts' bounds.
   virtual void AdjustAccountOptions(app::AccountOptions&) {}
+  // The same for the export's bounds and folder (the folder is in dir_).
+  virtual void AdjustExportSettings(app::ExportSettings&) {}
+  virtual void AdjustReportSettings(app::ReportSettings&) {}
 
   void TearDown() override {
     controller_->server().Stop();
@@ -88,6 +94,8 @@ class PagesTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  app::ExportSettings exports_;
+  app::ReportSettings report_;
   std::unique_ptr<db::Database> database_;
   std::unique_ptr<ServerController> controller_;
   int port_ = 0;

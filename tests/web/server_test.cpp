@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/web/http_test_client.h"
+#include "tests/web/raw_connection.h"
 #include "tests/web/test_server.h"
 #include "web/controls.h"
 #include "web/page.h"
@@ -27,6 +28,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Attribute;
 using testing::Browser;
+using testing::RawConnection;
 using testing::TagWithId;
 using testing::TestServer;
 using testing::TextOf;
@@ -75,6 +77,9 @@ class ProbePage : public Page {
     };
     Add<Button>("slow", "Slow").on_click = [this] { Slow(); };
     Add<Button>("send", "Send").on_click = [this] { application().SendFile(probe_.file_path); };
+    Add<Button>("sendonce", "Send once").on_click = [this] {
+      application().SendFile(probe_.file_path, false, {}, {}, true);
+    };
     Add<Button>("quit", "Quit").on_click = [this] { application().Terminate("exit"); };
     Add<Button>("next", "Next").on_click = [this] {
       Release();
@@ -267,6 +272,72 @@ TEST_F(ServerTest, SendFileAnswersWithTheBytesInlineOrAsAttachmentOnAndroid) {
     EXPECT_FALSE(browser.cookie("wr_dl").empty());
   }
   EXPECT_TRUE(std::filesystem::exists(probe_.file_path));  // not deleted after sending
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(ServerTest, AStreamedFileArrivesByteForByteAndOneToRemoveIsGoneOnceOpened) {
+  auto dir = std::filesystem::temp_directory_path() / ("wr-stream-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  probe_.file_path = (dir / "big.xls").string();
+  // Larger than any buffer on the way, with every byte value in it.
+  std::string bytes(5 * 1024 * 1024 + 17, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  std::ofstream(probe_.file_path, std::ios::binary) << bytes;
+  for (const char* button : {"send:click", "sendonce:click"}) {
+    SCOPED_TRACE(button);
+    Browser browser(server_->port());
+    browser.Open();
+    auto res = browser.Post(button);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(res->body == bytes);
+  }
+  EXPECT_FALSE(std::filesystem::exists(probe_.file_path));
+  std::filesystem::remove_all(dir);
+}
+
+// Open descriptors of this process on `path`, removed or not.
+int DescriptorsOn(const std::string& path) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+    found += target == path || target == path + " (deleted)";
+  }
+  return found;
+}
+
+TEST(ServerFileTest, AnAnswerNotTakenWithinTheWriteDeadlineIsDroppedWithItsFile) {
+  Probe probe;
+  ServerOptions options;
+  options.limits.write_timeout = std::chrono::seconds(1);
+  TestServer server(options, [&probe](WebApplication& app) { return std::make_unique<ProbePage>(app, probe); });
+  auto dir = std::filesystem::temp_directory_path() / ("wr-unread-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  probe.file_path = (dir / "big.xls").string();
+  // Far more than the sockets' buffers hold, so the answer waits on the client.
+  std::ofstream(probe.file_path, std::ios::binary).flush();
+  std::filesystem::resize_file(probe.file_path, 256u << 20);
+
+  Browser browser(server.port());
+  browser.Open();
+  const std::string body = "_t=" + browser.Token() + "&_p=" + browser.PageId() + "&_ev=sendonce%3Aclick";
+  RawConnection raw(server.port());
+  ASSERT_TRUE(raw.Send("POST /event HTTP/1.1\r\nHost: x\r\nCookie: wr_sid=" + browser.cookie("wr_sid") +
+                       "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body));
+  // The answer starts, then the client reads nothing more.
+  for (int i = 0; i < 500 && std::filesystem::exists(probe.file_path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(std::filesystem::exists(probe.file_path));
+  EXPECT_EQ(DescriptorsOn(probe.file_path), 1);
+  for (int i = 0; i < 500 && DescriptorsOn(probe.file_path) > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(DescriptorsOn(probe.file_path), 0);
   std::filesystem::remove_all(dir);
 }
 

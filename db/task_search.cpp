@@ -1,0 +1,113 @@
+#include "db/task_search.h"
+
+#include <soci/soci.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+
+#include "db/database.h"
+#include "db/task_schema.h"
+
+namespace db {
+namespace {
+
+// "INSTR(LOWER(a), needle) > 0 OR ...", the needle already lowered: SQLite's
+// LOWER folds ASCII letters only, as the grid's own comparison does; on
+// MySQL the texts are compared byte for byte after LOWER, not by the
+// column's accent-blind collation.
+std::string Condition(const std::vector<std::size_t>& columns, bool mysql, const std::string& needle) {
+  std::string condition;
+  for (std::size_t index : columns) {
+    const TaskColumn& column = kTaskSchema.at(index);
+    std::string value = column.kind == TaskValueKind::kText ? std::string(column.name)
+                                                            : "CAST(" + std::string(column.name) +
+                                                                  (mysql ? " AS CHAR)" : " AS TEXT)");
+    if (!condition.empty()) condition += " OR ";
+    condition += "INSTR(LOWER(" + value + ")" + (mysql ? " COLLATE utf8mb4_bin" : "") + ", " + needle + ") > 0";
+  }
+  return condition;
+}
+
+bool IsStatementTimeout(const DatabaseError& error) {
+  return std::string(error.what()).find("max_statement_time") != std::string::npos;
+}
+
+std::optional<long long> FindOnSqlite(const std::string& path, const std::string& statement, std::string_view text,
+                                      long long upper, std::chrono::milliseconds limit) {
+  sqlite3* connection = nullptr;
+  sqlite3_stmt* query = nullptr;
+  auto close = [&] {
+    sqlite3_finalize(query);
+    sqlite3_close(connection);
+  };
+  if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(connection, statement.c_str(), -1, &query, nullptr) != SQLITE_OK) {
+    const std::string reason = connection ? sqlite3_errmsg(connection) : "out of memory";
+    close();
+    throw DatabaseError("Database error: " + reason);
+  }
+  sqlite3_busy_timeout(connection, static_cast<int>(limit.count()));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // Asked every few thousand steps of the scan: past the deadline it stops.
+  sqlite3_progress_handler(
+      connection, 4000,
+      [](void* end) { return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(end) ? 1 : 0; },
+      const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+  sqlite3_bind_text(query, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(query, 2, upper);
+  const int result = sqlite3_step(query);
+  std::optional<long long> found;
+  if (result == SQLITE_ROW) found = sqlite3_column_int64(query, 0);
+  const std::string reason = sqlite3_errmsg(connection);
+  close();
+  if (result == SQLITE_INTERRUPT) throw TaskSearchTimeout("Database error: the search took too long");
+  if (result != SQLITE_ROW && result != SQLITE_DONE) throw DatabaseError("Database error: " + reason);
+  return found;
+}
+
+}  // namespace
+
+std::optional<long long> FindTask(const Database& database, const std::vector<std::size_t>& columns,
+                                  std::string_view text, long long upper, std::chrono::milliseconds limit) {
+  if (columns.empty()) return std::nullopt;
+  const bool mysql = database.backend() == Backend::kMysql;
+  if (!mysql && database.url().path != ":memory:") {
+    return FindOnSqlite(database.url().path,
+                        "SELECT id FROM zhoubao WHERE id <= ?2 AND (" + Condition(columns, false, "LOWER(?1)") +
+                            ") ORDER BY id DESC LIMIT 1",
+                        text, upper, limit);
+  }
+  // The needle is bound once, lowered in a one-row table of its own.
+  const std::string statement =
+      std::string(mysql ? "SET STATEMENT max_statement_time=" +
+                              std::to_string(static_cast<double>(std::max<long long>(limit.count(), 1)) / 1000.0) +
+                              " FOR "
+                        : "") +
+      "SELECT MAX(id) FROM zhoubao, (SELECT LOWER(:t)" + (mysql ? " COLLATE utf8mb4_bin" : "") +
+      " AS needle) AS q WHERE id <= :u AND (" + Condition(columns, mysql, "q.needle") + ")";
+  const std::string needle(text);
+  long long id = 0;
+  soci::indicator got = soci::i_null;
+  try {
+    database.Run([&](soci::session& sql) {
+      sql << statement, soci::into(id, got), soci::use(needle, "t"), soci::use(upper, "u");
+    });
+  } catch (const DatabaseError& error) {
+    if (mysql && IsStatementTimeout(error)) throw TaskSearchTimeout("Database error: the search took too long");
+    throw;
+  }
+  if (got == soci::i_null) return std::nullopt;
+  return id;
+}
+
+long long CountTasksBetween(const Database& database, long long lower, long long upper) {
+  long long count = 0;
+  database.Run([&](soci::session& sql) {
+    sql << "SELECT COUNT(*) FROM zhoubao WHERE id > :l AND id <= :u", soci::into(count), soci::use(lower, "l"),
+        soci::use(upper, "u");
+  });
+  return count;
+}
+
+}  // namespace db

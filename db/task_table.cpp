@@ -1,0 +1,290 @@
+#include "db/task_table.h"
+
+#include <soci/soci.h>
+
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "db/database.h"
+#include "db/task_schema.h"
+
+namespace db {
+namespace {
+
+// Every column of kTaskSchema, in its order: the rows a TaskRecord holds.
+const std::string& SelectColumns() {
+  static const std::string text = [] {
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < kTaskSchema.size(); ++i) all.push_back(i);
+    return "SELECT " + TaskColumnList(all) + " FROM zhoubao ";
+  }();
+  return text;
+}
+
+// An integer column fetched as text (see TaskBinding); anything else fails
+// the fetch as the backends' own number conversion does.
+long long StoredInteger(const std::string& text) {
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  long long value = 0;
+  auto [stop, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc() || stop != end || begin == end) throw soci::soci_error("Cannot convert data.");
+  return value;
+}
+
+// Binds the columns of SelectColumns() to one TaskRecord; NULLs are cleared
+// after each fetch (the driver leaves the target unchanged for them). The
+// integer columns are fetched as text and read here: the MySQL backend reads
+// every number through a string stream of its own, which cost more than all
+// the rest of a row's fetch.
+class TaskBinding {
+ public:
+  explicit TaskBinding(TaskRecord& task) : task_(task) {}
+
+  void Into(soci::statement& st) {
+    st.exchange(soci::into(id_));
+    for (std::size_t i = 0; i < kTexts; ++i) st.exchange(soci::into(*Text(i), text_ind_[i]));
+    st.exchange(soci::into(sfgd_, flag_ind_[0]));
+    st.exchange(soci::into(sfwc_, flag_ind_[1]));
+  }
+
+  void AfterFetch() {
+    for (std::size_t i = 0; i < kTexts; ++i) {
+      if (text_ind_[i] == soci::i_null) Text(i)->clear();
+    }
+    task_.id = StoredInteger(id_);
+    task_.sfgd = flag_ind_[0] != soci::i_null && StoredInteger(sfgd_) != 0;
+    task_.sfwc = flag_ind_[1] != soci::i_null && StoredInteger(sfwc_) != 0;
+  }
+
+ private:
+  static constexpr std::size_t kTexts = 8;
+  std::string* Text(std::size_t i) {
+    std::string* fields[kTexts] = {&task_.sdate, &task_.sfabr,  &task_.xiangmmc, &task_.jiesr,
+                                   &task_.chulfs, &task_.houxjh, &task_.haos,     &task_.wentigl};
+    return fields[i];
+  }
+
+  TaskRecord& task_;
+  std::array<soci::indicator, kTexts> text_ind_{};
+  std::array<soci::indicator, 2> flag_ind_{};
+  std::string id_;
+  std::string sfgd_;
+  std::string sfwc_;
+};
+
+// Runs a select of SelectColumns() + `tail` with the bound values `uses` and
+// appends every row to `out`.
+template <typename... Uses>
+void SelectTasks(soci::session& sql, const std::string& tail, std::vector<TaskRecord>& out, Uses&&... uses) {
+  TaskRecord task;
+  TaskBinding binding(task);
+  soci::statement st(sql);
+  binding.Into(st);
+  (st.exchange(std::forward<Uses>(uses)), ...);
+  st.alloc();
+  st.prepare(SelectColumns() + tail);
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) {
+    binding.AfterFetch();
+    // Moved out: the next fetch assigns every bound field again.
+    out.push_back(std::move(task));
+  }
+}
+
+}  // namespace
+
+// The page read prepared once on one connection and run again with new
+// values. Used only while its connection is leased; finalised with the table
+// (SQLite's connections are serialised, so that may happen on any thread).
+class TaskTable::PageQuery {
+ public:
+  explicit PageQuery(soci::session& sql) : binding_(task_), statement_(sql) {
+    binding_.Into(statement_);
+    statement_.exchange(soci::use(upper_, "upper"));
+    statement_.exchange(soci::use(limit_, "n"));
+    statement_.exchange(soci::use(skip_, "o"));
+    statement_.alloc();
+    statement_.prepare(SelectColumns() + "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o");
+    statement_.define_and_bind();
+  }
+
+  void Run(long long upper, long long limit, long long skip, std::vector<TaskRecord>& out) {
+    upper_ = upper;
+    limit_ = limit;
+    skip_ = skip;
+    statement_.execute();
+    while (statement_.fetch()) {
+      binding_.AfterFetch();
+      out.push_back(std::move(task_));
+    }
+  }
+
+ private:
+  TaskRecord task_;
+  TaskBinding binding_;
+  long long upper_ = 0;
+  long long limit_ = 0;
+  long long skip_ = 0;
+  soci::statement statement_;
+};
+
+std::string TaskRecord::FieldText(std::string_view column) const { return FieldTextAt(TaskColumnIndex(column)); }
+
+std::string TaskRecord::FieldTextAt(std::size_t index) const {
+  switch (index) {  // the cases in the order of kTaskSchema
+    case 0: return std::to_string(id);
+    case 1: return sdate;
+    case 2: return sfabr;
+    case 3: return xiangmmc;
+    case 4: return jiesr;
+    case 5: return chulfs;
+    case 6: return houxjh;
+    case 7: return haos;
+    case 8: return wentigl;
+    case 9: return sfgd ? "True" : "False";
+    case 10: return sfwc ? "True" : "False";
+    default: return std::string();
+  }
+}
+
+std::string TaskRecord::TakeFieldTextAt(std::size_t index) {
+  switch (index) {  // the cases in the order of kTaskSchema
+    case 1: return std::move(sdate);
+    case 2: return std::move(sfabr);
+    case 3: return std::move(xiangmmc);
+    case 4: return std::move(jiesr);
+    case 5: return std::move(chulfs);
+    case 6: return std::move(houxjh);
+    case 7: return std::move(haos);
+    case 8: return std::move(wentigl);
+    default: return FieldTextAt(index);
+  }
+}
+
+TaskTable::TaskTable(const Database& database) : database_(database) {}
+
+TaskTable::~TaskTable() = default;
+
+long long TaskTable::MaxId() const {
+  long long bound = 0;
+  database_.Run([&](soci::session& sql) { sql << "SELECT COALESCE(MAX(id), 0) FROM zhoubao", soci::into(bound); });
+  return bound;
+}
+
+TaskTable::Extent TaskTable::CurrentExtent() const {
+  Extent extent;
+  if (database_.has_task_counter()) {
+    // Both from one statement, so from one state of the table.
+    database_.Run([&](soci::session& sql) {
+      sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT n FROM zhoubao_count WHERE id = 1)",
+          soci::into(extent.bound), soci::into(extent.count);
+    });
+    return extent;
+  }
+  // One statement, so both figures come from the same state of the table;
+  // each in a subquery of its own, since SQLite counts a bare COUNT(*) from
+  // the table's pages without reading each row, and one combined with
+  // MAX(id) reads every row.
+  database_.Run([&](soci::session& sql) {
+    sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT COUNT(*) FROM zhoubao)",
+        soci::into(extent.bound), soci::into(extent.count);
+  });
+  return extent;
+}
+
+long long TaskTable::CountUpTo(long long bound) const {
+  long long count = 0;
+  if (database_.has_task_counter()) {
+    // The tasks posted since `bound` are few: those are counted, not the rest.
+    database_.Run([&](soci::session& sql) {
+      sql << "SELECT (SELECT n FROM zhoubao_count WHERE id = 1) - (SELECT COUNT(*) FROM zhoubao WHERE id > :bound)",
+          soci::into(count), soci::use(bound, "bound");
+    });
+    return count;
+  }
+  database_.Run([&](soci::session& sql) {
+    sql << "SELECT COUNT(*) FROM zhoubao WHERE id <= :bound", soci::into(count), soci::use(bound, "bound");
+  });
+  return count;
+}
+
+std::vector<TaskRecord> TaskTable::Page(long long upper, long long limit, long long skip) const {
+  std::vector<TaskRecord> rows;
+  const bool prepared = database_.backend() == Backend::kSqlite;
+  database_.Run([&](soci::session& sql) {
+    if (!prepared) {
+      SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(upper, "upper"),
+                  soci::use(limit, "n"), soci::use(skip, "o"));
+      return;
+    }
+    std::unique_ptr<PageQuery>& query = page_queries_[&sql];
+    try {
+      if (!query) query = std::make_unique<PageQuery>(sql);
+      query->Run(upper, limit, skip, rows);
+    } catch (...) {
+      // Prepared afresh next time, whatever state the failure left it in.
+      page_queries_.erase(&sql);
+      rows.clear();
+      throw;
+    }
+  });
+  return rows;
+}
+
+std::vector<TaskRecord> TaskTable::Below(long long before, long long limit) const {
+  std::vector<TaskRecord> batch;
+  database_.Run([&](soci::session& sql) {
+    SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch, soci::use(before, "before"),
+                soci::use(limit, "n"));
+  });
+  return batch;
+}
+
+std::optional<TaskRecord> TaskTable::Find(long long id) const {
+  std::vector<TaskRecord> found;
+  database_.Run([&](soci::session& sql) { SelectTasks(sql, "WHERE id = :id", found, soci::use(id, "id")); });
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+long long TaskTable::Insert(const std::string& sdate, const std::string& sfabr, const std::string& xiangmmc) const {
+  const bool mysql = database_.backend() == Backend::kMysql;
+  long long id = 0;
+  // Safe to repeat: an attempt aborted for a conflict is rolled back whole,
+  // so its row never exists and only the committed attempt adds one.
+  database_.RunInTransactionRetrying([&](soci::session& sql) {
+    sql << "INSERT INTO zhoubao (sdate, sfabr, xiangmmc) VALUES (:d, :s, :x)", soci::use(sdate, "d"),
+        soci::use(sfabr, "s"), soci::use(xiangmmc, "x");
+    // Per connection, so another session's insert cannot answer for this one.
+    sql << (mysql ? "SELECT LAST_INSERT_ID()" : "SELECT last_insert_rowid()"), soci::into(id);
+  });
+  return id;
+}
+
+bool TaskTable::Complete(long long id, const TaskCompletion& values) const {
+  bool found = false;
+  const int sfgd = values.sfgd ? 1 : 0;
+  const int sfwc = values.sfwc ? 1 : 0;
+  // Safe to repeat: each attempt looks the task up again and writes the
+  // same values, and an aborted one left nothing.
+  database_.RunInTransactionRetrying([&](soci::session& sql) {
+    long long count = 0;
+    sql << "SELECT COUNT(*) FROM zhoubao WHERE id = :id", soci::into(count), soci::use(id, "id");
+    found = count > 0;
+    if (!found) return;
+    sql << "UPDATE zhoubao SET jiesr = :j, chulfs = :c, houxjh = :h, sfgd = :g, sfwc = :w, haos = :t, "
+           "wentigl = :q WHERE id = :id",
+        soci::use(values.jiesr, "j"), soci::use(values.chulfs, "c"), soci::use(values.houxjh, "h"),
+        soci::use(sfgd, "g"), soci::use(sfwc, "w"), soci::use(values.haos, "t"), soci::use(values.wentigl, "q"),
+        soci::use(id, "id");
+  });
+  return found;
+}
+
+}  // namespace db

@@ -1,0 +1,60 @@
+#pragma once
+// Every statement on the task table zhoubao, over the shared pool. The
+// callers see tasks and numbers only: the SQL, the bindings and the
+// differences between SQLite and MySQL stay here.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/task_record.h"
+
+namespace db {
+
+class Database;
+
+class TaskTable {
+ public:
+  // `database` must outlive the table. Used by one thread at a time.
+  explicit TaskTable(const Database& database);
+  ~TaskTable();
+  TaskTable(const TaskTable&) = delete;
+  TaskTable& operator=(const TaskTable&) = delete;
+
+  const Database& database() const { return database_; }
+
+  // The highest id (0 for an empty table). Throws DatabaseError.
+  long long MaxId() const;
+  // The highest id and the number of tasks, from one state of the table.
+  struct Extent {
+    long long bound = 0;
+    long long count = 0;
+  };
+  Extent CurrentExtent() const;
+  // Tasks with ids up to `bound`.
+  long long CountUpTo(long long bound) const;
+
+  // Up to `limit` tasks with ids up to `upper`, newest first, after skipping
+  // `skip` of them.
+  std::vector<TaskRecord> Page(long long upper, long long limit, long long skip) const;
+  // Up to `limit` tasks with ids below `before`, newest first.
+  std::vector<TaskRecord> Below(long long before, long long limit) const;
+  std::optional<TaskRecord> Find(long long id) const;
+
+  // Inserts a task; the database assigns its id, which is returned.
+  long long Insert(const std::string& sdate, const std::string& sfabr, const std::string& xiangmmc) const;
+  // Writes `values` into the task `id`; false when there is none.
+  bool Complete(long long id, const TaskCompletion& values) const;
+
+ private:
+  class PageQuery;
+
+  const Database& database_;
+  // SQLite: the page read, prepared once per pooled connection it ran on
+  // (preparing it cost more than fetching a page of rows).
+  mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
+};
+
+}  // namespace db
