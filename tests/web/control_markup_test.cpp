@@ -225,6 +225,15 @@ TEST(ControlMarkupTest, TheGridShowsEveryChangeOfItsSettingsPageAndRows) {
   EXPECT_THAT(RenderGrid(*grid), HasSubstr("<td>changed</td>"));
 }
 
+TEST(ControlMarkupTest, AFixedTextHoldingTheCharactersThatMarkARowsPiecesIsWrittenAsItStands) {
+  RowsSource source;
+  source.rows.push_back({"v"});
+  DataGrid grid("g");
+  grid.set_columns({EventColumn(GridColumnKind::kButton, "a\x01" "b\x02" "c"), DataColumn("A", "a")});
+  grid.set_data_source(&source);
+  EXPECT_THAT(RenderGrid(grid), HasSubstr("<td>a\x01" "b\x02" "c</td><td>v</td>"));
+}
+
 TEST(ControlMarkupTest, HostileValuesAreEscapedWhetherCachedOrNot) {
   const std::string hostile = "\"><script>alert('x')</script>&";
   const std::string escaped = "&quot;&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;";
