@@ -56,7 +56,12 @@ taskset -c "$SERVER_CPUS" "$WORK/beast_hello" "$FLOOR_PORT" 2 >"$WORK/floor.log"
 BENCH_PIDS[floor]=$!
 for _ in $(seq 50); do curl -fs -o /dev/null --max-time 1 "http://127.0.0.1:$FLOOR_PORT/" && break; sleep 0.1; done
 
-BENCH_SERVER_CPUS="$SERVER_CPUS" bench_start_server load min
+# wrk cannot hold one session per connection: it takes turns over the
+# cookies, so at times more than the default bound of 8 waiting requests of
+# one session (each answered 503 past it) meet on one session. Browsers send
+# one request of a session at a time; the bound is lifted to keep the
+# count of errors about the transport.
+BENCH_SERVER_CPUS="$SERVER_CPUS" bench_start_server load min "session_queue = $((KEEP_SESSIONS > SESSIONS ? KEEP_SESSIONS : SESSIONS))"
 bench_fill_tasks "$TASKS"
 BARE="$(bench_bare_path)"
 

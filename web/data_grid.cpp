@@ -307,7 +307,8 @@ void DataGrid::WriteCells(HtmlWriter& out, std::string_view row_text, TextOf&& t
 namespace {
 
 // Stand for the row number and a cell's text while a row's markup is cut
-// into pieces; neither is a character the writer escapes or a name holds.
+// into pieces: the rest of that markup is the grid's own (its name, classes
+// and column numbers), which holds neither.
 constexpr char kRowMark = '\x01';
 constexpr char kTextMark = '\x02';
 
@@ -317,11 +318,11 @@ const std::vector<DataGrid::RowPiece>& DataGrid::RowPieces() const {
   const std::uint64_t key = static_cast<std::uint64_t>(page_) << 2 | (on_async_link_click ? 2u : 0u) |
                             (on_async_button_click ? 1u : 0u);
   if (row_pieces_version_ == version() && row_pieces_key_ == key) return row_pieces_;
-  // One row written with marks, then cut at them; a fixed text is written in.
+  // One row written with marks, then cut at them; a fixed text is put into
+  // its piece escaped, as the writer would have written it.
   std::vector<int> text_columns;
   HtmlWriter marked;
   WriteCells(marked, std::string_view(&kRowMark, 1), [&](std::size_t c) -> std::string_view {
-    if (column_sources_[c] == kFixedText) return columns_[c].text_template;
     text_columns.push_back(static_cast<int>(c));
     return std::string_view(&kTextMark, 1);
   });
@@ -329,8 +330,13 @@ const std::vector<DataGrid::RowPiece>& DataGrid::RowPieces() const {
   std::size_t next_text = 0;
   RowPiece piece;
   for (char ch : marked.str()) {
-    if (ch != kRowMark && ch != kTextMark) {
+    const bool text_mark = ch == kTextMark && next_text < text_columns.size();
+    if (ch != kRowMark && !text_mark) {
       piece.markup += ch;
+      continue;
+    }
+    if (text_mark && column_sources_[text_columns[next_text]] == kFixedText) {
+      piece.markup += HtmlEscape(columns_[text_columns[next_text++]].text_template);
       continue;
     }
     piece.column = ch == kRowMark ? -1 : text_columns[next_text++];

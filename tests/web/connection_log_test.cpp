@@ -2,13 +2,11 @@
 // client that goes away in the middle of a request, or is cut at a deadline.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
 #include <memory>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -31,36 +29,30 @@ class PlainPage : public Page {
   explicit PlainPage(WebApplication& app) : Page(app, "PlainPage") { Add<Label>("l", "text"); }
 };
 
-// The default logger writes into a string for the length of a test.
+// The default logger keeps its last lines for the length of a test.
 class CapturedLog {
  public:
-  CapturedLog() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-    auto logger = std::make_shared<spdlog::logger>("captured", sink);
+  CapturedLog() : previous_(spdlog::default_logger()), sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
+    auto logger = std::make_shared<spdlog::logger>("captured", sink_);
     logger->set_level(spdlog::level::debug);
     spdlog::set_default_logger(logger);
   }
   ~CapturedLog() { spdlog::set_default_logger(previous_); }
 
-  // The log once it holds `text`, or as it is after `limit`.
+  // The lines kept once one holds `text`, or as they are after `limit`.
   std::string WaitFor(const std::string& text, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      spdlog::default_logger()->flush();
-      std::string now = Text();
+      std::string now;
+      for (const std::string& line : sink_->last_formatted()) now += line;
       if (now.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline) return now;
       std::this_thread::sleep_for(10ms);
     }
   }
 
  private:
-  std::string Text() {
-    std::lock_guard lock(mutex_);
-    return stream_.str();
-  }
-  std::mutex mutex_;
-  std::ostringstream stream_;
   std::shared_ptr<spdlog::logger> previous_;
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
 
 TEST(ConnectionLogTest, ErrorsOfAConnectionAreLoggedWithThePeersAddress) {
@@ -82,7 +74,9 @@ TEST(ConnectionLogTest, ErrorsOfAConnectionAreLoggedWithThePeersAddress) {
     SCOPED_TRACE(c.peer);
     {
       RawConnection connection(server.port(), c.peer);
-      if (!c.sent.empty()) ASSERT_TRUE(connection.Send(c.sent));
+      if (!c.sent.empty()) {
+        ASSERT_TRUE(connection.Send(c.sent));
+      }
       if (c.stay) connection.ReadUntilClosed(3s);
     }
     const std::string expected = std::string("connection from ") + c.peer + ": " + c.what;

@@ -163,6 +163,20 @@ class RowsSource : public GridDataSource {
   std::vector<Row> rows;
 };
 
+GridColumn DataColumn(std::string title, std::string field) {
+  GridColumn column;
+  column.title = std::move(title);
+  column.field = std::move(field);
+  return column;
+}
+
+GridColumn EventColumn(GridColumnKind kind, std::string text_template) {
+  GridColumn column;
+  column.kind = kind;
+  column.text_template = std::move(text_template);
+  return column;
+}
+
 std::string RenderGrid(DataGrid& grid) {
   grid.BeforeRender();
   return RenderOf(grid);
@@ -171,7 +185,7 @@ std::string RenderGrid(DataGrid& grid) {
 TEST(ControlMarkupTest, TheGridShowsEveryChangeOfItsSettingsPageAndRows) {
   auto make = [](RowsSource& source) {
     auto grid = std::make_unique<DataGrid>("g");
-    grid->set_columns({{.title = "A", .field = "a"}, {.kind = GridColumnKind::kLink, .text_template = "open"}});
+    grid->set_columns({DataColumn("A", "a"), EventColumn(GridColumnKind::kLink, "open")});
     grid->set_rows_per_page(2);
     grid->set_data_source(&source);
     return grid;
@@ -184,7 +198,7 @@ TEST(ControlMarkupTest, TheGridShowsEveryChangeOfItsSettingsPageAndRows) {
       {"left", [](DataGrid& g) { g.set_left(99); }},
       {"top", [](DataGrid& g) { g.set_top(98); }},
       {"hidden", [](DataGrid& g) { g.Hide(); }},
-      {"columns", [](DataGrid& g) { g.set_columns({{.title = "B", .field = "a"}}); }},
+      {"columns", [](DataGrid& g) { g.set_columns({DataColumn("B", "a")}); }},
       {"page", [](DataGrid& g) { g.GoToPage(1); }},
       {"rows per page", [](DataGrid& g) { g.set_rows_per_page(3); }},
       {"page links", [](DataGrid& g) { g.set_max_page_links(1); }},
@@ -211,6 +225,15 @@ TEST(ControlMarkupTest, TheGridShowsEveryChangeOfItsSettingsPageAndRows) {
   EXPECT_THAT(RenderGrid(*grid), HasSubstr("<td>changed</td>"));
 }
 
+TEST(ControlMarkupTest, AFixedTextHoldingTheCharactersThatMarkARowsPiecesIsWrittenAsItStands) {
+  RowsSource source;
+  source.rows.push_back({"v"});
+  DataGrid grid("g");
+  grid.set_columns({EventColumn(GridColumnKind::kButton, "a\x01" "b\x02" "c"), DataColumn("A", "a")});
+  grid.set_data_source(&source);
+  EXPECT_THAT(RenderGrid(grid), HasSubstr("<td>a\x01" "b\x02" "c</td><td>v</td>"));
+}
+
 TEST(ControlMarkupTest, HostileValuesAreEscapedWhetherCachedOrNot) {
   const std::string hostile = "\"><script>alert('x')</script>&";
   const std::string escaped = "&quot;&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;";
@@ -232,7 +255,7 @@ TEST(ControlMarkupTest, HostileValuesAreEscapedWhetherCachedOrNot) {
   RowsSource source;
   source.rows.push_back({hostile});
   DataGrid grid("g");
-  grid.set_columns({{.title = hostile, .field = "a"}, {.kind = GridColumnKind::kButton, .text_template = "(#a)"}});
+  grid.set_columns({DataColumn(hostile, "a"), EventColumn(GridColumnKind::kButton, "(#a)")});
   grid.on_async_button_click = [](int, int) {};
   grid.set_data_source(&source);
   grid.ReadForm(FormValues::Parse("g%24find=%3Cscript%3E"));

@@ -436,7 +436,8 @@ TEST_F(ServerTest, IdleSessionsEndAfterTheTimeOut) {
   std::string id = browser.cookie("wr_sid");
   browser.Act("show:click", {{"name", "before"}});
   EXPECT_EQ(TextOf(browser.page(), "echo"), "before|off|a");
-  Pass(std::chrono::milliseconds(900));
+  // The clock runs on by itself too: half the time-out leaves room for it.
+  Pass(std::chrono::milliseconds(500));
   browser.Open();
   EXPECT_EQ(browser.cookie("wr_sid"), id);  // not idle for long enough yet
   Pass(std::chrono::milliseconds(1300));
