@@ -108,8 +108,9 @@ def _xor_verifier(chars):
     return verifier ^ 0xCE4B
 
 
-def xor_protected(stream, password):
-    """The stream obfuscated with XOR under `password` (ASCII, at most 15 characters)."""
+def xor_protected(stream, password, biff5=False):
+    """The stream obfuscated with XOR under `password` (ASCII, at most 15
+    characters); `biff5`: an Excel 5.0/95 stream, whose FILEPASS has no type."""
     chars = list(password.encode("latin-1")[:15])
     key = _xor_key(chars)
     array = []
@@ -117,7 +118,8 @@ def xor_protected(stream, password):
         source = chars[i] if i < len(chars) else PAD[i - len(chars)]
         v = source ^ ((key >> 8) if i & 1 else (key & 0xFF))
         array.append(((v >> 1) | (v << 7)) & 0xFF)
-    stream = _with_file_pass(stream, struct.pack("<HHH", 0, key, _xor_verifier(chars)))
+    file_pass = struct.pack("<HH", key, _xor_verifier(chars))
+    stream = _with_file_pass(stream, file_pass if biff5 else struct.pack("<H", 0) + file_pass)
 
     def crypt(offset, data, size):
         out = bytearray()

@@ -17,7 +17,9 @@ import olefile
 import xlrd
 
 sys.path.insert(0, os.path.dirname(__file__))
+from cfb_fixtures import compound_file  # noqa: E402
 from office_readers import libreoffice_convert  # noqa: E402
+from protected_fixtures import xor_protected  # noqa: E402
 
 XLSTOOL = os.environ.get("XLSTOOL", "")
 NODE_PATH = os.environ.get("NODE_PATH", "")
@@ -120,9 +122,20 @@ class Biff5OpenTest(unittest.TestCase):
             if result.returncode != 0:
                 raise AssertionError(result.stderr)
             cls.pairs[biff5] = (saved, result.stderr)
+        # Excel 5.0/95 protects with XOR obfuscation only: the first table so
+        # protected, under the default password and under another one.
+        first = next(iter(cls.pairs))
+        with olefile.OleFileIO(first) as ole:
+            stream = ole.openstream("Book").read().ljust(4096, b"\0")
+        cls.protected = {}
+        for password in ("VelvetSweatshop", "s3cret"):
+            path = first[:-4] + f"-xor-{password}.xls"
+            with open(path, "wb") as handle:
+                handle.write(compound_file(xor_protected(stream, password, biff5=True), name="Book"))
+            cls.protected[path] = password
         lo_dir = os.path.join(cls.dir, "lo")
         os.mkdir(lo_dir)
-        cls.libreoffice = libreoffice_convert(list(cls.pairs), lo_dir)
+        cls.libreoffice = libreoffice_convert(list(cls.pairs) + list(cls.protected), lo_dir)
 
     @classmethod
     def tearDownClass(cls):
@@ -160,6 +173,26 @@ class Biff5OpenTest(unittest.TestCase):
         for biff5, (_, stderr) in self.pairs.items():
             with self.subTest(file=biff5):
                 self.assertIn(f"xlstool roundtrip: {biff5}: left out: ", stderr)
+
+    def test_protected_workbooks_open_with_their_password(self):
+        first = next(iter(self.pairs))
+        plain_saved = self.pairs[first][0]
+        for path, password in self.protected.items():
+            with self.subTest(password=password):
+                saved = path[:-4] + ".out.xls"
+                args = [] if password == "VelvetSweatshop" else ["--password", password]
+                if args:
+                    refused = subprocess.run([XLSTOOL, "roundtrip", path, saved], capture_output=True, text=True,
+                                             timeout=120)
+                    self.assertIn("File is password protected", refused.stderr)
+                result = subprocess.run([XLSTOOL, "roundtrip", *args, path, saved], capture_output=True, text=True,
+                                        timeout=120)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(xlrd_as_sheetjs(saved), xlrd_as_sheetjs(plain_saved))
+        # LibreOffice reads the one under the default password as the plain file.
+        default = next(p for p, pw in self.protected.items() if pw == "VelvetSweatshop")
+        shown = sheetjs(self.libreoffice[default], self.libreoffice[first])
+        self.assertEqual(shown[self.libreoffice[default]], shown[self.libreoffice[first]])
 
     def test_older_files_are_refused_with_what_they_are(self):
         path = os.path.join(self.dir, "biff4.xls")

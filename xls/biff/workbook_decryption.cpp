@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "xls/biff/biff5_conversion.h"
 #include "xls/biff/record_ids.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
@@ -31,6 +32,7 @@ constexpr uint16_t kEncryptionXor = 0;
 constexpr uint16_t kEncryptionRc4 = 1;
 constexpr size_t kXorKeyOfs = 2;
 constexpr size_t kXorVerifierOfs = 4;
+constexpr size_t kBiff5FilePassSize = 4;  // key, verifier
 constexpr size_t kRc4MajorOfs = 2;
 constexpr size_t kRc4MinorOfs = 4;
 // RC4 (version 1.1): salt, encrypted verifier and its encrypted MD5.
@@ -219,17 +221,25 @@ std::optional<BlockKey> CryptoApiKey(std::span<const uint8_t> body, std::string_
 // when the password does not open the file.
 using BodyTransform = std::function<void(int64_t offset, uint8_t* data, size_t count, size_t record_size)>;
 
-std::optional<BodyTransform> TransformFor(std::span<const uint8_t> body, std::string_view password) {
+std::optional<BodyTransform> XorTransform(std::string_view password, uint16_t key, uint16_t verifier) {
+  const auto xor_array = XorArrayFor(password, key, verifier);
+  if (!xor_array) return std::nullopt;
+  return BodyTransform([array = *xor_array](int64_t offset, uint8_t* data, size_t count, size_t record_size) {
+    XorDecrypt(array, offset, record_size, data, count);
+  });
+}
+
+std::optional<BodyTransform> TransformFor(std::span<const uint8_t> body, std::string_view password, bool biff5) {
+  // Excel 5.0/95 knows XOR obfuscation only, and its FILEPASS has no type.
+  if (biff5) {
+    if (body.size() != kBiff5FilePassSize) throw XlsError(std::string(messages::kPasswordProtected));
+    return XorTransform(password, GetU16(body.data()), GetU16(body.data() + 2));
+  }
   if (body.size() < 2) ThrowFileInvalid();
   const uint16_t type = GetU16(body.data() + kEncryptionTypeOfs);
   if (type == kEncryptionXor) {
     if (body.size() < kXorVerifierOfs + 2) ThrowFileInvalid();
-    const auto xor_array = XorArrayFor(password, GetU16(body.data() + kXorKeyOfs),
-                                       GetU16(body.data() + kXorVerifierOfs));
-    if (!xor_array) return std::nullopt;
-    return BodyTransform([array = *xor_array](int64_t offset, uint8_t* data, size_t count, size_t record_size) {
-      XorDecrypt(array, offset, record_size, data, count);
-    });
+    return XorTransform(password, GetU16(body.data() + kXorKeyOfs), GetU16(body.data() + kXorVerifierOfs));
   }
   if (type != kEncryptionRc4 || body.size() < kRc4MinorOfs + 2) {
     throw XlsError(std::string(messages::kPasswordProtected));
@@ -292,9 +302,10 @@ void DecryptWorkbookStream(std::vector<uint8_t>& stream, std::string_view passwo
   const auto file_pass = FilePassRecord(stream);
   if (!file_pass) return;
   const std::span<const uint8_t> body(stream.data() + file_pass->pos + kRecordHeaderSize, file_pass->size);
-  std::optional<BodyTransform> transform = TransformFor(body, kDefaultPassword);
+  const bool biff5 = stream.size() >= 6 && GetU16(stream.data() + kRecordHeaderSize) == kBiff5Version;
+  std::optional<BodyTransform> transform = TransformFor(body, kDefaultPassword, biff5);
   if (!transform && !password.empty()) {
-    transform = TransformFor(body, password);
+    transform = TransformFor(body, password, biff5);
     if (!transform) throw XlsError(std::string(messages::kWrongPassword));
   }
   if (!transform) throw XlsError(std::string(messages::kPasswordProtected));
