@@ -55,7 +55,7 @@ Accounts::Accounts(const db::Database& database, AccountOptions options)
 std::optional<std::string> Accounts::CheckLogin(std::string_view user, std::string_view password) const {
   const std::string name(user);
   AccountRow row;
-  database_.Run([&](soci::session& sql) { row = FindAccount(sql, name); });
+  database_.RunRead([&](soci::session& sql) { row = FindAccount(sql, name); });
   // An account without any verifier cannot be logged into. Every path spends
   // one argon2id verification, so the time does not tell names apart.
   if (!row.found || row.upass_null) {
@@ -93,7 +93,7 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
   }
   const std::string name(user);
   long long existing = 0;
-  database_.Run([&](soci::session& sql) { existing = CountAccounts(sql, name); });
+  database_.RunRead([&](soci::session& sql) { existing = CountAccounts(sql, name); });
   if (existing > 0) return 0;
 
   // Hash without holding a connection: it is the slow part.
@@ -114,7 +114,7 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
   } catch (const db::DatabaseError&) {
     // Another session may have registered the name since the lookup: the
     // unique key then rejects this row, which is a taken name, not a failure.
-    database_.Run([&](soci::session& sql) { existing = CountAccounts(sql, name); });
+    database_.RunRead([&](soci::session& sql) { existing = CountAccounts(sql, name); });
     if (existing > 0) return 0;
     throw;
   }

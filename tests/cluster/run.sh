@@ -101,6 +101,15 @@ sums=$(for n in 1 2 3; do node_sql "$n" "SELECT COUNT(*), SUM(CRC32(CONCAT_WS('|
 [ "$sums" = 1 ] || fail "the nodes' tables differ after node2 rejoined"
 step "node2 rejoined by IST ($IST_WRITESETS writesets); all three nodes hold the same rows"
 
+# app 2's pool went to node3 when node2 left; it moves back as its
+# connections are used (each health check leases one).
+moved_back() {
+  curl -fs -o /dev/null "http://127.0.0.1:$(app_port 2)/healthz"
+  grep -q "is ready again; moving connection" "$RUN/app2/server.log"
+}
+wait_for 30 moved_back || fail "app 2's pool did not move back to node2"
+step "app 2's connections move back to node2"
+
 stop_watchdog
 echo
 echo "Cluster test passed in $((SECONDS - START)) s:"
