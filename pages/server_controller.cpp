@@ -1,5 +1,6 @@
 #include "pages/server_controller.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,18 @@ void SetSeconds(const std::optional<int>& value, std::chrono::milliseconds& targ
   if (value) target = std::chrono::seconds(*value);
 }
 
+// A per-address cap left unset keeps the defaults' share of its total, so
+// that a smaller total makes it smaller too (never below one).
+void SetShare(const std::optional<long long>& value, const std::optional<long long>& total, std::size_t& target,
+              std::size_t default_total) {
+  if (value) {
+    target = static_cast<std::size_t>(*value);
+  } else if (total) {
+    const double share = static_cast<double>(target) / static_cast<double>(default_total);
+    target = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(*total) * share));
+  }
+}
+
 void SetTrustedProxies(const std::optional<std::string>& text, web::TrustedProxies& target) {
   if (!text) return;
   try {
@@ -48,8 +61,10 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
   Set(web.max_queued_requests, options.max_queued_requests);
   Set(web.session_queue, options.max_session_queue);
   Set(web.backlog, options.listen_backlog);
+  const std::size_t default_anonymous = options.max_anonymous_sessions;
   Set(web.max_anonymous_sessions, options.max_anonymous_sessions);
-  Set(web.max_anonymous_sessions_per_address, options.max_anonymous_sessions_per_address);
+  SetShare(web.max_anonymous_sessions_per_address, web.max_anonymous_sessions,
+           options.max_anonymous_sessions_per_address, default_anonymous);
   Set(web.bench_routes, options.bench_routes);
   SetSeconds(web.drain_timeout_seconds, options.drain_timeout);
   web::HttpLimits& limits = options.limits;
@@ -60,8 +75,10 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
   Set(web.max_header_bytes, limits.max_header_bytes);
   Set(web.max_header_count, limits.max_header_count);
   Set(web.max_request_bytes, limits.max_body_bytes);
+  const std::size_t default_connections = limits.max_connections;
   Set(web.max_connections, limits.max_connections);
-  Set(web.max_connections_per_address, limits.max_connections_per_address);
+  SetShare(web.max_connections_per_address, web.max_connections, limits.max_connections_per_address,
+           default_connections);
   Set(web.keep_alive_max, limits.keep_alive_max_requests);
   SetTrustedProxies(web.trusted_proxies, options.trusted_proxies);
   return options;

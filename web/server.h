@@ -34,7 +34,7 @@ struct ServerOptions {
   int listen_backlog = 1024;
   HttpLimits limits;
   std::size_t max_anonymous_sessions = 10000;
-  std::size_t max_anonymous_sessions_per_address = 200;
+  std::size_t max_anonymous_sessions_per_address = 2000;
   // How long a stop waits for the requests under way.
   std::chrono::milliseconds drain_timeout = std::chrono::seconds(10);
   // Serves GET /bench/bare, a fixed small page, for load benchmarks.

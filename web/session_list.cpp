@@ -89,17 +89,38 @@ std::shared_ptr<Session> SessionList::Find(std::string_view id) {
   return it->second;
 }
 
+namespace {
+
+// The oldest session of the list that is serving no request; nullptr when
+// every one is. A session in the middle of logging in (its password hash
+// running) must not be pushed out by the newcomers, or an office behind one
+// address could never log in: each retry would push out the next user.
+// Their number is bounded by the requests the server queues.
+Session* OldestIdle(const std::list<Session*>& oldest_first) {
+  for (Session* session : oldest_first) {
+    if (session->queued.load() == 0) return session;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void SessionList::EvictOverCapsLocked(const std::string& address, std::vector<std::shared_ptr<Session>>& removed) {
-  auto evict = [&](Session* oldest) {
+  // True when a session was pushed out.
+  auto evict_from = [&](const std::list<Session*>& oldest_first) {
+    Session* oldest = OldestIdle(oldest_first);
+    if (oldest == nullptr) return false;
     auto it = sessions_.find(oldest->id);
     if (it != sessions_.end()) EraseLocked(it, removed);
+    return true;
   };
   auto by_address = anonymous_by_address_.find(address);
-  while (by_address != anonymous_by_address_.end() && by_address->second.size() >= limits_.max_anonymous_per_address) {
-    evict(by_address->second.front());
+  while (by_address != anonymous_by_address_.end() && by_address->second.size() >= limits_.max_anonymous_per_address &&
+         evict_from(by_address->second)) {
     by_address = anonymous_by_address_.find(address);
   }
-  while (!anonymous_.empty() && anonymous_.size() >= limits_.max_anonymous) evict(anonymous_.front());
+  while (anonymous_.size() >= limits_.max_anonymous && evict_from(anonymous_)) {
+  }
 }
 
 std::shared_ptr<Session> SessionList::Add(std::unique_ptr<WebApplication> application, const std::string& address,

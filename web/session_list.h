@@ -5,8 +5,8 @@
 //
 // A visitor who has not signed in is cheap to make, so such anonymous
 // sessions are capped, in total and per client address: a new one pushes out
-// the oldest anonymous session over the cap. Signed-in sessions are never
-// pushed out by anonymous traffic.
+// the oldest anonymous session over the cap that is not serving a request.
+// Signed-in sessions are never pushed out by anonymous traffic.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -53,7 +53,8 @@ struct Session {
 struct SessionLimits {
   std::chrono::milliseconds timeout = std::chrono::minutes(10);
   std::size_t max_anonymous = 10000;
-  std::size_t max_anonymous_per_address = 200;
+  // A share of the total: an office behind one address holds many visitors.
+  std::size_t max_anonymous_per_address = 2000;
 };
 
 class SessionList {

@@ -53,6 +53,19 @@ timeout 180 node "$ROOT/tests/cluster/browser.cjs" "$BASE" "$RUN/browser" >"$RUN
   || fail "the browser could not log in, post and export"
 step "Chromium over HTTPS: login, post, export 11.xls (valid xls)"
 
+# An office behind one address: 300 browsers of 6 connections each log in at
+# once, straight to app 2 (the address is the peer's) and through nginx (the
+# forwarded one). 127.0.0.1 is the apps' trusted proxy, so the office comes
+# from other loopback addresses.
+for via in "http://127.0.0.1:$(app_port 2) 127.0.0.2 directly" "$BASE 127.0.0.3 through nginx"; do
+  read -r office_base office_address office_how <<<"$via"
+  NODE_EXTRA_CA_CERTS="$RUN/nginx/tls/cert.pem" timeout 120 node "$ROOT/tests/cluster/office.cjs" \
+    "$office_base" "$office_address" 300 6 >"$RUN/office-${office_address}.log" 2>&1 \
+    || { cat "$RUN/office-${office_address}.log" >&2; fail "the office ($office_how) could not log in"; }
+  log "$(head -1 "$RUN/office-${office_address}.log")"
+  step "an office of 300 browsers x 6 connections, one address, $office_how: all in, no 503"
+done
+
 # ---- load, then the failures ------------------------------------------------------
 LOAD="$RUN/load"
 mkdir -p "$LOAD"
