@@ -121,6 +121,14 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
   return inserted ? 1 : 0;
 }
 
+std::optional<std::string> Accounts::LevelOf(std::string_view user) const {
+  const std::string name(user);
+  AccountRow row;
+  database_.RunRead([&](soci::session& sql) { row = FindAccount(sql, name); });
+  if (!row.found) return std::nullopt;
+  return row.ulevel;
+}
+
 void Accounts::LogLogin(std::string_view user, std::string_view ip) const {
   const std::string name(user);
   const std::string address(ip);

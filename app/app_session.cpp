@@ -27,6 +27,14 @@ bool AppSession::login(std::string_view user, std::string_view psw) {
   return true;
 }
 
+bool AppSession::resume(std::string_view user) {
+  std::optional<std::string> level = accounts_.LevelOf(user);
+  if (!level) return false;
+  uname_ = std::string(user);
+  ulevel_ = std::move(*level);
+  return true;
+}
+
 int AppSession::reguser(std::string_view user, std::string_view upass) { return accounts_.Register(user, upass); }
 
 void AppSession::loguser(std::string_view user) { accounts_.LogLogin(user, ip_); }

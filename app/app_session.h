@@ -32,6 +32,11 @@ class AppSession {
   // wait has passed. Throws db::DatabaseError, LoginThrottled, HashPoolBusy.
   bool login(std::string_view user, std::string_view psw);
 
+  // Logs in as `user` without a password, for a session that comes back with
+  // a resume token of that account: false (nothing changed) when the account
+  // is gone. Throws db::DatabaseError.
+  bool resume(std::string_view user);
+
   // Registers `user` with the password `upass` (the initial-password setting
   // when `upass` is empty): 1 on success, 0 when the name is taken or no
   // password is available. Does not log in. Throws db::DatabaseError, and

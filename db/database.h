@@ -50,8 +50,9 @@ struct DatabaseOptions {
 
 class Database {
  public:
-  // Opens every connection of the pool and creates the tables xs_user,
-  // xs_loginlog and zhoubao when they are missing. Throws DatabaseError.
+  // Opens every connection of the pool and creates the tables (xs_user,
+  // xs_loginlog, zhoubao, resume_token) when they are missing. Throws
+  // DatabaseError.
   explicit Database(const DatabaseOptions& options);
   ~Database();
   Database(const Database&) = delete;

@@ -11,8 +11,10 @@
 #include "app/app_info.h"
 #include "db/database.h"
 #include "app/app_session.h"
+#include "pages/account_resumer.h"
 #include "pages/login_page.h"
 #include "pages/nav_bar.h"
+#include "pages/report_page.h"
 
 namespace pages {
 namespace {
@@ -88,8 +90,16 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
                                    app::AccountOptions accounts)
     : database_(database), accounts_(std::move(accounts)) {
   options.health_check = [this] { return DatabaseAnswers(); };
+  // A token unused for the session time-out has ended, as the session has.
+  options.resumer = std::make_shared<AccountResumer>(
+      database_, std::chrono::duration_cast<std::chrono::seconds>(options.session_timeout));
   server_ = std::make_unique<web::Server>(
-      std::move(options), [](web::WebApplication& application) { return std::make_unique<LoginPage>(application); },
+      std::move(options), [](web::WebApplication& application) -> std::unique_ptr<web::Page> {
+        // Signed in already: a session brought back by its resume token.
+        const app::AppSession* session = application.data<app::AppSession>();
+        if (session != nullptr && session->logged_in()) return std::make_unique<ReportPage>(application);
+        return std::make_unique<LoginPage>(application);
+      },
       [this](web::WebApplication& session) { ServerControllerNewSession(session); });
 }
 

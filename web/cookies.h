@@ -9,6 +9,8 @@
 namespace web {
 
 inline constexpr std::string_view kSessionCookie = "wr_sid";
+// A signed-in session's resume token (see SessionResumer).
+inline constexpr std::string_view kResumeCookie = "wr_resume";
 
 // The value of cookie `name` in the request; empty when it is not there.
 std::string CookieValue(const HttpRequest& request, std::string_view name);
@@ -16,5 +18,9 @@ std::string CookieValue(const HttpRequest& request, std::string_view name);
 // `secure` adds the Secure attribute (the browser reached us over TLS).
 std::string SessionCookie(std::string_view id, bool secure);
 std::string ClearedSessionCookie(bool secure);
+// Lax, as the session cookie: a link from elsewhere may bring it back, but
+// only to show a page; every event needs the page's own token.
+std::string ResumeCookie(std::string_view token, bool secure);
+std::string ClearedResumeCookie(bool secure);
 
 }  // namespace web

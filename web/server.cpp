@@ -8,10 +8,12 @@
 #include <condition_variable>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "web/form_values.h"
 #include "web/http_listener.h"
 #include "web/message_page.h"
+#include "web/session_resume.h"
 #include "web/static_assets.h"
 #include "web/worker_pool.h"
 
@@ -98,6 +100,7 @@ class Server::Handler {
         options_(owner.options_),
         main_page_(std::move(main_page)),
         on_new_session_(std::move(on_new_session)),
+        resume_(options_.resumer),
         listener_(ListenerFrom(options_), [this](IncomingRequest request, std::shared_ptr<Responder> responder) {
           Route(std::move(request), std::move(responder));
         },
@@ -223,14 +226,27 @@ class Server::Handler {
     Answer(responder, request, [&] {
       auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), main_page_);
       app->set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+      std::string token;
+      std::vector<std::string> cookies;
+      bool resumed = false;
       if (on_new_session_) {
         CurrentApplicationScope scope(app.get());
         on_new_session_(*app);
+        resumed = resume_.TryResume(request.message, request.secure, *app, token, cookies);
       }
       std::shared_ptr<Session> session =
           owner_.sessions_.Add(std::move(app), request.client_address, pool_.NewSerial());
-      spdlog::debug("session started for {} (peer {})", request.client_address, request.peer_address);
-      return ShowPage(*session, request, true);
+      if (resumed) {
+        owner_.sessions_.MarkSignedIn(*session);
+        std::lock_guard lock(session->mutex);
+        session->resume_token = std::move(token);
+        session->resume_checked = std::chrono::steady_clock::now();
+      }
+      spdlog::debug("session {} for {} (peer {})", resumed ? "resumed" : "started", request.client_address,
+                    request.peer_address);
+      HttpResponse response = ShowPage(*session, request, true);
+      for (const std::string& cookie : cookies) response.insert(http::field::set_cookie, cookie);
+      return response;
     });
   }
 
@@ -258,6 +274,7 @@ class Server::Handler {
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session) {
     std::lock_guard lock(session.mutex);
     WebApplication& app = *session.application;
+    if (!resume_.StillLive(session)) return EndLoggedOutElsewhere(session, request);
     if (app.terminated()) {
       // The ended session shows its message once; the next request starts anew.
       HttpResponse response = HtmlPage(MessageDocument(options_.title, app.terminate_message(), false));
@@ -276,6 +293,7 @@ class Server::Handler {
   HttpResponse TakeEvent(Session& session, const IncomingRequest& request) {
     std::lock_guard lock(session.mutex);
     WebApplication& app = *session.application;
+    if (!resume_.StillLive(session)) return EndLoggedOutElsewhere(session, request);
     if (app.terminated()) return RedirectToPage();
     app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
     FormValues form = IsMultipart(request.message) ? FormValues{} : FormValues::Parse(request.message.body());
@@ -284,19 +302,31 @@ class Server::Handler {
       CurrentApplicationScope scope(&app);
       outcome = app.HandleEvent(form);
     }
-    std::string cookie;
+    std::vector<std::string> cookies;
     if (outcome == EventOutcome::kTerminated) {
       spdlog::info("session ended by its user at {}", request.client_address);
+      resume_.LoggedOut(session, request.secure, cookies);
     } else if (app.TakeRenewRequest()) {
       // A renewal follows a sign-in: the session is no longer anonymous.
       app.set_token(SessionList::NewSecret());
-      cookie = SessionCookie(owner_.sessions_.Renew(session), request.secure);
+      cookies.push_back(SessionCookie(owner_.sessions_.Renew(session), request.secure));
       owner_.sessions_.MarkSignedIn(session);
+      resume_.SignedIn(session, request.secure, cookies);
     }
     owner_.sessions_.Touch(session);
     HttpResponse response =
         outcome == EventOutcome::kSendFile ? FileResponse(*app.TakeFileAnswer(), app.user_agent()) : RedirectToPage();
-    if (!cookie.empty()) response.insert(http::field::set_cookie, cookie);
+    for (const std::string& cookie : cookies) response.insert(http::field::set_cookie, cookie);
+    return response;
+  }
+
+  // Its resume token was ended by a logout on another process: the session
+  // ends here too, and the browser starts again at the login page.
+  HttpResponse EndLoggedOutElsewhere(Session& session, const IncomingRequest& request) {
+    owner_.sessions_.Remove(session);
+    HttpResponse response = RedirectToPage();
+    response.insert(http::field::set_cookie, ClearedSessionCookie(request.secure));
+    response.insert(http::field::set_cookie, ClearedResumeCookie(request.secure));
     return response;
   }
 
@@ -340,6 +370,7 @@ class Server::Handler {
   const ServerOptions& options_;
   PageFactory main_page_;
   NewSessionHook on_new_session_;
+  SessionResume resume_;
   // The pool is declared after the listener so that it stops first: its jobs
   // hand their answers to the listener's connections.
   HttpListener listener_;

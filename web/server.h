@@ -15,6 +15,7 @@
 #include "web/file_response.h"
 #include "web/http_limits.h"
 #include "web/session_list.h"
+#include "web/session_resumer.h"
 #include "web/trusted_proxies.h"
 #include "web/web_application.h"
 
@@ -46,6 +47,9 @@ struct ServerOptions {
   // false or throws. It runs on a worker, never on an I/O thread, so it may
   // wait (within its own bounds). Unset: 200 while the server runs.
   std::function<bool()> health_check;
+  // Keeps signed-in sessions across processes; none: a session lives and
+  // ends with its process.
+  std::shared_ptr<SessionResumer> resumer;
 };
 
 // Called for every new session before its first page is shown; it sets the

@@ -40,6 +40,10 @@ struct Session {
   std::optional<WorkerPool::Serial> serial;
   // Requests waiting or running (bounded by the server).
   std::atomic<std::size_t> queued{0};
+  // Signed in: its resume token, and when it was last found live. Guarded
+  // by `mutex`.
+  std::string resume_token;
+  std::chrono::steady_clock::time_point resume_checked{};
 
  private:
   friend class SessionList;

@@ -176,6 +176,15 @@ start_app() {
   wait_for 60 app_up "$i" || { cat "$RUN/app$i/server.log" >&2; fail "app $i did not start"; }
 }
 
+# Stops app process I as systemd does (SIGTERM: it drains, then exits).
+stop_app() {
+  local pid=${APP_PID[$1]:-}
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  wait_gone "$pid" 30 || { kill -KILL "$pid" 2>/dev/null; wait_gone "$pid" 10 || true; }
+  APP_PID[$1]=""
+}
+
 kill_app() {
   local pid=${APP_PID[$1]:-}
   [ -n "$pid" ] || return 0

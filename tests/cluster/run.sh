@@ -90,7 +90,7 @@ node "$ROOT/tests/cluster/check.cjs" "$LOAD" "$KILLED_MS" "$STOPPED_MS" \
   || fail "sessions were not served as they should be (see above)"
 grep -q "opened on 127.0.0.1:$(sql_port 3)\|opened on 127.0.0.1:$(sql_port 1)" "$RUN/app2/server.log" \
   || fail "app 2 did not move to another node"
-step "app 2's users went on (its pool moved on); app 1's logged in again"
+step "app 2's users went on (its pool moved on); app 1's went on at app 2, still signed in"
 
 # Every acknowledged post is in the table, on every node still running.
 ACKED=$(grep -c . "$LOAD/acked.txt")
@@ -122,6 +122,35 @@ moved_back() {
 }
 wait_for 30 moved_back || fail "app 2's pool did not move back to node2"
 step "app 2's connections move back to node2"
+
+# A rolling restart under load: each process in turn stopped (SIGTERM) and
+# started again. Its users go on at the other process, signed in. nginx
+# sends nothing to a process for fail_timeout (10 s) after its failures, so
+# the next process stops only once the last one is back in its upstream.
+NGINX_FAIL_TIMEOUT=10
+start_app 1
+sleep "$NGINX_FAIL_TIMEOUT"
+ROLL="$RUN/roll"
+mkdir -p "$ROLL"
+NODE_EXTRA_CA_CERTS="$RUN/nginx/tls/cert.pem" node "$ROOT/tests/cluster/load.cjs" "$BASE" \
+  "http://127.0.0.1:$(app_port 1)" "http://127.0.0.1:$(app_port 2)" 3 $((2 * NGINX_FAIL_TIMEOUT + 6)) "$ROLL" \
+  >"$ROLL/stdout.log" 2>&1 &
+ROLL_PID=$!
+wait_for 120 test -f "$ROLL/ready" || { cat "$ROLL/stdout.log" >&2; fail "the load sessions were not set up again"; }
+sleep 2
+for i in 1 2; do
+  stop_app "$i"
+  start_app "$i"
+  sleep "$NGINX_FAIL_TIMEOUT"
+done
+wait "$ROLL_PID" || { cat "$ROLL/stdout.log" >&2; fail "the load client failed during the rolling restart"; }
+node -e 'const s = require(process.argv[1]);
+  const n = (kinds) => s.reduce((sum, x) => sum + x.events.filter(([, k]) => kinds.includes(k)).length, 0);
+  console.log(`  ${n(["acked"])} posts acknowledged, ${n(["error", "not-shown"])} failed, ` +
+    `${n(["login-page", "login-page-after-post"])} login pages seen`);
+  process.exit(n(["login-page", "login-page-after-post"]) === 0 ? 0 : 1);' "$ROLL/sessions.json" \
+  || fail "a user saw the login page during the rolling restart"
+step "rolling restart of both processes under load: nobody saw the login page"
 
 stop_watchdog
 echo

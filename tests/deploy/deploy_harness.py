@@ -46,9 +46,10 @@ def read(path):
 
 class Server:
     """weekly-report on 127.0.0.1 in a temporary folder; `settings` is the
-    text of a settings file, `prefix` a command run in front (setpriv)."""
+    text of a settings file, `prefix` a command run in front (setpriv),
+    `database` the SQLite file (default: weekly.sqlite in its folder)."""
 
-    def __init__(self, settings="", port=None, prefix=(), env=None, folder=None):
+    def __init__(self, settings="", port=None, prefix=(), env=None, folder=None, database=None):
         self.dir = folder or tempfile.mkdtemp(prefix="wr-deploy-")
         self.port = port or free_port()
         self.log_path = os.path.join(self.dir, "server.log")
@@ -59,7 +60,7 @@ class Server:
                            WEEKLY_REPORT_PASSWORD_COST="min", WEEKLY_REPORT_INITIAL_PASSWORD="1")
         environment.update(env or {})
         command = [*prefix, WEEKLY_REPORT, "--config", config, "--port", str(self.port), "--bind", "127.0.0.1",
-                   "--db-url", "sqlite:" + os.path.join(self.dir, "weekly.sqlite")]
+                   "--db-url", "sqlite:" + (database or os.path.join(self.dir, "weekly.sqlite"))]
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen(command, cwd=self.dir, env=environment, stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
