@@ -126,14 +126,15 @@ step "app 2's connections move back to node2"
 # A rolling restart under load: each process in turn stopped (SIGTERM) and
 # started again. Its users go on at the other process, signed in. nginx
 # sends nothing to a process for fail_timeout (10 s) after its failures, so
-# the next process stops only once the last one is back in its upstream.
-NGINX_FAIL_TIMEOUT=10
+# the next process stops only once the last one is back in its upstream
+# (its fail_timeout counts from its last failure, a moment before it is up).
+NGINX_FAIL_TIMEOUT=12
 start_app 1
 sleep "$NGINX_FAIL_TIMEOUT"
 ROLL="$RUN/roll"
 mkdir -p "$ROLL"
 NODE_EXTRA_CA_CERTS="$RUN/nginx/tls/cert.pem" node "$ROOT/tests/cluster/load.cjs" "$BASE" \
-  "http://127.0.0.1:$(app_port 1)" "http://127.0.0.1:$(app_port 2)" 3 $((2 * NGINX_FAIL_TIMEOUT + 6)) "$ROLL" \
+  "http://127.0.0.1:$(app_port 1)" "http://127.0.0.1:$(app_port 2)" 3 $((2 * NGINX_FAIL_TIMEOUT + 4)) "$ROLL" \
   >"$ROLL/stdout.log" 2>&1 &
 ROLL_PID=$!
 wait_for 120 test -f "$ROLL/ready" || { cat "$ROLL/stdout.log" >&2; fail "the load sessions were not set up again"; }

@@ -131,6 +131,8 @@ include {run}/site.conf;
         idle = directive(upstream, "keepalive_timeout")
         self.assertEqual(len(idle), 1)
         self.assertLess(int(idle[0].rstrip("s")), APP_IDLE_TIMEOUT)
+        # One view of the processes' health for every worker.
+        self.assertEqual(len(directive(upstream, "zone")), 1)
         servers = directive(upstream, "server")
         self.assertEqual(len(servers), 2)
         for server in servers:
