@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The production layout on one host, and its failures: a three-node Galera
 # cluster, two weekly-report processes (each on its own node first), nginx
-# with TLS in front. A real Chromium logs in, posts and exports 11.xls; then,
-# under load, one app process is killed and the other process's node is
-# stopped; the data must survive and the stopped node must catch up.
+# with TLS in front. A real Chromium logs in, posts and exports 11.xls; an
+# office of 300 browsers behind one address logs in; then, under load, one
+# app process is killed and the other process's node is stopped (the killed
+# process's users go on elsewhere, signed in; the data must survive and the
+# stopped node must catch up); both processes are restarted in turn (nobody
+# is logged out); a node is crashed (the users' longest wait is printed).
 # Loopback only, bounded in time; stops everything it started; exit 0 only
 # when every check holds. Prints each step with its time.
 #
@@ -152,6 +155,38 @@ node -e 'const s = require(process.argv[1]);
   process.exit(n(["login-page", "login-page-after-post"]) === 0 ? 0 : 1);' "$ROLL/sessions.json" \
   || fail "a user saw the login page during the rolling restart"
 step "rolling restart of both processes under load: nobody saw the login page"
+
+# A crashed node (SIGKILL) under load: app 2's pool is on node2 again; the
+# longest wait of its users for an acknowledged post is measured and printed.
+CRASH="$RUN/crash"
+mkdir -p "$CRASH"
+NODE_EXTRA_CA_CERTS="$RUN/nginx/tls/cert.pem" node "$ROOT/tests/cluster/load.cjs" "$BASE" \
+  "http://127.0.0.1:$(app_port 1)" "http://127.0.0.1:$(app_port 2)" 3 12 "$CRASH" >"$CRASH/stdout.log" 2>&1 &
+CRASH_PID=$!
+wait_for 120 test -f "$CRASH/ready" || { cat "$CRASH/stdout.log" >&2; fail "the load sessions were not set up for the crash"; }
+sleep 3
+CRASHED_MS=$(now_ms)
+kill -KILL "${NODE_PID[2]}"
+wait_gone "${NODE_PID[2]}" 10 || true
+NODE_PID[2]=""
+wait "$CRASH_PID" || { cat "$CRASH/stdout.log" >&2; fail "the load client failed during the crash"; }
+node -e 'const [file, crashed] = [process.argv[1], Number(process.argv[2])];
+  const gaps = require(file).filter((s) => s.app === 2).map((s) => {
+    const acked = s.events.filter(([, k]) => k === "acked").map(([t]) => t);
+    const before = Math.max(...acked.filter((t) => t <= crashed));
+    const after = Math.min(...acked.filter((t) => t > crashed));
+    return after - before;
+  });
+  console.log(`  app 2 users waited at most ${Math.max(...gaps)} ms for a post across the crash of its node`);
+  process.exit(gaps.every(Number.isFinite) ? 0 : 1);' "$CRASH/sessions.json" "$CRASHED_MS" \
+  || fail "an app 2 user posted nothing after its node crashed"
+cat "$ROLL/acked.txt" "$CRASH/acked.txt" >>"$LOAD/acked.txt"
+ACKED=$(grep -c . "$LOAD/acked.txt")
+for n in 1 3; do
+  got=$(count_acked "$n" "$LOAD/acked.txt")
+  [ "$got" = "$ACKED" ] || fail "node$n has $got rows for the $ACKED acknowledged posts after the crash"
+done
+step "node2 crashed (SIGKILL) under load: app 2's users went on; all $ACKED acknowledged posts on node1 and node3"
 
 stop_watchdog
 echo
