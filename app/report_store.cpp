@@ -112,7 +112,7 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<Task>&
 // One batch of the grid query: the tasks with ids below `before`, newest first.
 std::vector<Task> FetchBatch(const db::Database& database, long long before, long long limit) {
   std::vector<Task> batch;
-  database.Run([&](soci::session& sql) {
+  database.RunRead([&](soci::session& sql) {
     SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch, soci::use(before, "before"),
                 soci::use(limit, "n"));
   });
@@ -338,7 +338,7 @@ class ReportStore::PageQuery {
 ReportStore::ReportStore(const db::Database& database, Clock clock)
     : database_(database), clock_(clock ? std::move(clock) : SystemClock()) {
   long long bound = 0;
-  database_.Run([&](soci::session& sql) { sql << "SELECT COALESCE(MAX(id), 0) FROM zhoubao", soci::into(bound); });
+  database_.RunRead([&](soci::session& sql) { sql << "SELECT COALESCE(MAX(id), 0) FROM zhoubao", soci::into(bound); });
   bound_ = bound;
   starts_.emplace(0, bound_);
 }
@@ -352,7 +352,7 @@ void ReportStore::Refresh() {
   // each in a subquery of its own, since SQLite counts a bare COUNT(*) from
   // the table's pages without reading each row, and one combined with
   // MAX(id) reads every row.
-  database_.Run([&](soci::session& sql) {
+  database_.RunRead([&](soci::session& sql) {
     sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT COUNT(*) FROM zhoubao)", soci::into(bound),
         soci::into(count);
   });
@@ -366,7 +366,7 @@ std::size_t ReportStore::RowCount() const {
   if (!row_count_) {
     long long count = 0;
     const long long bound = bound_;
-    database_.Run([&](soci::session& sql) {
+    database_.RunRead([&](soci::session& sql) {
       sql << "SELECT COUNT(*) FROM zhoubao WHERE id <= :bound", soci::into(count), soci::use(bound, "bound");
     });
     row_count_ = static_cast<std::size_t>(count);
@@ -384,7 +384,7 @@ std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const
   const long long limit = static_cast<long long>(count);
   const long long skip = static_cast<long long>(offset - start->first);
   const bool prepared = database_.backend() == db::Backend::kSqlite;
-  database_.Run([&](soci::session& sql) {
+  database_.RunRead([&](soci::session& sql) {
     if (!prepared) {
       SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(upper, "upper"),
                   soci::use(limit, "n"), soci::use(skip, "o"));
@@ -418,7 +418,7 @@ std::optional<Task> ReportStore::Locate(std::string_view id) const {
   if (!key) return std::nullopt;
   std::vector<Task> found;
   const long long value = *key;
-  database_.Run([&](soci::session& sql) { SelectTasks(sql, "WHERE id = :id", found, soci::use(value, "id")); });
+  database_.RunRead([&](soci::session& sql) { SelectTasks(sql, "WHERE id = :id", found, soci::use(value, "id")); });
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
 }
