@@ -173,5 +173,17 @@ TEST_F(SignedInCapsTest, RemovedSessionsAndASecondSignInLeaveTheCountsRight) {
   EXPECT_EQ(list_.signed_in(), 0u);
 }
 
+TEST_F(SignedInCapsTest, ASignInReturnsTheSessionsItPushedOut) {
+  // The caller ends what outlives a session elsewhere (its resume token).
+  std::vector<std::shared_ptr<Session>> alice;
+  for (int i = 0; i < 3; ++i) alice.push_back(SignIn("alice"));
+  auto fourth = list_.Add(NewApp(), "10.0.0.1");
+  std::vector<std::shared_ptr<Session>> pushed_out = list_.MarkSignedIn(*fourth, "alice");
+  ASSERT_EQ(pushed_out.size(), 1u);
+  EXPECT_EQ(pushed_out[0], alice[0]);
+  auto bob = list_.Add(NewApp(), "10.0.0.1");
+  EXPECT_TRUE(list_.MarkSignedIn(*bob, "bob").empty());
+}
+
 }  // namespace
 }  // namespace web
