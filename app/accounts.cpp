@@ -81,7 +81,7 @@ std::optional<Account> Accounts::CheckAccount(std::string_view user, std::string
   const std::string typed(user);
   const std::string key = UserNameKey(user);
   AccountRow row;
-  database_.Run([&](soci::session& sql) { row = FindByNameOrKey(sql, database_.backend(), typed, key); });
+  database_.RunRead([&](soci::session& sql) { row = FindByNameOrKey(sql, database_.backend(), typed, key); });
   // An account without any verifier cannot be logged into. Every path spends
   // one argon2id verification, so the time does not tell names apart.
   if (!row.found || row.upass_null) {
@@ -123,7 +123,7 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
   const std::string& name = normalized->name;
   const std::string& key = normalized->key;
   bool taken = false;
-  database_.Run([&](soci::session& sql) { taken = KeyTaken(sql, key); });
+  database_.RunRead([&](soci::session& sql) { taken = KeyTaken(sql, key); });
   if (taken) return 0;
 
   // Hash without holding a connection: it is the slow part.
@@ -145,11 +145,20 @@ int Accounts::Register(std::string_view user, std::string_view password) const {
   } catch (const db::DatabaseError&) {
     // Another session may have registered the name since the lookup: the
     // unique key then rejects this row, which is a taken name, not a failure.
-    database_.Run([&](soci::session& sql) { taken = KeyTaken(sql, key); });
+    database_.RunRead([&](soci::session& sql) { taken = KeyTaken(sql, key); });
     if (taken) return 0;
     throw;
   }
   return inserted ? 1 : 0;
+}
+
+std::optional<std::string> Accounts::LevelOf(std::string_view user) const {
+  const std::string name(user);
+  const std::string key = UserNameKey(user);
+  AccountRow row;
+  database_.RunRead([&](soci::session& sql) { row = FindByNameOrKey(sql, database_.backend(), name, key); });
+  if (!row.found) return std::nullopt;
+  return row.ulevel;
 }
 
 void PrepareNameKeys(const db::Database& database) {

@@ -89,6 +89,10 @@ class Accounts {
   // hasher's pool is full.
   int Register(std::string_view user, std::string_view password) const;
 
+  // The level of the account named exactly `user` (as stored); nothing when
+  // there is none. Throws db::DatabaseError.
+  std::optional<std::string> LevelOf(std::string_view user) const;
+
   // Writes one login-log row: the name, the client address, the local time.
   // Throws db::DatabaseError.
   void LogLogin(std::string_view user, std::string_view ip) const;

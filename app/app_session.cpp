@@ -43,6 +43,15 @@ bool AppSession::login(std::string_view user, std::string_view psw, const std::v
   return true;
 }
 
+bool AppSession::resume(std::string_view user) {
+  std::optional<std::string> level = accounts_.LevelOf(user);
+  if (!level) return false;
+  uname_ = std::string(user);
+  ulevel_ = std::move(*level);
+  account_key_ = LoginThrottle::NameKey(user);
+  return true;
+}
+
 int AppSession::reguser(std::string_view user, std::string_view upass) {
   if (!registration_limiter_->TryTake(ip_)) throw RegistrationThrottled();
   if (!registration_total_->TryTake("")) {

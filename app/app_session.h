@@ -54,6 +54,11 @@ class AppSession {
   std::string IssueDeviceCookie() const;
   std::chrono::seconds device_cookie_lifetime() const { return device_cookies_->lifetime(); }
 
+  // Logs in as `user` without a password, for a session that comes back with
+  // a resume token of that account: false (nothing changed) when the account
+  // is gone. Throws db::DatabaseError.
+  bool resume(std::string_view user);
+
   // Registers `user` with the password `upass` (the initial-password setting
   // when `upass` is empty): 1 on success, 0 when the name is taken or no
   // password is available. Does not log in. Throws db::DatabaseError, and

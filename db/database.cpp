@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -96,8 +98,16 @@ constexpr unsigned int kMysqlNodeNotReady = 1047;
 // The node behind the connection cannot serve it any more: the connection
 // failed, or the node left the cluster's primary component.
 bool IsMysqlNodeFailure(const soci::soci_error& error) {
-  return IsMysqlConnectionFailure(error) || MysqlErrorNumber(error) == kMysqlNodeNotReady;
+  return IsMysqlConnectionFailure(error) || MysqlErrorNumber(error) == kMysqlNodeNotReady ||
+         error.get_error_message().find("WSREP has not yet prepared node") != std::string::npos;
 }
+
+// Thrown by Run when the node failed under the operation before any timeout
+// ran out: work that only reads may run again on another node.
+class NodeFailedUnderOperation : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
 
 // Whether the server behind a fresh connection may serve the application: a
 // plain server always; a cluster node only while it is in the primary
@@ -196,11 +206,16 @@ struct Database::Impl {
     std::size_t orphan_node = 0;                             // the node where it runs
     std::size_t node = 0;           // MySQL: the node of the URL it is open on
     std::uint64_t node_epoch = 0;   // that node's failure count when it was opened
+    std::uint64_t first_node_seen = 0;  // first_node_ready when it last moved
   };
+
+  ~Impl();
 
   // Why an operation failed, for DatabaseError: a timeout says so plainly,
   // anything else gives the backend's own reason.
   std::string FailureMessage(const soci::soci_error& error, std::chrono::steady_clock::duration elapsed) const;
+  // The driver gave up waiting for the server (its read or write timeout).
+  bool TimedOut(const soci::soci_error& error, std::chrono::steady_clock::duration elapsed) const;
   void ReviveMysqlConnection(std::size_t position, std::chrono::steady_clock::time_point now);
   // Opens connection `position` on the first node, from `first` on in the
   // URL's order and round again, that answers and is ready. Throws the last
@@ -210,6 +225,15 @@ struct Database::Impl {
   // to it are checked before their next use.
   void NoteNodeFailure(std::size_t node);
   bool NodeFailedSince(const Slot& slot) const;
+  void SetSlotNode(Slot& slot, std::size_t node);
+  // Moves connection `position` back to the first node when the watcher has
+  // found it ready since the connection last moved. Whether it moved.
+  bool ReturnToFirstNode(std::size_t position);
+  // The watcher's thread: while connections are away from the first node,
+  // tries that node every options.rejoin_check.
+  void StartWatchingFirstNode();
+  void WatchFirstNode();
+  bool FirstNodeReady() const;
 
   DatabaseUrl url;
   DatabaseOptions options;  // without the password
@@ -222,7 +246,75 @@ struct Database::Impl {
   mutable std::mutex node_mutex;
   std::vector<std::uint64_t> node_failures;  // per node of the URL, under node_mutex
   mutable DatabaseStatistics statistics;
+
+  std::atomic<std::size_t> away{0};  // connections open on another node than the first
+  std::atomic<std::uint64_t> first_node_ready{0};  // times the watcher found the first node ready again
+  std::mutex watch_mutex;
+  std::condition_variable watch_wake;
+  bool stopping = false;  // under watch_mutex
+  std::thread watcher;
 };
+
+Database::Impl::~Impl() {
+  if (!watcher.joinable()) return;
+  {
+    std::lock_guard lock(watch_mutex);
+    stopping = true;
+  }
+  watch_wake.notify_all();
+  watcher.join();
+}
+
+void Database::Impl::SetSlotNode(Slot& slot, std::size_t node) {
+  if (slot.node == 0 && node != 0) {
+    ++away;
+    // Back only once the first node is found ready after this move.
+    slot.first_node_seen = first_node_ready.load();
+  }
+  if (slot.node != 0 && node == 0) --away;
+  slot.node = node;
+}
+
+void Database::Impl::StartWatchingFirstNode() {
+  if (url.backend != Backend::kMysql || url.nodes.size() < 2) return;
+  watcher = std::thread([this] { WatchFirstNode(); });
+}
+
+void Database::Impl::WatchFirstNode() {
+  std::unique_lock lock(watch_mutex);
+  while (!watch_wake.wait_for(lock, options.rejoin_check, [this] { return stopping; })) {
+    if (away.load() == 0) continue;
+    lock.unlock();
+    const bool ready = FirstNodeReady();
+    lock.lock();
+    if (ready) ++first_node_ready;
+  }
+}
+
+// On a connection of its own: the pool's are all leased or leasable by the
+// requests, and a node that hangs must keep no request waiting.
+bool Database::Impl::FirstNodeReady() const {
+  try {
+    soci::session probe(*soci::factory_mysql(), MysqlConnectString(url, url.nodes[0], options, password));
+    return MysqlNodeReady(probe);
+  } catch (const soci::soci_error&) {
+    return false;
+  }
+}
+
+bool Database::Impl::ReturnToFirstNode(std::size_t position) {
+  Slot& slot = slots[position];
+  const std::uint64_t ready = first_node_ready.load();
+  if (slot.node == 0 || slot.first_node_seen == ready) return false;
+  slot.first_node_seen = ready;
+  spdlog::info("Database node {} is ready again; moving connection {} back to it",
+               DescribeDatabaseNode(url.nodes[0]), position);
+  slot.broken = true;  // until it is open again, wherever that is
+  OpenOnReadyNode(position, 0);
+  slot.broken = false;
+  slot.suspect = false;
+  return true;
+}
 
 void Database::Impl::NoteNodeFailure(std::size_t node) {
   std::lock_guard lock(node_mutex);
@@ -252,7 +344,7 @@ void Database::Impl::OpenOnReadyNode(std::size_t position, std::size_t first) {
       sql.open(*soci::factory_mysql(), MysqlConnectString(url, url.nodes[node], options, password));
       if (MysqlNodeReady(sql)) {
         if (node != slot.node) DatabaseStatistics::Add(statistics.node_changes);
-        slot.node = node;
+        SetSlotNode(slot, node);
         slot.node_epoch = epoch;
         if (count > 1 && (step > 0 || node != 0)) spdlog::info("Database connection {} opened on {}", position, where);
         return;
@@ -268,15 +360,17 @@ void Database::Impl::OpenOnReadyNode(std::size_t position, std::size_t first) {
   std::rethrow_exception(last_error);
 }
 
+bool Database::Impl::TimedOut(const soci::soci_error& error, std::chrono::steady_clock::duration elapsed) const {
+  return url.backend == Backend::kMysql && IsMysqlConnectionFailure(error) &&
+         elapsed >= std::min(options.read_timeout, options.write_timeout);
+}
+
 std::string Database::Impl::FailureMessage(const soci::soci_error& error,
                                            std::chrono::steady_clock::duration elapsed) const {
-  if (url.backend == Backend::kMysql && IsMysqlConnectionFailure(error)) {
-    const std::chrono::seconds waited = std::min(options.read_timeout, options.write_timeout);
-    if (elapsed >= waited) {
-      const std::chrono::seconds limit = elapsed >= options.read_timeout ? options.read_timeout : options.write_timeout;
-      DatabaseStatistics::Add(statistics.statement_timeouts);
-      return "Database error: the database did not answer within " + std::to_string(limit.count()) + " s";
-    }
+  if (TimedOut(error, elapsed)) {
+    const std::chrono::seconds limit = elapsed >= options.read_timeout ? options.read_timeout : options.write_timeout;
+    DatabaseStatistics::Add(statistics.statement_timeouts);
+    return "Database error: the database did not answer within " + std::to_string(limit.count()) + " s";
   }
   if (url.backend == Backend::kSqlite && IsSqliteBusy(error)) {
     DatabaseStatistics::Add(statistics.statement_timeouts);
@@ -308,6 +402,7 @@ void Database::Impl::ReviveMysqlConnection(std::size_t position, std::chrono::st
     }
     return;
   }
+  if (nodes > 1 && ReturnToFirstNode(position)) return;
   const bool node_failed = nodes > 1 && NodeFailedSince(slot);
   if (slot.suspect || node_failed || now - slot.last_used > kMysqlIdleCheck) {
     // In a cluster the node must also still be ready, not just answer (its
@@ -432,6 +527,7 @@ Database::Database(const DatabaseOptions& options) {
   } catch (const soci::soci_error& error) {
     throw DatabaseError("Cannot open the database " + description + ": " + Reason(error));
   }
+  impl_->StartWatchingFirstNode();
   spdlog::info("Database {} opened with {} connection(s)", description, size);
 }
 
@@ -485,11 +581,25 @@ void Database::Run(const std::function<void(soci::session&)>& work) const {
       slot.orphan_since = started;
       slot.orphan_node = slot.node;
     }
-    if (MysqlErrorNumber(error) == kMysqlDeadlock) throw DatabaseConflict(impl_->FailureMessage(error, now - started));
-    throw DatabaseError(impl_->FailureMessage(error, now - started));
+    const std::string message = impl_->FailureMessage(error, now - started);
+    if (MysqlErrorNumber(error) == kMysqlDeadlock) throw DatabaseConflict(message);
+    if (IsMysqlNodeFailure(error) && !impl_->TimedOut(error, now - started)) throw NodeFailedUnderOperation(message);
+    throw DatabaseError(message);
   } catch (...) {
     slot.suspect = true;
     throw;
+  }
+}
+
+void Database::RunRead(const std::function<void(soci::session&)>& work) const {
+  try {
+    Run(work);
+  } catch (const NodeFailedUnderOperation& failure) {
+    if (impl_->url.nodes.size() < 2) throw;
+    // The failed connection is reopened on the next node, and the pool's
+    // other connections to its node are checked before this lease.
+    spdlog::warn("{}; reading again on another node", failure.what());
+    Run(work);
   }
 }
 

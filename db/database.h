@@ -8,7 +8,10 @@
 // the first node, in the address's order, that answers and is ready (a cluster
 // node in its primary component). A connection whose node fails or leaves the
 // primary component is reopened on the next node, so the process outlives the
-// loss of its node; only the operations under way on it at that moment fail.
+// loss of its node; only the operations under way on it at that moment fail
+// (and not even those when they only read: see RunRead). While connections are
+// away from the address's first node, that node is tried now and then, and
+// they move back to it once it is ready again.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -41,12 +44,16 @@ struct DatabaseOptions {
   std::chrono::seconds write_timeout{10};
   // SQLite: how long a statement waits for another connection's lock.
   std::chrono::seconds sqlite_busy_timeout{5};
+  // MySQL with several nodes: how often the first node is tried while some
+  // connections are open on another one.
+  std::chrono::milliseconds rejoin_check{2000};
 };
 
 class Database {
  public:
-  // Opens every connection of the pool and creates the tables xs_user,
-  // xs_loginlog and zhoubao when they are missing. Throws DatabaseError.
+  // Opens every connection of the pool and creates the tables (xs_user,
+  // xs_loginlog, zhoubao, resume_token) when they are missing. Throws
+  // DatabaseError.
   explicit Database(const DatabaseOptions& options);
   ~Database();
   Database(const Database&) = delete;
@@ -74,6 +81,13 @@ class Database {
   // does not spoil the operations after it. Values must go to statements as bound
   // parameters (soci::use), never spliced into the text.
   void Run(const std::function<void(soci::session&)>& work) const;
+
+  // As Run, for work that only reads. When its node fails under it (the
+  // connection is lost, or the node answers error 1047, "WSREP has not yet
+  // prepared node for application use") it runs once more, on another node
+  // where there is one: reading twice does nothing twice. Not after the
+  // driver's read or write timeout, which would make the caller wait twice.
+  void RunRead(const std::function<void(soci::session&)>& work) const;
 
   // As Run, inside a transaction: committed when `work` returns, rolled back
   // when it throws. A transaction the server aborted for a conflict with

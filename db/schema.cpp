@@ -22,6 +22,11 @@ constexpr const char* kSqliteTables[] = {
     " uname TEXT,"
     " ip TEXT,"
     " ontime TEXT)",
+    "CREATE TABLE IF NOT EXISTS resume_token ("
+    " token_hash TEXT NOT NULL PRIMARY KEY,"
+    " uname TEXT NOT NULL,"
+    " last_used INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS resume_token_last_used ON resume_token (last_used)",
 };
 
 constexpr const char* kMysqlTables[] = {
@@ -41,9 +46,17 @@ constexpr const char* kMysqlTables[] = {
     " ip VARCHAR(64),"
     " ontime VARCHAR(32)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
+    // A session's way back after a change of process: the hash of its token
+    // (64 hex digits), never the token.
+    "CREATE TABLE IF NOT EXISTS resume_token ("
+    " token_hash CHAR(64) CHARACTER SET ascii NOT NULL PRIMARY KEY,"
+    " uname VARCHAR(255) NOT NULL,"
+    " last_used BIGINT NOT NULL,"
+    " KEY resume_token_last_used (last_used)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci",
 };
 
-constexpr const char* kMysqlTableNames[] = {"xs_user", "xs_loginlog", "zhoubao"};
+constexpr const char* kMysqlTableNames[] = {"xs_user", "xs_loginlog", "zhoubao", "resume_token"};
 
 bool HasPrimaryKey(soci::session& sql, const std::string& table) {
   long long count = 0;

@@ -173,7 +173,7 @@ TaskTable::~TaskTable() = default;
 
 long long TaskTable::MaxId() const {
   long long bound = 0;
-  database_.Run([&](soci::session& sql) { sql << "SELECT COALESCE(MAX(id), 0) FROM zhoubao", soci::into(bound); });
+  database_.RunRead([&](soci::session& sql) { sql << "SELECT COALESCE(MAX(id), 0) FROM zhoubao", soci::into(bound); });
   return bound;
 }
 
@@ -181,7 +181,7 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
   Extent extent;
   if (database_.has_task_counter()) {
     // Both from one statement, so from one state of the table.
-    database_.Run([&](soci::session& sql) {
+    database_.RunRead([&](soci::session& sql) {
       sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT n FROM zhoubao_count WHERE id = 1)",
           soci::into(extent.bound), soci::into(extent.count);
     });
@@ -191,7 +191,7 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
   // each in a subquery of its own, since SQLite counts a bare COUNT(*) from
   // the table's pages without reading each row, and one combined with
   // MAX(id) reads every row.
-  database_.Run([&](soci::session& sql) {
+  database_.RunRead([&](soci::session& sql) {
     sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT COUNT(*) FROM zhoubao)",
         soci::into(extent.bound), soci::into(extent.count);
   });
@@ -202,13 +202,13 @@ long long TaskTable::CountUpTo(long long bound) const {
   long long count = 0;
   if (database_.has_task_counter()) {
     // The tasks posted since `bound` are few: those are counted, not the rest.
-    database_.Run([&](soci::session& sql) {
+    database_.RunRead([&](soci::session& sql) {
       sql << "SELECT (SELECT n FROM zhoubao_count WHERE id = 1) - (SELECT COUNT(*) FROM zhoubao WHERE id > :bound)",
           soci::into(count), soci::use(bound, "bound");
     });
     return count;
   }
-  database_.Run([&](soci::session& sql) {
+  database_.RunRead([&](soci::session& sql) {
     sql << "SELECT COUNT(*) FROM zhoubao WHERE id <= :bound", soci::into(count), soci::use(bound, "bound");
   });
   return count;
@@ -217,7 +217,7 @@ long long TaskTable::CountUpTo(long long bound) const {
 std::vector<TaskRecord> TaskTable::Page(long long upper, long long limit, long long skip) const {
   std::vector<TaskRecord> rows;
   const bool prepared = database_.backend() == Backend::kSqlite;
-  database_.Run([&](soci::session& sql) {
+  database_.RunRead([&](soci::session& sql) {
     if (!prepared) {
       SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(upper, "upper"),
                   soci::use(limit, "n"), soci::use(skip, "o"));
@@ -239,7 +239,7 @@ std::vector<TaskRecord> TaskTable::Page(long long upper, long long limit, long l
 
 std::vector<TaskRecord> TaskTable::Below(long long before, long long limit) const {
   std::vector<TaskRecord> batch;
-  database_.Run([&](soci::session& sql) {
+  database_.RunRead([&](soci::session& sql) {
     SelectTasks(sql, "WHERE id < :before ORDER BY id DESC LIMIT :n", batch, soci::use(before, "before"),
                 soci::use(limit, "n"));
   });
@@ -248,7 +248,7 @@ std::vector<TaskRecord> TaskTable::Below(long long before, long long limit) cons
 
 std::optional<TaskRecord> TaskTable::Find(long long id) const {
   std::vector<TaskRecord> found;
-  database_.Run([&](soci::session& sql) { SelectTasks(sql, "WHERE id = :id", found, soci::use(id, "id")); });
+  database_.RunRead([&](soci::session& sql) { SelectTasks(sql, "WHERE id = :id", found, soci::use(id, "id")); });
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
 }

@@ -1,5 +1,6 @@
 #include "pages/server_controller.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -13,8 +14,10 @@
 #include "app/app_info.h"
 #include "db/database.h"
 #include "app/app_session.h"
+#include "pages/account_resumer.h"
 #include "pages/login_page.h"
 #include "pages/nav_bar.h"
+#include "pages/report_page.h"
 
 namespace pages {
 namespace {
@@ -26,6 +29,18 @@ void Set(const std::optional<V>& value, T& target) {
 
 void SetSeconds(const std::optional<int>& value, std::chrono::milliseconds& target) {
   if (value) target = std::chrono::seconds(*value);
+}
+
+// A per-address cap left unset keeps the defaults' share of its total, so
+// that a smaller total makes it smaller too (never below one).
+void SetShare(const std::optional<long long>& value, const std::optional<long long>& total, std::size_t& target,
+              std::size_t default_total) {
+  if (value) {
+    target = static_cast<std::size_t>(*value);
+  } else if (total) {
+    const double share = static_cast<double>(target) / static_cast<double>(default_total);
+    target = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(*total) * share));
+  }
 }
 
 void SetAddresses(const std::optional<std::string>& text, web::TrustedProxies& target, std::string_view key) {
@@ -83,8 +98,10 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
   Set(web.max_queued_requests, options.max_queued_requests);
   Set(web.session_queue, options.max_session_queue);
   Set(web.backlog, options.listen_backlog);
+  const std::size_t default_anonymous = options.max_anonymous_sessions;
   Set(web.max_anonymous_sessions, options.max_anonymous_sessions);
-  Set(web.max_anonymous_sessions_per_address, options.max_anonymous_sessions_per_address);
+  SetShare(web.max_anonymous_sessions_per_address, web.max_anonymous_sessions,
+           options.max_anonymous_sessions_per_address, default_anonymous);
   Set(web.max_signed_in_sessions, options.max_signed_in_sessions);
   Set(web.max_sessions_per_account, options.max_sessions_per_account);
   Set(web.max_session_alerts, options.max_session_alerts);
@@ -98,8 +115,10 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
   Set(web.max_header_bytes, limits.max_header_bytes);
   Set(web.max_header_count, limits.max_header_count);
   Set(web.max_request_bytes, limits.max_body_bytes);
+  const std::size_t default_connections = limits.max_connections;
   Set(web.max_connections, limits.max_connections);
-  Set(web.max_connections_per_address, limits.max_connections_per_address);
+  SetShare(web.max_connections_per_address, web.max_connections, limits.max_connections_per_address,
+           default_connections);
   Set(web.keep_alive_max, limits.keep_alive_max_requests);
   Set(web.metrics, options.metrics);
   SetAddresses(web.trusted_proxies, options.trusted_proxies, "trusted_proxies");
@@ -122,8 +141,16 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
     WriteDatabaseMetrics(out, database_.statistics());
     if (accounts_.login_throttle) WriteLoginMetrics(out, *accounts_.login_throttle);
   };
+  // A token unused for the session time-out has ended, as the session has.
+  options.resumer = std::make_shared<AccountResumer>(
+      database_, std::chrono::duration_cast<std::chrono::seconds>(options.session_timeout));
   server_ = std::make_unique<web::Server>(
-      std::move(options), [](web::WebApplication& application) { return std::make_unique<LoginPage>(application); },
+      std::move(options), [](web::WebApplication& application) -> std::unique_ptr<web::Page> {
+        // Signed in already: a session brought back by its resume token.
+        const app::AppSession* session = application.data<app::AppSession>();
+        if (session != nullptr && session->logged_in()) return std::make_unique<ReportPage>(application);
+        return std::make_unique<LoginPage>(application);
+      },
       [this](web::WebApplication& session) { ServerControllerNewSession(session); });
 }
 

@@ -85,4 +85,13 @@ std::string ClearedSessionCookie(bool secure) {
   return std::string(kSessionCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax" + (secure ? "; Secure" : "");
 }
 
+std::string ResumeCookie(std::string_view token, bool secure) {
+  return std::string(kResumeCookie) + "=" + std::string(token) + "; Path=/; HttpOnly; SameSite=Lax" +
+         (secure ? "; Secure" : "");
+}
+
+std::string ClearedResumeCookie(bool secure) {
+  return std::string(kResumeCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax" + (secure ? "; Secure" : "");
+}
+
 }  // namespace web

@@ -10,6 +10,8 @@
 namespace web {
 
 inline constexpr std::string_view kSessionCookie = "wr_sid";
+// A signed-in session's resume token (see SessionResumer).
+inline constexpr std::string_view kResumeCookie = "wr_resume";
 
 // The value of cookie `name` in the request; empty when it is not there.
 std::string CookieValue(const HttpRequest& request, std::string_view name);
@@ -26,5 +28,9 @@ std::string SessionCookie(std::string_view id, bool secure);
 std::string ClearedSessionCookie(bool secure);
 // A lasting cookie: `name`=`value` for `max_age_seconds`, HttpOnly, SameSite=Lax.
 std::string LastingCookie(std::string_view name, std::string_view value, long long max_age_seconds, bool secure);
+// Lax, as the session cookie: a link from elsewhere may bring it back, but
+// only to show a page; every event needs the page's own token.
+std::string ResumeCookie(std::string_view token, bool secure);
+std::string ClearedResumeCookie(bool secure);
 
 }  // namespace web

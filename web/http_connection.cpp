@@ -79,9 +79,18 @@ void HttpConnection::WaitForRequest() {
   }
   // An idle connection keeps no buffer of its last request.
   buffer_.shrink_to_fit();
+  // Kept alive, its place may go to a newcomer from its address (see
+  // ConnectionCaps). A new connection's request may be on its way already.
+  if (served_ > 0) {
+    slot_->Idle([weak = weak_from_this()] {
+      if (auto self = weak.lock()) boost::asio::dispatch(self->stream_.get_executor(), [self] { self->Close(); });
+    });
+  }
   stream_.expires_after(context_.limits.idle_timeout);
   stream_.async_read_some(buffer_.prepare(kFirstRead),
                           [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                            // Closed meanwhile to make room: nothing more is served.
+                            if (!self->slot_->Busy()) return self->Close();
                             if (ec) return self->Fail(ec, "waiting for a request");
                             self->buffer_.commit(bytes);
                             self->ReadHead();

@@ -20,7 +20,9 @@ struct HttpLimits {
   // Counted on the bytes as they arrive, chunked or not.
   std::size_t max_body_bytes = 1 << 20;
   std::size_t max_connections = 10000;
-  std::size_t max_connections_per_address = 256;
+  // A share of the total: an office behind one address may hold hundreds of
+  // browsers, each keeping up to six connections.
+  std::size_t max_connections_per_address = 2500;
   // Requests served on one connection before it is closed.
   std::size_t keep_alive_max_requests = 1000;
 };

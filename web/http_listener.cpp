@@ -22,7 +22,12 @@ using tcp = boost::asio::ip::tcp;
 constexpr auto kRefusalLinger = std::chrono::seconds(2);
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 
+// A connection over the caps: every connection of its address is busy, or
+// the server is full. Either passes within moments.
+constexpr const char* kRetryAfterSeconds = "2";
+
 std::string SerializedAnswer(HttpResponse response) {
+  response.set(boost::beast::http::field::retry_after, kRetryAfterSeconds);
   response.version(11);
   response.keep_alive(false);
   response.prepare_payload();

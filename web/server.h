@@ -18,6 +18,7 @@
 #include "web/metrics_route.h"
 #include "web/session_dispatch.h"
 #include "web/session_list.h"
+#include "web/session_resumer.h"
 #include "web/trusted_proxies.h"
 #include "web/web_application.h"
 
@@ -39,7 +40,7 @@ struct ServerOptions {
   int listen_backlog = 1024;
   HttpLimits limits;
   std::size_t max_anonymous_sessions = 10000;
-  std::size_t max_anonymous_sessions_per_address = 200;
+  std::size_t max_anonymous_sessions_per_address = 2000;
   std::size_t max_signed_in_sessions = 10000;
   std::size_t max_sessions_per_account = 20;
   // Alerts one session keeps waiting for its next page (the newest).
@@ -61,6 +62,9 @@ struct ServerOptions {
   TrustedProxies metrics_clients = TrustedProxies::Parse("127.0.0.1,::1");
   // Writes the metric families of the layers the web layer does not know.
   MetricsWriter more_metrics;
+  // Keeps signed-in sessions across processes; none: a session lives and
+  // ends with its process.
+  std::shared_ptr<SessionResumer> resumer;
 };
 
 class Server {

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <variant>
@@ -53,7 +54,8 @@ SessionDispatch::SessionDispatch(SessionDispatchOptions options, SessionList& se
       pool_(pool),
       metrics_(metrics),
       main_page_(std::move(main_page)),
-      on_new_session_(std::move(on_new_session)) {}
+      on_new_session_(std::move(on_new_session)),
+      resume_(options_.resumer) {}
 
 void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
   std::shared_ptr<Session> session = sessions_.FindAny(CookieValues(request.message, kSessionCookie));
@@ -88,13 +90,26 @@ void SessionDispatch::StartSession(const IncomingRequest& request, Responder& re
     auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), main_page_);
     app->set_max_alerts(options_.max_session_alerts);
     app->set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+    std::string token;
+    std::vector<std::string> cookies;
+    bool resumed = false;
     if (on_new_session_) {
       CurrentApplicationScope scope(app.get());
       on_new_session_(*app);
+      resumed = resume_.TryResume(request.message, request.secure, *app, token, cookies);
     }
     std::shared_ptr<Session> session = sessions_.Add(std::move(app), request.client_address, pool_.NewSerial());
-    spdlog::debug("session started for {} (peer {})", request.client_address, request.peer_address);
-    return ShowPage(*session, request, true);
+    if (resumed) {
+      EndPushedOut(sessions_.MarkSignedIn(*session, session->application->account()));
+      std::lock_guard lock(session->mutex);
+      session->resume_token = std::move(token);
+      session->resume_checked = std::chrono::steady_clock::now();
+    }
+    spdlog::debug("session {} for {} (peer {})", resumed ? "resumed" : "started", request.client_address,
+                  request.peer_address);
+    HttpResponse response = ShowPage(*session, request, true);
+    for (const std::string& cookie : cookies) response.insert(http::field::set_cookie, cookie);
+    return response;
   });
 }
 
@@ -109,6 +124,7 @@ void SessionDispatch::ServeSession(Session& session, const IncomingRequest& requ
 HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& request, bool new_session) {
   std::lock_guard lock(session.mutex);
   WebApplication& app = *session.application;
+  if (!resume_.StillLive(session)) return EndLoggedOutElsewhere(session, request);
   if (app.terminated()) {
     // The ended session shows its message once; the next request starts anew.
     HttpResponse response = HtmlPage(MessageDocument(options_.title, app.terminate_message(), false));
@@ -127,6 +143,7 @@ HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& 
 SessionDispatch::EventAnswer SessionDispatch::TakeEvent(Session& session, const IncomingRequest& request) {
   std::lock_guard lock(session.mutex);
   WebApplication& app = *session.application;
+  if (!resume_.StillLive(session)) return EndLoggedOutElsewhere(session, request);
   if (app.terminated()) return RedirectToPage();
   app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
   app.set_request_cookies(CookieHeader(request.message));
@@ -136,18 +153,18 @@ SessionDispatch::EventAnswer SessionDispatch::TakeEvent(Session& session, const 
     CurrentApplicationScope scope(&app);
     outcome = app.HandleEvent(form);
   }
-  std::string cookie;
+  std::vector<std::string> cookies;
   if (outcome == EventOutcome::kTerminated) {
     spdlog::info("session ended by its user at {}", request.client_address);
+    resume_.LoggedOut(session, request.secure, cookies);
   } else if (app.TakeRenewRequest()) {
     // A renewal follows a sign-in: the session is no longer anonymous.
     app.set_token(SessionList::NewSecret());
-    cookie = SessionCookie(sessions_.Renew(session), request.secure);
-    sessions_.MarkSignedIn(session, app.account());
+    cookies.push_back(SessionCookie(sessions_.Renew(session), request.secure));
+    EndPushedOut(sessions_.MarkSignedIn(session, app.account()));
+    resume_.SignedIn(session, request.secure, cookies);
   }
   sessions_.Touch(session);
-  std::vector<std::string> cookies;
-  if (!cookie.empty()) cookies.push_back(std::move(cookie));
   for (const CookieAnswer& lasting : app.TakeCookies()) {
     cookies.push_back(LastingCookie(lasting.name, lasting.value, lasting.max_age.count(), request.secure));
   }
@@ -157,6 +174,40 @@ SessionDispatch::EventAnswer SessionDispatch::TakeEvent(Session& session, const 
   };
   if (outcome == EventOutcome::kSendFile) return with_cookies(FileResponse(*app.TakeFileAnswer(), app.user_agent()));
   return with_cookies(RedirectToPage());
+}
+
+void SessionDispatch::EndPushedOut(const std::vector<std::shared_ptr<Session>>& pushed_out) {
+  for (const std::shared_ptr<Session>& gone : pushed_out) {
+    auto end = [this, gone] {
+      try {
+        resume_.Ended(*gone);
+      } catch (const std::exception& error) {
+        // The token then ends when it has gone unused for the time-out.
+        spdlog::warn("the resume token of a session pushed out could not be ended: {}", error.what());
+      }
+    };
+    std::unique_lock idle(gone->mutex, std::try_to_lock);
+    if (idle.owns_lock()) {
+      end();
+      continue;
+    }
+    // Serving a request: its token ends once that request is done.
+    auto later = [gone, end] {
+      std::lock_guard lock(gone->mutex);
+      end();
+    };
+    bool posted = gone->serial ? pool_.TryPost(*gone->serial, later) : pool_.TryPost(later);
+    if (!posted) spdlog::warn("the resume token of a session pushed out stays until its time-out: the pool is full");
+  }
+}
+
+// The session ends here too, and the browser starts again at the login page.
+HttpResponse SessionDispatch::EndLoggedOutElsewhere(Session& session, const IncomingRequest& request) {
+  sessions_.Remove(session);
+  HttpResponse response = RedirectToPage();
+  response.insert(http::field::set_cookie, ClearedSessionCookie(request.secure));
+  response.insert(http::field::set_cookie, ClearedResumeCookie(request.secure));
+  return response;
 }
 
 }  // namespace web

@@ -8,10 +8,13 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "web/http_message.h"
 #include "web/metrics.h"
 #include "web/session_list.h"
+#include "web/session_resume.h"
+#include "web/session_resumer.h"
 #include "web/web_application.h"
 #include "web/worker_pool.h"
 
@@ -26,6 +29,7 @@ struct SessionDispatchOptions {
   std::string title;  // of pages that set none
   std::size_t max_session_queue = 8;  // requests of one session waiting or running; past it, 503
   std::size_t max_session_alerts = kDefaultMaxAlerts;  // alerts one session keeps for its next page (the newest)
+  std::shared_ptr<SessionResumer> resumer;  // none: a session lives and ends with its process
 };
 
 class SessionDispatch {
@@ -45,6 +49,10 @@ class SessionDispatch {
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
   EventAnswer TakeEvent(Session& session, const IncomingRequest& request);
+  // The sessions a sign-in pushed out over the caps: their resume tokens end.
+  void EndPushedOut(const std::vector<std::shared_ptr<Session>>& pushed_out);
+  // Its resume token was ended by a logout on another process.
+  HttpResponse EndLoggedOutElsewhere(Session& session, const IncomingRequest& request);
   // On any thread: the 503 of a full pool or session queue, counted.
   void Refuse(Responder& responder, RefusalKind why);
 
@@ -54,6 +62,7 @@ class SessionDispatch {
   Metrics& metrics_;
   PageFactory main_page_;
   NewSessionHook on_new_session_;
+  SessionResume resume_;
 };
 
 }  // namespace web

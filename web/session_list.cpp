@@ -108,19 +108,42 @@ std::shared_ptr<Session> SessionList::FindAny(const std::vector<std::string>& id
   return nullptr;
 }
 
+namespace {
+
+// The oldest session of the list that is serving no request; nullptr when
+// every one is. A session in the middle of logging in (its password hash
+// running) must not be pushed out by the newcomers, or an office behind one
+// address could never log in: each retry would push out the next user.
+// Their number is bounded by the requests the server queues.
+Session* OldestIdle(const std::list<Session*>& oldest_first) {
+  for (Session* session : oldest_first) {
+    if (session->queued.load() == 0) return session;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void SessionList::EvictLocked(Session& session, std::vector<std::shared_ptr<Session>>& removed) {
   auto it = sessions_.find(session.id);
   if (it != sessions_.end()) EraseLocked(it, removed);
 }
 
 void SessionList::EvictOverCapsLocked(const std::string& address, std::vector<std::shared_ptr<Session>>& removed) {
-  auto evict = [&](Session* oldest) { EvictLocked(*oldest, removed); };
+  // True when a session was pushed out.
+  auto evict_from = [&](const std::list<Session*>& oldest_first) {
+    Session* oldest = OldestIdle(oldest_first);
+    if (oldest == nullptr) return false;
+    EvictLocked(*oldest, removed);
+    return true;
+  };
   auto by_address = anonymous_by_address_.find(address);
-  while (by_address != anonymous_by_address_.end() && by_address->second.size() >= limits_.max_anonymous_per_address) {
-    evict(by_address->second.front());
+  while (by_address != anonymous_by_address_.end() && by_address->second.size() >= limits_.max_anonymous_per_address &&
+         evict_from(by_address->second)) {
     by_address = anonymous_by_address_.find(address);
   }
-  while (!anonymous_.empty() && anonymous_.size() >= limits_.max_anonymous) evict(anonymous_.front());
+  while (anonymous_.size() >= limits_.max_anonymous && evict_from(anonymous_)) {
+  }
 }
 
 std::shared_ptr<Session> SessionList::Add(std::unique_ptr<WebApplication> application, const std::string& address,
@@ -155,11 +178,11 @@ void SessionList::EvictSignedInLocked(const std::string& account, std::vector<st
   }
 }
 
-void SessionList::MarkSignedIn(Session& session, const std::string& account) {
-  std::vector<std::shared_ptr<Session>> removed;  // destroyed after the lock is released
+std::vector<std::shared_ptr<Session>> SessionList::MarkSignedIn(Session& session, const std::string& account) {
+  std::vector<std::shared_ptr<Session>> removed;
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(session.id);
-  if (it == sessions_.end() || it->second.get() != &session) return;
+  if (it == sessions_.end() || it->second.get() != &session) return removed;
   ForgetAnonymousLocked(session);
   ForgetSignedInLocked(session);
   EvictSignedInLocked(account, removed);
@@ -167,6 +190,7 @@ void SessionList::MarkSignedIn(Session& session, const std::string& account) {
   session.signed_in_position_ = signed_in_.insert(signed_in_.end(), &session);
   std::list<Session*>& same_account = signed_in_by_account_[account];
   session.account_position_ = same_account.insert(same_account.end(), &session);
+  return removed;
 }
 
 std::string SessionList::Renew(Session& session) {

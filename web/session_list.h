@@ -5,8 +5,8 @@
 //
 // A visitor who has not signed in is cheap to make, so such anonymous
 // sessions are capped, in total and per client address: a new one pushes out
-// the oldest anonymous session over the cap. Signed-in sessions are never
-// pushed out by anonymous traffic.
+// the oldest anonymous session over the cap that is not serving a request.
+// Signed-in sessions are never pushed out by anonymous traffic.
 //
 // Signed-in sessions are capped too, per account and in total: a new sign-in
 // pushes out that account's oldest session over its cap, and over the total
@@ -44,6 +44,10 @@ struct Session {
   std::optional<WorkerPool::Serial> serial;
   // Requests waiting or running (bounded by the server).
   std::atomic<std::size_t> queued{0};
+  // Signed in: its resume token, and when it was last found live. Guarded
+  // by `mutex`.
+  std::string resume_token;
+  std::chrono::steady_clock::time_point resume_checked{};
 
  private:
   friend class SessionList;
@@ -60,7 +64,8 @@ struct Session {
 struct SessionLimits {
   std::chrono::milliseconds timeout = std::chrono::minutes(10);
   std::size_t max_anonymous = 10000;
-  std::size_t max_anonymous_per_address = 200;
+  // A share of the total: an office behind one address holds many visitors.
+  std::size_t max_anonymous_per_address = 2000;
   std::size_t max_signed_in = 10000;
   std::size_t max_per_account = 20;
 };
@@ -87,8 +92,9 @@ class SessionList {
   std::string Renew(Session& session);
   // The session's visitor has signed in to `account`: it no longer counts as
   // anonymous, and the oldest sessions of the account over its cap, then
-  // the sessions idle longest over the total cap, are removed.
-  void MarkSignedIn(Session& session, const std::string& account = {});
+  // the sessions idle longest over the total cap, are removed. Returns the
+  // sessions removed (to be destroyed outside the list's lock).
+  std::vector<std::shared_ptr<Session>> MarkSignedIn(Session& session, const std::string& account = {});
   void Remove(Session& session);
   // Removes every session (the server, before its worker pool goes: each
   // session holds a strand of that pool).

@@ -96,6 +96,9 @@ class WebApplication {
     renew_ = true;
     account_ = std::move(account);
   }
+  // Signed in without a renewal (a session brought back by its resume
+  // token): the account it counts against.
+  void set_account(std::string account) { account_ = std::move(account); }
   const std::string& account() const { return account_; }
 
   // Makes `page` the page shown from now on; the page shown so far is

@@ -11,6 +11,7 @@ const stopped = Number(stoppedText);
 const kMaxFailuresPerSurvivor = 2;  // the requests under way while its node left
 const sessions = JSON.parse(fs.readFileSync(path.join(outDir, 'sessions.json'), 'utf8'));
 const problems = [];
+const gaps = [];  // ms from the kill to each app 1 session's first post acknowledged after it
 const summary = { 1: { acked: 0, failed: 0, relogins: 0 }, 2: { acked: 0, failed: 0, relogins: 0 } };
 
 for (const s of sessions) {
@@ -27,16 +28,18 @@ for (const s of sessions) {
     }
     if (!s.events.some(([t, k]) => k === 'acked' && t > stopped)) problems.push(`${s.name} (app 2) posted nothing after its node stopped`);
   } else {
-    const back = s.events.find(([t, k]) => k === 'logged-in' && t > killed);
-    if (!s.events.some(([t, k]) => k === 'login-page' && t > killed)) problems.push(`${s.name} (app 1) never saw the login page`);
-    if (!back) {
-      problems.push(`${s.name} (app 1) did not log in again`);
-    } else if (!s.events.some(([t, k]) => k === 'acked' && t > back[0])) {
-      problems.push(`${s.name} (app 1) posted nothing after logging in again`);
+    // Its resume token takes it, signed in, to the other process.
+    if (count(['login-page', 'login-page-after-post']) > 0) problems.push(`${s.name} (app 1) was logged out`);
+    const served = s.events.find(([t, k]) => k === 'acked' && t > killed);
+    if (!served) {
+      problems.push(`${s.name} (app 1) posted nothing after its process was killed`);
+    } else {
+      gaps.push(served[0] - killed);
     }
   }
 }
 console.log(`  app 1 sessions: ${summary[1].acked} posts acknowledged, ${summary[1].failed} failed, ${summary[1].relogins} logins again`);
+if (gaps.length) console.log(`  app 1 sessions served by app 2, signed in, at most ${Math.max(...gaps)} ms after the kill`);
 console.log(`  app 2 sessions: ${summary[2].acked} posts acknowledged, ${summary[2].failed} failed, ${summary[2].relogins} logins again`);
 if (problems.length) {
   for (const p of problems) console.error('  ' + p);

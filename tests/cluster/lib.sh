@@ -5,15 +5,18 @@
 # and stopped by cluster_cleanup (set it as the EXIT trap).
 #
 # Environment: WEEKLY_REPORT (the server binary), WR_CLUSTER_DB_PORT (first of
-# 9 ports for the nodes, default 33341), WR_CLUSTER_WEB_PORT (first of 7 ports
+# 9 ports for the nodes, default 23341), WR_CLUSTER_WEB_PORT (first of 7 ports
 # for nginx, the apps and the nodes' state transfers, default 18441),
-# WR_CLUSTER_KEEP=1 keeps the scratch folder.
+# WR_CLUSTER_KEEP=1 keeps the scratch folder. Every port lies below the
+# ephemeral range (32768 up): a client connection there may hold a node's
+# port when it restarts, and a node whose IST port is taken falls back to a
+# full state transfer.
 
 CLUSTER_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 RUN="$(mktemp -d /tmp/wr-cluster.XXXXXX)"
 chmod 755 "$RUN"
 G="$RUN/galera"
-DB_PORT="${WR_CLUSTER_DB_PORT:-33341}"
+DB_PORT="${WR_CLUSTER_DB_PORT:-23341}"
 WEB_PORT="${WR_CLUSTER_WEB_PORT:-18441}"
 sql_port() { echo $((DB_PORT + $1 - 1)); }       # node N: SQL
 gcomm_port() { echo $((DB_PORT + 2 + $1)); }     # node N: group communication
@@ -60,8 +63,10 @@ node_sql() {  # node_sql N "statements" [client options]: as root over the node'
 
 # count_acked N FILE: how many rows of node N's zhoubao carry a project named
 # in FILE (one a line). The names go in through the file, never spliced into SQL.
+# InnoDB, not MEMORY: a MEMORY table is full at max_heap_table_size (about
+# 20,000 names).
 count_acked() {
-  node_sql "$1" "CREATE TEMPORARY TABLE acked (p VARCHAR(255) COLLATE utf8mb4_unicode_ci PRIMARY KEY) ENGINE=MEMORY;
+  node_sql "$1" "CREATE TEMPORARY TABLE acked (p VARCHAR(255) COLLATE utf8mb4_unicode_ci PRIMARY KEY) ENGINE=InnoDB;
     LOAD DATA LOCAL INFILE '$2' INTO TABLE acked;
     SELECT COUNT(*) FROM acked JOIN zhoubao z ON z.xiangmmc = acked.p;" --local-infile=1 -D "$DB_NAME"
 }
@@ -165,10 +170,20 @@ start_app() {
   (cd "$RUN/app$i" && exec env WEEKLY_REPORT_DB_URL="$(app_url "$i")" WEEKLY_REPORT_DB_PASSWORD="$DB_PASSWORD" \
     WEEKLY_REPORT_PASSWORD_COST=min WEEKLY_REPORT_LOG_LEVEL=info \
     WEEKLY_REPORT_ACCOUNTS_ACTION_BURST=1000000 WEEKLY_REPORT_ACCOUNTS_ACTIONS_PER_MINUTE=1000000 WEEKLY_REPORT_POOL_SIZE="${APP_POOL_SIZE:-8}" \
+    WEEKLY_REPORT_WEB_TRUSTED_PROXIES="127.0.0.1,::1" \
     TMPDIR="$RUN/app$i" "$WEEKLY_REPORT" --port "$(app_port "$i")" --bind 127.0.0.1 >"$RUN/app$i/server.log" 2>&1) &
   APP_PID[$i]=$!
   disown "${APP_PID[$i]}"  # its end (killed on purpose) is no news for the log
   wait_for 60 app_up "$i" || { cat "$RUN/app$i/server.log" >&2; fail "app $i did not start"; }
+}
+
+# Stops app process I as systemd does (SIGTERM: it drains, then exits).
+stop_app() {
+  local pid=${APP_PID[$1]:-}
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  wait_gone "$pid" 30 || { kill -KILL "$pid" 2>/dev/null; wait_gone "$pid" 10 || true; }
+  APP_PID[$1]=""
 }
 
 kill_app() {
@@ -181,16 +196,23 @@ kill_app() {
 
 # ---- nginx ---------------------------------------------------------------------
 
-# The site is the deployed file as it stands, with the values its header
-# names rewritten (upstream ports, listen ports, certificate paths).
+# The site and nginx's main configuration are the deployed files as they
+# stand, with the values their headers name rewritten (ports, paths).
 SITE_SOURCE="${WR_CLUSTER_SITE:-$CLUSTER_DIR/../../deploy/nginx/weekly-report.conf}"
+MAIN_SOURCE="$CLUSTER_DIR/../../deploy/nginx/nginx.conf"
 
 write_nginx_config() {
   mkdir -p "$RUN/nginx/logs" "$RUN/nginx/tmp" "$RUN/nginx/tls"
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout "$RUN/nginx/tls/key.pem" -out "$RUN/nginx/tls/cert.pem" \
-    -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" >/dev/null 2>&1 \
-    || fail "openssl could not make the certificate"
-  sed -e "s|@RUN@|$RUN|g" "$CLUSTER_DIR/nginx-main.conf.in" >"$RUN/nginx/nginx.conf"
+  # ECDSA P-256, as the README makes it.
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -keyout "$RUN/nginx/tls/key.pem" \
+    -out "$RUN/nginx/tls/cert.pem" -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+    >/dev/null 2>&1 || fail "openssl could not make the certificate"
+  sed -e "s|@RUN@|$RUN|g" "$CLUSTER_DIR/nginx-http.conf.in" >"$RUN/nginx/http.conf"
+  # No user to switch to and no system modules: the test's nginx runs as
+  # whoever runs the test.
+  sed -e '/^user www-data;/d' -e '\#^include /etc/nginx/modules-enabled/\*.conf;#d' \
+      -e "s#/run/nginx.pid#$RUN/nginx/nginx.pid#" -e "s#/var/log/nginx/#$RUN/nginx/logs/#" \
+      -e "s#/etc/nginx/sites-enabled/\*#$RUN/nginx/http.conf#" "$MAIN_SOURCE" >"$RUN/nginx/nginx.conf"
   sed -e "s/127.0.0.1:8081/127.0.0.1:$(app_port 1)/" -e "s/127.0.0.1:8082/127.0.0.1:$(app_port 2)/" \
       -e "s/listen 80 /listen 127.0.0.1:$HTTP_PORT /" -e "s/listen 443 /listen 127.0.0.1:$HTTPS_PORT /" \
       -e "s/:443\$request_uri/:$HTTPS_PORT\$request_uri/" \

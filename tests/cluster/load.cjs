@@ -28,7 +28,7 @@ const kPauseMs = Number(process.env.LOAD_PAUSE_MS ?? 50);
 class Session {
   constructor(name) {
     this.name = name;
-    this.cookies = new Map();  // the app's wr_sid and nginx's wr_route
+    this.cookies = new Map();  // the app's wr_sid and wr_resume, nginx's wr_route
     this.events = [];  // [ms since epoch, kind, detail]
     this.acked = [];
   }
@@ -37,7 +37,10 @@ class Session {
 
   async request(url, method = 'GET', form = null, keepCookie = true) {
     const headers = {};
-    if (this.cookies.size) headers.Cookie = [...this.cookies].map(([k, v]) => `${k}=${v}`).join('; ');
+    // A probe (keepCookie false) asks whether a process holds the session:
+    // it must not bring the session back there with the resume token.
+    const sent = [...this.cookies].filter(([k]) => keepCookie || k !== 'wr_resume');
+    if (sent.length) headers.Cookie = sent.map(([k, v]) => `${k}=${v}`).join('; ');
     let body;
     if (form) {
       headers['Content-Type'] = 'application/x-www-form-urlencoded';
@@ -51,8 +54,9 @@ class Session {
     if (measuring && res.status < 500) latencies.push(performance.now() - started);
     if (keepCookie) {
       for (const line of res.headers.getSetCookie()) {
-        const m = /^(wr_sid|wr_route)=([^;]*)/.exec(line);
-        if (m) this.cookies.set(m[1], m[2]);
+        const m = /^(wr_sid|wr_route|wr_resume)=([^;]*)/.exec(line);
+        if (m && /Max-Age=0/.test(line)) this.cookies.delete(m[1]);
+        else if (m) this.cookies.set(m[1], m[2]);
       }
     }
     return { status: res.status, text };

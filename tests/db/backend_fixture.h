@@ -64,6 +64,7 @@ class BackendTest : public testing::TestWithParam<db::Backend> {
       sql << "TRUNCATE TABLE xs_user";
       sql << "TRUNCATE TABLE xs_loginlog";
       sql << "TRUNCATE TABLE zhoubao";
+      sql << "TRUNCATE TABLE resume_token";
     });
   }
 

@@ -1,7 +1,8 @@
 // A MySQL address naming several nodes, against the one test server: the
 // other "nodes" are loopback ports where nothing listens, so a connection
-// to them is refused at once. The cluster itself (a node leaving the primary
-// component, rejoining) is driven by tests/cluster/run.sh.
+// to them is refused at once, or a forwarder to the test server that leaves
+// and comes back. The cluster itself (a node leaving the primary component,
+// rejoining) is driven by tests/cluster/run.sh.
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
@@ -10,10 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "db/database.h"
 #include "tests/db/backend_fixture.h"
+#include "tests/db/tcp_forwarder_fixture.h"
 
 namespace {
 
@@ -54,6 +58,22 @@ class NodeFailoverTest : public BackendTest {
     db::DatabaseOptions options = Options(pool_size);
     options.url = UrlWithNodes(nodes);
     return options;
+  }
+
+  // The test server's port.
+  int ServerPort() const {
+    const std::size_t at = url_.find('@');
+    const std::size_t colon = url_.find(':', at);
+    return std::stoi(url_.substr(colon + 1, url_.find('/', at) - colon - 1));
+  }
+
+  // Leases every connection of the pool at once and runs a statement on each.
+  static void UseEveryConnection(const db::Database& database, std::size_t count) {
+    if (count == 0) return;
+    database.Run([&](soci::session& sql) {
+      sql << "SELECT 1";
+      UseEveryConnection(database, count - 1);
+    });
   }
 
   static long long ConnectionId(const db::Database& database) {
@@ -138,6 +158,58 @@ TEST_P(NodeFailoverTest, TheOtherConnectionsToAFailedNodeAreCheckedBeforeUse) {
     }
   }
   EXPECT_LE(failures, 1);
+}
+
+// The node fails under a read: Run fails it, RunRead runs it again on the
+// next node and answers.
+TEST_P(NodeFailoverTest, AReadWhoseNodeFailsUnderItRunsAgainOnAnotherNode) {
+  for (const bool read : {false, true}) {
+    SCOPED_TRACE(read ? "RunRead" : "Run");
+    wr_test::TcpForwarder first(ServerPort());
+    first.Start();
+    db::Database database(NodeOptions("127.0.0.1:" + std::to_string(first.port()) + ",SERVER", 1));
+    ASSERT_EQ(first.open_connections(), 1);
+    first.Stop();
+    long long n = -1;
+    auto count = [&](soci::session& sql) { sql << "SELECT COUNT(*) FROM zhoubao", soci::into(n); };
+    if (read) {
+      EXPECT_NO_THROW(database.RunRead(count));
+      EXPECT_EQ(n, 0);
+    } else {
+      EXPECT_THROW(database.Run(count), db::DatabaseError);
+    }
+  }
+}
+
+// The first node leaves: the pool moves to the second. It comes back: every
+// connection moves back to it, without a failed operation.
+TEST_P(NodeFailoverTest, ThePoolMovesBackToTheFirstNodeOnceItIsReadyAgain) {
+  constexpr std::size_t kPool = 3;
+  wr_test::TcpForwarder first(ServerPort());
+  first.Start();
+  db::DatabaseOptions options = NodeOptions("127.0.0.1:" + std::to_string(first.port()) + ",SERVER", kPool);
+  options.rejoin_check = std::chrono::milliseconds(50);
+  db::Database database(options);
+  ASSERT_EQ(first.open_connections(), static_cast<int>(kPool));
+
+  first.Stop();
+  for (int i = 0; i < 3; ++i) {
+    try {
+      UseEveryConnection(database, kPool);
+    } catch (const db::DatabaseError&) {
+      // Each connection may fail the operation under way when its node goes.
+    }
+  }
+  EXPECT_NO_THROW(UseEveryConnection(database, kPool));
+
+  first.Start();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (first.open_connections() < static_cast<int>(kPool) && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_NO_THROW(UseEveryConnection(database, kPool));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NO_THROW(UseEveryConnection(database, kPool));
+  EXPECT_EQ(first.open_connections(), static_cast<int>(kPool));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NodeFailoverTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),

@@ -28,7 +28,7 @@ class SchemaTest : public BackendTest {
 
 // A cluster replicates rows by their primary key: every table has one.
 TEST_P(SchemaTest, EveryTableHasAPrimaryKey) {
-  for (const char* table : {"xs_user", "xs_loginlog", "zhoubao"}) {
+  for (const char* table : {"xs_user", "xs_loginlog", "zhoubao", "resume_token"}) {
     SCOPED_TRACE(table);
     EXPECT_EQ(PrimaryKeys(table), 1);
   }

@@ -57,9 +57,11 @@ def read(path):
 
 class Server:
     """weekly-report on 127.0.0.1 in a temporary folder; `settings` is the
-    text of a settings file, `prefix` a command run in front (setpriv)."""
+    text of a settings file, `prefix` a command run in front (setpriv),
+    `db_url` the database's URL, else `database` the SQLite file (default:
+    weekly.sqlite in its folder)."""
 
-    def __init__(self, settings="", port=None, prefix=(), env=None, folder=None, db_url=None):
+    def __init__(self, settings="", port=None, prefix=(), env=None, folder=None, db_url=None, database=None):
         self.dir = folder or tempfile.mkdtemp(prefix="wr-deploy-")
         self.port = port or free_port()
         self.log_path = os.path.join(self.dir, "server.log")
@@ -70,7 +72,7 @@ class Server:
                            WEEKLY_REPORT_PASSWORD_COST="min", WEEKLY_REPORT_INITIAL_PASSWORD="1")
         environment.update(env or {})
         command = [*prefix, WEEKLY_REPORT, "--config", config, "--port", str(self.port), "--bind", "127.0.0.1",
-                   "--db-url", db_url or "sqlite:" + os.path.join(self.dir, "weekly.sqlite")]
+                   "--db-url", db_url or "sqlite:" + (database or os.path.join(self.dir, "weekly.sqlite"))]
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen(command, cwd=self.dir, env=environment, stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)

@@ -23,10 +23,9 @@ POSTERS = 3
 MYSQL_URL = os.environ.get("WR_TEST_MYSQL_URL", "")
 MYSQL_PASSWORD = os.environ.get("WR_TEST_MYSQL_PASSWORD", "")
 TABLES = ("xs_user", "xs_loginlog", "zhoubao")
-# The load posts as fast as it can: the per-account post limit would refuse
-# most of its posts with an alert behind the same 303.
-UNLIMITED_POSTS = {"WEEKLY_REPORT_ACCOUNTS_ACTION_BURST": "1000000",
-                   "WEEKLY_REPORT_ACCOUNTS_ACTIONS_PER_MINUTE": "1000000"}
+# The load posts as fast as it can: past a user's allowance of actions a post
+# is answered (303, with an alert) but not stored.
+UNTHROTTLED = {"WEEKLY_REPORT_ACCOUNTS_ACTION_BURST": "1000000", "WEEKLY_REPORT_ACCOUNTS_ACTIONS_PER_MINUTE": "1000000"}
 
 
 class PostingLoad:
@@ -111,7 +110,7 @@ class SqliteBackupTest(BackupRestoreCase, unittest.TestCase):
     prefix = "sqlite-poster"
 
     def setUp(self):
-        self.server = h.Server(env=UNLIMITED_POSTS)
+        self.server = h.Server(env=UNTHROTTLED)
         self.dir = tempfile.mkdtemp(prefix="wr-backup-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.addCleanup(self.server.stop)
@@ -163,7 +162,7 @@ class MariadbBackupTest(BackupRestoreCase, unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="wr-backup-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.drop_tables()
-        self.server = h.Server(db_url=MYSQL_URL, env={"WEEKLY_REPORT_DB_PASSWORD": MYSQL_PASSWORD, **UNLIMITED_POSTS})
+        self.server = h.Server(db_url=MYSQL_URL, env={"WEEKLY_REPORT_DB_PASSWORD": MYSQL_PASSWORD, **UNTHROTTLED})
         self.addCleanup(self.drop_tables)
 
     def sql(self, statement):

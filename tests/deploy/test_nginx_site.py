@@ -1,10 +1,12 @@
-"""The nginx site as shipped, with its ports and certificate paths rewritten
-the documented way: `nginx -t` accepts it, and nginx with it in front of
-the server redirects HTTP to HTTPS, forwards the client and the scheme so
-that the session cookie is Secure, refuses bodies over the app's limit, and
-passes /healthz through."""
+"""The nginx site and main configuration as shipped, with their ports and
+paths rewritten the documented way: `nginx -t` accepts them, they hold the
+figures a busy office needs, and nginx with them in front of the server
+redirects HTTP to HTTPS, forwards the client and the scheme so that the
+session cookie is Secure, refuses bodies over the app's limit, and passes
+/healthz through."""
 import http.client
 import os
+import re
 import shutil
 import signal
 import ssl
@@ -18,6 +20,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 import deploy_harness as h  # noqa: E402
 
 SITE = os.path.join(h.DEPLOY_DIR, "nginx", "weekly-report.conf")
+MAIN = os.path.join(h.DEPLOY_DIR, "nginx", "nginx.conf")
+README = os.path.join(h.SOURCE_DIR, "README.md")
+# The app's [web] idle_timeout by default, in seconds.
+APP_IDLE_TIMEOUT = 60
 
 
 def site_for(run, app_ports, http_port, https_port):
@@ -34,11 +40,31 @@ def site_for(run, app_ports, http_port, https_port):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
+def main_for(run):
+    """The shipped nginx.conf with the values its header names rewritten, and
+    the test's temporary folders in place of the sites."""
+    command = ["sed",
+               "-e", "/^user www-data;/d",
+               "-e", r"\#^include /etc/nginx/modules-enabled/\*.conf;#d",
+               "-e", f"s#/run/nginx.pid#{run}/nginx.pid#",
+               "-e", f"s#/var/log/nginx/#{run}/#",
+               "-e", f"s#/etc/nginx/sites-enabled/\\*#{run}/http.conf#",
+               MAIN]
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def directive(text, name):
+    """The values of every `name ...;` line of an nginx configuration."""
+    return re.findall(rf"^\s*{name}\s+([^;#]*);", text, re.MULTILINE)
+
+
 class NginxSiteTest(unittest.TestCase):
     def setUp(self):
         self.run_dir = tempfile.mkdtemp(prefix="wr-nginx-")
         run = self.run_dir
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+        # ECDSA P-256, as the README makes it.
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                        "-nodes", "-days", "2",
                         "-keyout", f"{run}/key.pem", "-out", f"{run}/cert.pem", "-subj", "/CN=localhost",
                         "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"],
                        check=True, capture_output=True, timeout=60)
@@ -47,18 +73,13 @@ class NginxSiteTest(unittest.TestCase):
         with open(f"{run}/site.conf", "w") as f:
             # Both upstream lines on the one process of this test.
             f.write(site_for(run, [self.app_port, self.app_port], self.http_port, self.https_port))
-        with open(f"{run}/nginx.conf", "w") as f:
-            f.write(f"""worker_processes 1;
-pid {run}/nginx.pid;
-error_log {run}/error.log notice;
-events {{ worker_connections 64; }}
-http {{
-  client_body_temp_path {run}/body; proxy_temp_path {run}/proxy;
-  fastcgi_temp_path {run}/fcgi; uwsgi_temp_path {run}/uwsgi; scgi_temp_path {run}/scgi;
-  access_log {run}/access.log;
-  include {run}/site.conf;
-}}
+        with open(f"{run}/http.conf", "w") as f:
+            f.write(f"""client_body_temp_path {run}/body; proxy_temp_path {run}/proxy;
+fastcgi_temp_path {run}/fcgi; uwsgi_temp_path {run}/uwsgi; scgi_temp_path {run}/scgi;
+include {run}/site.conf;
 """)
+        with open(f"{run}/nginx.conf", "w") as f:
+            f.write(main_for(run))
         self.nginx = ["nginx", "-p", run + "/", "-c", f"{run}/nginx.conf", "-e", f"{run}/error.log"]
         self.server = None
         self.nginx_process = None
@@ -86,6 +107,48 @@ http {{
             self.assertNotIn(default, site)
         self.assertIn("hash $wr_route consistent;", site)
         self.assertIn("client_max_body_size 1m;", site)
+        with open(f"{self.run_dir}/nginx.conf") as f:
+            main = re.sub(r"#.*", "", f.read())
+        for default in ["/run/nginx.pid", "/var/log/", "/etc/nginx/"]:
+            self.assertNotIn(default, main)
+
+    def test_the_figures_hold_a_busy_office(self):
+        with open(MAIN) as f:
+            main = f.read()
+        with open(SITE) as f:
+            site = f.read()
+        self.assertEqual(directive(main, "worker_processes"), ["auto"])
+        connections = [int(v) for v in directive(main, "worker_connections")]
+        self.assertEqual(len(connections), 1)
+        self.assertGreaterEqual(connections[0], 4096)
+        # Two descriptors per proxied client.
+        self.assertGreaterEqual(int(directive(main, "worker_rlimit_nofile")[0]), 2 * connections[0])
+
+        upstream = re.search(r"upstream weekly_report \{(.*?)\n\}", site, re.DOTALL).group(1)
+        # Idle connections per worker, at least the 200 sessions of the load
+        # bench on one worker; dropped by nginx before the app would.
+        self.assertGreaterEqual(int(directive(upstream, "keepalive")[0]), 200)
+        idle = directive(upstream, "keepalive_timeout")
+        self.assertEqual(len(idle), 1)
+        self.assertLess(int(idle[0].rstrip("s")), APP_IDLE_TIMEOUT)
+        # One view of the processes' health for every worker.
+        self.assertEqual(len(directive(upstream, "zone")), 1)
+        servers = directive(upstream, "server")
+        self.assertEqual(len(servers), 2)
+        for server in servers:
+            with self.subTest(server=server):
+                self.assertIn("max_fails=3", server)
+        self.assertEqual(directive(site, "ssl_session_tickets"), ["off"])
+
+    def test_the_readme_makes_an_ecdsa_certificate(self):
+        with open(README) as f:
+            readme = f.read()
+        commands = [line for line in readme.splitlines() if "openssl" in line and " -newkey " in line]
+        self.assertTrue(commands, "the README makes no key")
+        for command in commands:
+            self.assertIn("-newkey ec", command)
+            self.assertIn("ec_paramgen_curve:P-256", command)
+        self.assertNotIn("rsa:", readme)
 
     def https(self):
         context = ssl.create_default_context(cafile=f"{self.run_dir}/cert.pem")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "app/settings.h"
 #include "pages/server_controller.h"
@@ -79,6 +80,25 @@ TEST(ServerOptionsFromTest, EveryWebSettingReachesItsOption) {
   EXPECT_EQ(options.max_sessions_per_account, 3u);
   EXPECT_EQ(options.max_session_alerts, 4u);
   EXPECT_TRUE(options.bench_routes);
+}
+
+// A per-address cap left unset is the defaults' share of its total: a
+// quarter of the connections, a fifth of the anonymous sessions.
+TEST(ServerOptionsFromTest, AnUnsetPerAddressCapIsAShareOfItsTotal) {
+  struct Case {
+    std::optional<long long> total;
+    std::size_t connections;
+    std::size_t anonymous;
+  };
+  for (const Case& c : {Case{std::nullopt, 2500, 2000}, Case{1000, 250, 200}, Case{3, 1, 1}}) {
+    SCOPED_TRACE(c.total ? *c.total : -1);
+    app::Settings settings;
+    settings.web.max_connections = c.total;
+    settings.web.max_anonymous_sessions = c.total;
+    const web::ServerOptions options = pages::ServerOptionsFrom(settings);
+    EXPECT_EQ(options.limits.max_connections_per_address, c.connections);
+    EXPECT_EQ(options.max_anonymous_sessions_per_address, c.anonymous);
+  }
 }
 
 }  // namespace

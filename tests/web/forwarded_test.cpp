@@ -134,11 +134,13 @@ TEST_F(ForwardedTest, ATrustedProxyIsNotHeldToThePerAddressConnectionCap) {
   std::this_thread::sleep_for(100ms);
   Browser through_proxy(server_->port());
   EXPECT_EQ(through_proxy.Open()->status, 200);
-  // Another address keeps its cap; the proxy's connections count in the total.
-  held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.2"));
-  std::this_thread::sleep_for(100ms);
-  held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.2"));
-  std::this_thread::sleep_for(100ms);
+  // Another address keeps its cap; the proxy's connections count in the
+  // total. Its two are busy (a request under way), so none makes room.
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.2"));
+    held.back()->Send("GET / HTTP/1.1\r\nHo");
+    std::this_thread::sleep_for(100ms);
+  }
   RawConnection third(server_->port(), "127.0.0.2");
   EXPECT_EQ(StatusOf(third.ReadAnswer(3s)), 503);
   // Six held: two more from the proxy reach the total of eight.

@@ -40,6 +40,39 @@ TEST_F(SessionListTest, TheTotalCapPushesOutTheOldestAnonymousSessionOfAnyAddres
   EXPECT_EQ(list_.size(), 5u);
 }
 
+// A session serving a request (a login whose password hash runs) keeps its
+// place; the oldest idle one goes instead, and when every one over the cap is
+// busy the cap waits for them.
+TEST_F(SessionListTest, ASessionServingARequestIsNotPushedOut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> addresses;  // of the three first sessions, all busy but the last
+  };
+  for (const Case& c : {Case{"per address", {"10.0.0.1", "10.0.0.1", "10.0.0.1"}},
+                        Case{"in total", {"10.0.2.1", "10.0.2.2", "10.0.2.3"}}}) {
+    SCOPED_TRACE(c.name);
+    SessionList list{SessionLimits{std::chrono::minutes(10), /*max_anonymous=*/3, /*per_address=*/3}};
+    std::vector<std::shared_ptr<Session>> first;
+    for (const std::string& address : c.addresses) first.push_back(list.Add(NewApp(), address));
+    first[0]->queued = 1;
+    first[1]->queued = 1;
+    auto newcomer = list.Add(NewApp(), c.addresses.back());
+    EXPECT_NE(list.Find(first[0]->id), nullptr);
+    EXPECT_NE(list.Find(first[1]->id), nullptr);
+    EXPECT_EQ(list.Find(first[2]->id), nullptr) << "the oldest idle one goes";
+    newcomer->queued = 1;
+    auto last = list.Add(NewApp(), c.addresses.back());
+    EXPECT_EQ(list.anonymous(), 4u) << "every other one is busy: over the cap until they are done";
+    for (auto& session : {first[0], first[1], newcomer}) {
+      EXPECT_NE(list.Find(session->id), nullptr);
+      session->queued = 0;
+    }
+    list.Add(NewApp(), c.addresses.back());
+    EXPECT_EQ(list.anonymous(), 3u) << "back under the cap once they are idle";
+    EXPECT_NE(list.Find(last->id), nullptr);
+  }
+}
+
 TEST_F(SessionListTest, SignedInSessionsAreNeverPushedOutByAnonymousOnes) {
   auto member = list_.Add(NewApp(), "10.0.0.1");
   list_.MarkSignedIn(*member);
@@ -138,6 +171,18 @@ TEST_F(SignedInCapsTest, RemovedSessionsAndASecondSignInLeaveTheCountsRight) {
   EXPECT_EQ(list_.signed_in(), 4u);
   list_.Clear();
   EXPECT_EQ(list_.signed_in(), 0u);
+}
+
+TEST_F(SignedInCapsTest, ASignInReturnsTheSessionsItPushedOut) {
+  // The caller ends what outlives a session elsewhere (its resume token).
+  std::vector<std::shared_ptr<Session>> alice;
+  for (int i = 0; i < 3; ++i) alice.push_back(SignIn("alice"));
+  auto fourth = list_.Add(NewApp(), "10.0.0.1");
+  std::vector<std::shared_ptr<Session>> pushed_out = list_.MarkSignedIn(*fourth, "alice");
+  ASSERT_EQ(pushed_out.size(), 1u);
+  EXPECT_EQ(pushed_out[0], alice[0]);
+  auto bob = list_.Add(NewApp(), "10.0.0.1");
+  EXPECT_TRUE(list_.MarkSignedIn(*bob, "bob").empty());
 }
 
 }  // namespace

@@ -191,12 +191,18 @@ TEST_F(TransportTest, ConnectionsOverTheCapsGet503AtOnce) {
   options.limits.max_connections = 6;
   Start(options);
   std::vector<std::unique_ptr<RawConnection>> held;
-  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
+  // Each busy with a request under way: none can make room.
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.2"));
+    held.back()->Send("GET / HTTP/1.1\r\nHo");
+  }
+  std::this_thread::sleep_for(100ms);
   {
     RawConnection fourth(port(), "127.0.0.2");
     std::string answer = fourth.ReadAnswer(3s);  // no request sent: the refusal comes first
     EXPECT_EQ(StatusOf(answer), 503);
     EXPECT_THAT(answer, HasSubstr("服务器繁忙"));
+    EXPECT_THAT(answer, HasSubstr("Retry-After: "));
   }
   // Another address still gets in, until the total cap.
   held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.3"));
@@ -217,6 +223,39 @@ TEST_F(TransportTest, ConnectionsOverTheCapsGet503AtOnce) {
     if (status != 200) std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(status, 200);
+}
+
+// Many users behind one address: at the address's cap a newcomer closes the
+// connection of that address that has been idle longest, and is served.
+TEST_F(TransportTest, AtTheAddressCapTheLongestIdleConnectionMakesRoom) {
+  ServerOptions options = Small();
+  options.limits.max_connections_per_address = 3;
+  Start(options);
+  const std::string request = "GET /static/wr.css HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawConnection>(port(), "127.0.0.6"));
+    ASSERT_TRUE(held.back()->Send(request));
+    ASSERT_EQ(StatusOf(held.back()->ReadAnswer(3s)), 200) << i;  // then kept alive, idle
+  }
+  // The second is busy with a request under way, the first and third idle:
+  // the first, idle longest, goes.
+  held[1]->Send("GET / HTTP/1.1\r\nHo");
+  std::this_thread::sleep_for(100ms);
+  RawConnection fourth(port(), "127.0.0.6");
+  ASSERT_TRUE(fourth.Send(request));
+  EXPECT_EQ(StatusOf(fourth.ReadAnswer(3s)), 200);
+  held[0]->ReadUntilClosed(3s);
+  EXPECT_TRUE(held[0]->closed());
+  // The third, now idle longest, makes room for a fifth.
+  RawConnection fifth(port(), "127.0.0.6");
+  ASSERT_TRUE(fifth.Send(request));
+  EXPECT_EQ(StatusOf(fifth.ReadAnswer(3s)), 200);
+  held[2]->ReadUntilClosed(3s);
+  EXPECT_TRUE(held[2]->closed());
+  // The busy one was kept and finishes its request.
+  ASSERT_TRUE(held[1]->Send("st: x\r\n\r\n"));
+  EXPECT_EQ(StatusOf(held[1]->ReadAnswer(3s)), 200);
 }
 
 TEST_F(TransportTest, KeptAliveConnectionsServeRequestsInOrderAndPipelined) {
