@@ -51,7 +51,10 @@ uint32_t SST::AddStreamedText(std::string_view utf8) {
   return spilled_->AddText(utf8);
 }
 
-uint32_t SST::StreamedIndex(uint32_t id) const { return spilled_->FinalIndex(id); }
+uint32_t SST::StreamedIndex(uint32_t id) const {
+  XlsAssert(spilled_ != nullptr, "Streamed strings without their table");
+  return spilled_->FinalIndex(id);
+}
 
 SpilledStrings& SST::MergeIntoSpilled() const {
   if (!is_merged_) {
@@ -77,6 +80,10 @@ void SST::Clear() {
   index_.Clear();
   needs_sort_ = false;
   ListChanged();
+  // The streamed cells that own the spilled strings go with the sheets.
+  spilled_.reset();
+  merged_.clear();
+  is_merged_ = false;
 }
 
 size_t SST::StringSize(int64_t entry) const {

@@ -47,6 +47,7 @@ class SST final : public biff::StringTable {
   SST& operator=(const SST&) = delete;
 
   // Empties the list; the pool keeps its bytes (entries stay addressable).
+  // The spilled strings are dropped.
   void Clear();
   // Appends every string of an SST record and its CONTINUE chain, in file
   // order, with reference count 0.

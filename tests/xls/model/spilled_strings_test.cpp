@@ -170,5 +170,14 @@ TEST_F(SpilledStringsTest, TheTableInMemoryAndTheSpilledOneSaveAsOne) {
   }
 }
 
+TEST_F(SpilledStringsTest, ClearingTheTableDropsTheSpilledStringsToo) {
+  SST sst;
+  sst.SpillStrings(folder_, 1);
+  for (int i = 0; i < 2000; ++i) sst.AddStreamedText("text " + std::to_string(i));
+  sst.Clear();
+  EXPECT_EQ(sst.TotalSize(), 18);  // an empty SST and EXTSST
+  EXPECT_THROW(sst.AddStreamedText("more"), XlsError);
+}
+
 }  // namespace
 }  // namespace xls::model
