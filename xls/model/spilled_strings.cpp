@@ -159,19 +159,14 @@ uint32_t SpilledStrings::AddEncoded(std::span<const uint8_t> encoded, uint32_t r
   const int64_t found = FindStored(encoded, tag);
   if (found >= 0) return static_cast<uint32_t>(found);
   const uint32_t offset = Store(encoded);
-  IndexInsert(tag, offset);
+  index_.Insert(tag, offset);
   return count_++;
 }
 
 int64_t SpilledStrings::FindStored(std::span<const uint8_t> encoded, uint32_t tag) {
-  if (slots_.empty()) return -1;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = tag & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.offset_plus_one == 0) return -1;
-    uint32_t id = 0;
-    if (slot.tag == tag && StoredEquals(slot.offset_plus_one - 1, encoded, id)) return id;
-  }
+  uint32_t id = 0;
+  const int64_t place = index_.Find(tag, [&](uint32_t offset) { return StoredEquals(offset, encoded, id); });
+  return place < 0 ? -1 : int64_t{id};
 }
 
 bool SpilledStrings::StoredEquals(uint32_t offset, std::span<const uint8_t> encoded, uint32_t& id) {
@@ -212,26 +207,6 @@ void SpilledStrings::FlushStore() {
   memory_.clear();
 }
 
-void SpilledStrings::IndexInsert(uint32_t tag, uint32_t offset) {
-  if ((size_t{count_} + 1) * 5 > slots_.size() * 4) GrowIndex();
-  const size_t mask = slots_.size() - 1;
-  size_t i = tag & mask;
-  while (slots_[i].offset_plus_one != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{tag, offset + 1};
-}
-
-void SpilledStrings::GrowIndex() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.offset_plus_one == 0) continue;
-    size_t i = slot.tag & mask;
-    while (slots_[i].offset_plus_one != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
-}
-
 // Every stored record [id][string], in store order, with its store offset.
 template <typename Take>
 void SpilledStrings::ForEachStored(Take take) {
@@ -252,14 +227,10 @@ void SpilledStrings::ForEachStored(Take take) {
 }
 
 void SpilledStrings::RebuildIndex() {
-  const uint32_t count = count_;
-  count_ = 0;
-  slots_.clear();
+  index_.Clear();
   ForEachStored([&](std::span<const uint8_t> record, int64_t offset) {
-    IndexInsert(TagOf(record.subspan(kIdSize)), static_cast<uint32_t>(offset));
-    ++count_;
+    index_.Insert(TagOf(record.subspan(kIdSize)), static_cast<uint32_t>(offset));
   });
-  count_ = count;
   index_dropped_ = false;
 }
 
@@ -320,7 +291,7 @@ void SpilledStrings::SortExternally() {
   // after the save: the memory is the runs' while they are sorted.
   FlushStore();
   std::vector<uint8_t>().swap(memory_);
-  std::vector<Slot>().swap(slots_);
+  index_.Clear();
   index_dropped_ = true;
   SpillFile runs(folder_);
   std::vector<int64_t> run_ends;

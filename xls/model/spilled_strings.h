@@ -23,6 +23,7 @@
 
 #include "xls/common/byte_stream.h"
 #include "xls/common/spill_file.h"
+#include "xls/model/string_hash_index.h"
 
 namespace xls::model {
 
@@ -56,10 +57,6 @@ class SpilledStrings {
   uint32_t FinalIndex(uint32_t id) const;
 
  private:
-  struct Slot {
-    uint32_t tag = 0;
-    uint32_t offset_plus_one = 0;  // 0: free
-  };
   struct RecentText {
     int64_t id = -1;
     uint32_t size = 0;
@@ -71,8 +68,6 @@ class SpilledStrings {
   bool StoredEquals(uint32_t offset, std::span<const uint8_t> encoded, uint32_t& id);
   uint32_t Store(std::span<const uint8_t> encoded);
   void FlushStore();
-  void IndexInsert(uint32_t tag, uint32_t offset);
-  void GrowIndex();
   void RebuildIndex();
   template <typename Take>
   void ForEachStored(Take take);
@@ -97,7 +92,7 @@ class SpilledStrings {
   std::unique_ptr<SpillFile> store_file_;
   std::vector<uint8_t> scratch_;
 
-  std::vector<Slot> slots_;  // a power of two long, at most 4/5 full
+  StringHashIndex index_;
   bool index_dropped_ = false;
   std::vector<RecentText> recent_;
   std::u16string utf16_scratch_;
