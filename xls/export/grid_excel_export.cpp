@@ -364,7 +364,7 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
   // Cells are stored on a second thread unless the rows written hold cells
   // already, whose formats the loop reads as it goes. A new sheet's cells
   // are streamed instead when the export may stream.
-  const facade::SpillSettings spill{SpillFolder(), sheet_buffer_size_};
+  const facade::SpillSettings spill{SpillFolder(), sheet_buffer_size_, string_buffer_size_};
   facade::CellWriter cells(document, last_row_with_cells <= header_rows, streamed_export_ ? &spill : nullptr);
   if (header_rows > 0) {
     int k = columns.first + 1;

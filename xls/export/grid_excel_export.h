@@ -114,6 +114,11 @@ class GridExcelExporter {
   void SetSpillDirectory(std::filesystem::path directory) { spill_directory_ = std::move(directory); }
   size_t SheetBufferSize() const { return sheet_buffer_size_; }
   void SetSheetBufferSize(size_t bytes) { sheet_buffer_size_ = bytes; }
+  // The streamed road's shared strings: StringBufferSize bytes of them in
+  // memory (beside an index of 8 bytes a string), the rest in a file in
+  // SpillDirectory, sorted for the save in runs of that size.
+  size_t StringBufferSize() const { return string_buffer_size_; }
+  void SetStringBufferSize(size_t bytes) { string_buffer_size_ = bytes; }
 
   // The full path of the file an export with `file_name` writes.
   std::filesystem::path ExportPath(const std::string& file_name) const;
@@ -172,6 +177,7 @@ class GridExcelExporter {
   bool streamed_export_ = true;
   std::filesystem::path spill_directory_;
   size_t sheet_buffer_size_ = 4 << 20;
+  size_t string_buffer_size_ = 4 << 20;
   int sheet_num_ = 1;
   int sheet_tot_ = 1;
 };

@@ -4,7 +4,7 @@ namespace xls::facade {
 
 std::unique_ptr<StreamedSheetWriter> StreamedSheetWriter::ForActiveSheet(XlsDocument& document,
                                                                        const SpillSettings& spill) {
-  std::unique_ptr<model::StreamedCells> cells = document.NewStreamedCells(spill.folder, spill.memory_bound);
+  std::unique_ptr<model::StreamedCells> cells = document.NewStreamedCells(spill.folder, spill.memory_bound, spill.string_bound);
   if (!cells) return nullptr;
   return std::unique_ptr<StreamedSheetWriter>(new StreamedSheetWriter(document, std::move(cells)));
 }

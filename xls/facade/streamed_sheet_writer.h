@@ -21,6 +21,8 @@ namespace xls::facade {
 struct SpillSettings {
   std::filesystem::path folder;
   size_t memory_bound = 4 << 20;
+  // The shared strings' share of memory, past which they spill too.
+  size_t string_bound = 4 << 20;
 };
 
 class StreamedSheetWriter final : public text::CellTextTarget {

@@ -430,7 +430,7 @@ class XlsDocument : public SpreadsheetDocument, public text::CellTextTarget {
   // the written cells handed to worksheet `sheet` (1-based), whose save
   // writes them from then on.
   std::unique_ptr<model::StreamedCells> NewStreamedCells(const std::filesystem::path& spill_folder,
-                                                         size_t memory_bound);
+                                                         size_t memory_bound, size_t string_bound);
   void AttachStreamedCells(int sheet, std::unique_ptr<model::StreamedCells> cells);
   // True: rows are read in any order straight from the cell table, so
   // reading them in order needs no preparation.

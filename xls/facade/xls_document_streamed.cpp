@@ -8,12 +8,13 @@
 namespace xls::facade {
 
 std::unique_ptr<model::StreamedCells> XlsDocument::NewStreamedCells(const std::filesystem::path& spill_folder,
-                                                                    size_t memory_bound) {
+                                                                    size_t memory_bound, size_t string_bound) {
   model::WorkSheet* sheet = RequireWorkSheet();
   // Streamed cells replace the cell table: a sheet holding cells keeps its own.
   if (sheet->cells().cell_list().Count() > 0 || sheet->cells().row_list().Count() > 0) return nullptr;
   return std::make_unique<model::StreamedCells>(workbook_->Globals().sst(), sheet->cells().cell_list(),
-                                                workbook_->Globals().Is1904(), spill_folder, memory_bound);
+                                                workbook_->Globals().Is1904(), spill_folder, memory_bound,
+                                                string_bound);
 }
 
 void XlsDocument::AttachStreamedCells(int sheet, std::unique_ptr<model::StreamedCells> cells) {

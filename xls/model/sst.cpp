@@ -14,6 +14,8 @@
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
+#include "xls/model/spilled_strings.h"
+#include "xls/model/sst_writer.h"
 
 namespace xls::model {
 
@@ -26,42 +28,6 @@ constexpr size_t kRecordOfs = 8;
 constexpr size_t kIndexOfs = 12;
 
 
-// 4 header bytes plus the largest body this system writes.
-constexpr int kRecordBufferSize = 8228;
-// A string never starts in the last 31 bytes of a record.
-constexpr int kMinFreeForString = 32;
-
-// Parsed header of an encoded string (2-byte length form).
-struct StringLayout {
-  uint16_t length = 0;
-  uint8_t flags = 0;
-  uint16_t runs = 0;
-  uint32_t far_east_size = 0;
-  size_t header_size = 3;
-  bool wide() const { return (flags & biff::BiffString::kWide) != 0; }
-  size_t chars_size() const { return size_t{length} * (wide() ? 2 : 1); }
-  size_t total() const {
-    return header_size + chars_size() + 4 * size_t{runs} + (flags & biff::BiffString::kFarEast ? far_east_size : 0);
-  }
-};
-
-StringLayout ParseString(const uint8_t* p) {
-  StringLayout layout;
-  layout.length = GetU16(p);
-  layout.flags = p[2];
-  size_t pos = 3;
-  if ((layout.flags & biff::BiffString::kRichText) != 0) {
-    layout.runs = GetU16(p + pos);
-    pos += 2;
-  }
-  if ((layout.flags & biff::BiffString::kFarEast) != 0) {
-    layout.far_east_size = GetU32(p + pos);
-    pos += 4;
-  }
-  layout.header_size = pos;
-  return layout;
-}
-
 // Entry order on encoded strings: the shorter first, equal sizes by bytes.
 bool StringLess(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   if (a.size() != b.size()) return a.size() < b.size();
@@ -70,140 +36,43 @@ bool StringLess(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 
 }  // namespace
 
-// ------------------------------------------------------------------- writer
-
-// Writes the SST with its CONTINUE records into a fixed record buffer, or,
-// without an output stream, only counts what it would write. Both modes take
-// the same decisions, so TotalSize cannot drift from the written bytes.
-class SST::Writer {
- public:
-  // `sst` receives the positions and indices (writing mode only).
-  Writer(ByteWriter* out, SST* sst) : out_(out), sst_(sst) {
-    record_start_ = out_ != nullptr ? out_->Position() : 0;
-  }
-
-  void Begin(uint32_t total, uint32_t unique) {
-    PutU16(buffer_.data(), biff::kIdSst);
-    PutU32(buffer_.data() + 4, total);
-    PutU32(buffer_.data() + 8, unique);
-    used_ = 12;
-  }
-
-  void WriteString(const uint8_t* entry_bytes, int64_t entry) {
-    if (Free() < kMinFreeForString) Flush();
-    if (sst_ != nullptr) {
-      uint8_t* header = sst_->pool_.data() + entry;
-      PutU32(header + kStreamPosOfs, static_cast<uint32_t>(record_start_ + used_));
-      PutU16(header + kRecordOfs, static_cast<uint16_t>(used_));
-    }
-    const uint8_t* s = entry_bytes + kEntryHeaderSize;
-    const StringLayout layout = ParseString(s);
-    // The string header is never split.
-    const int option_pos = used_ + 2;
-    Put(s, layout.header_size);
-
-    const uint8_t* chars = s + layout.header_size;
-    const int width = layout.wide() ? 2 : 1;
-    int segment_option = option_pos;
-    int32_t done = 0;
-    int32_t remaining = layout.length;
-    while (remaining > 0) {
-      const int free = Free();
-      const int32_t byte_fit = std::min(remaining, free);
-      const int32_t word_fit = std::min(remaining, free / 2);
-      int32_t plain_run = byte_fit;
-      if (layout.wide()) {
-        plain_run = 0;
-        while (plain_run < byte_fit && chars[2 * (done + plain_run) + 1] == 0) ++plain_run;
-      }
-      if (plain_run >= word_fit) {
-        if (!Counting()) {
-          for (int32_t i = 0; i < plain_run; ++i) buffer_[used_ + i] = chars[width * (done + i)];
-        }
-        used_ += plain_run;
-        buffer_[segment_option] &= static_cast<uint8_t>(~biff::BiffString::kWide);
-        done += plain_run;
-        remaining -= plain_run;
-      } else {
-        // Only a 16-bit string has a plain run shorter than the word fit.
-        if (!Counting()) std::memcpy(buffer_.data() + used_, chars + 2 * done, 2 * static_cast<size_t>(word_fit));
-        used_ += 2 * word_fit;
-        buffer_[segment_option] |= biff::BiffString::kWide;
-        done += word_fit;
-        remaining -= word_fit;
-      }
-      if (remaining > 0) {
-        Flush();
-        segment_option = used_;
-        buffer_[used_++] = 0;
-      }
-    }
-    const uint8_t* tail = chars + layout.chars_size();
-    PutInPieces(tail, 4 * size_t{layout.runs});
-    if ((layout.flags & biff::BiffString::kFarEast) != 0) {
-      PutInPieces(tail + 4 * size_t{layout.runs}, layout.far_east_size);
-    }
-  }
-
-  // Writes the last record; returns the bytes of all SST/CONTINUE records.
-  int64_t Finish() {
-    PutU16(buffer_.data() + 2, static_cast<uint16_t>(used_ - 4));
-    if (out_ != nullptr) out_->WriteRaw(buffer_.data(), static_cast<size_t>(used_));
-    written_ += used_;
-    return written_;
-  }
-
- private:
-  int Free() const { return kRecordBufferSize - used_; }
-
-  // Without an output only the decisions matter, not the bytes.
-  bool Counting() const { return out_ == nullptr; }
-
-  void Put(const uint8_t* bytes, size_t count) {
-    if (!Counting()) std::memcpy(buffer_.data() + used_, bytes, count);
-    used_ += static_cast<int>(count);
-  }
-
-  // Runs and far-east data: pieces of whole 4-byte groups, no option byte.
-  void PutInPieces(const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-      const size_t capacity = static_cast<size_t>(Free() / 4 * 4);
-      if (capacity == 0) {
-        Flush();
-        continue;
-      }
-      const size_t now = std::min(count, capacity);
-      Put(bytes, now);
-      bytes += now;
-      count -= now;
-      if (count > 0) Flush();
-    }
-  }
-
-  void Flush() {
-    PutU16(buffer_.data() + 2, static_cast<uint16_t>(used_ - 4));
-    if (out_ != nullptr) out_->WriteRaw(buffer_.data(), static_cast<size_t>(used_));
-    written_ += used_;
-    record_start_ += used_;
-    PutU16(buffer_.data(), biff::kIdContinue);
-    buffer_[4] = 0;
-    buffer_[5] = 0;
-    used_ = 4;
-  }
-
-  ByteWriter* out_;
-  SST* sst_;
-  std::array<uint8_t, kRecordBufferSize> buffer_{};
-  int used_ = 0;
-  int64_t record_start_ = 0;
-  int64_t written_ = 0;
-};
-
 // ---------------------------------------------------------------------- SST
 
 SST::SST() { pool_.reserve(64 * 1024); }
 
 SST::~SST() = default;
+
+void SST::SpillStrings(const std::filesystem::path& spill_folder, size_t memory_bound) {
+  if (spilled_ == nullptr) spilled_ = std::make_unique<SpilledStrings>(spill_folder, memory_bound);
+}
+
+uint32_t SST::AddStreamedText(std::string_view utf8) {
+  XlsAssert(spilled_ != nullptr && !is_merged_, "Streamed strings without their table");
+  return spilled_->AddText(utf8);
+}
+
+uint32_t SST::StreamedIndex(uint32_t id) const {
+  XlsAssert(spilled_ != nullptr, "Streamed strings without their table");
+  return spilled_->FinalIndex(id);
+}
+
+SpilledStrings& SST::MergeIntoSpilled() const {
+  if (!is_merged_) {
+    for (int64_t entry : list_) {
+      const uint32_t refs = RefCount(entry);
+      XlsAssert(refs > 0, messages::kAssertRefsAboveZero);
+      merged_.emplace_back(entry, spilled_->Add(StringBytes(entry), refs));
+    }
+    is_merged_ = true;
+  }
+  XlsAssert(merged_.size() == list_.size(), "Strings added after the shared strings were written");
+  return *spilled_;
+}
+
+void SST::SaveWithSpilled(ByteWriter& data_stream) {
+  MergeIntoSpilled().SaveToStream(data_stream);
+  for (const auto& [entry, id] : merged_) PutU32(pool_.data() + entry + kIndexOfs, spilled_->FinalIndex(id));
+}
 
 void SST::Clear() {
   ForgetRecentTexts();
@@ -211,6 +80,10 @@ void SST::Clear() {
   index_.Clear();
   needs_sort_ = false;
   ListChanged();
+  // The streamed cells that own the spilled strings go with the sheets.
+  spilled_.reset();
+  merged_.clear();
+  is_merged_ = false;
 }
 
 size_t SST::StringSize(int64_t entry) const {
@@ -407,64 +280,58 @@ void SST::FixRefs() {
   ListChanged();
 }
 
-void SST::Run(Writer& writer) const {
-  EnsureSorted();
+uint64_t SST::TotalRefs() const {
   uint64_t total = 0;
   for (int64_t entry : list_) {
     const uint32_t refs = RefCount(entry);
     XlsAssert(refs > 0, messages::kAssertRefsAboveZero);
     total += refs;
   }
+  return total;
+}
+
+void SST::Run(SSTWriter& writer, bool keep_positions) {
+  EnsureSorted();
+  const uint64_t total = TotalRefs();
   writer.Begin(static_cast<uint32_t>(std::min<uint64_t>(total, std::numeric_limits<uint32_t>::max())),
                static_cast<uint32_t>(list_.size()));
-  for (int64_t entry : list_) writer.WriteString(pool_.data() + entry, entry);
+  for (int64_t entry : list_) {
+    const SSTStringPosition at = writer.WriteString(pool_.data() + entry + kEntryHeaderSize);
+    if (keep_positions) {
+      PutU32(pool_.data() + entry + kStreamPosOfs, at.stream_position);
+      PutU16(pool_.data() + entry + kRecordOfs, at.record_offset);
+    }
+  }
 }
 
 void SST::SaveToStream(ByteWriter& data_stream) {
+  if (spilled_ != nullptr) {
+    SaveWithSpilled(data_stream);
+    return;
+  }
   EnsureSorted();
   for (size_t i = 0; i < list_.size(); ++i) PutU32(pool_.data() + list_[i] + kIndexOfs, static_cast<uint32_t>(i));
-  Writer writer(&data_stream, this);
-  Run(writer);
+  SSTWriter writer(&data_stream);
+  Run(writer, true);
   writer.Finish();
   WriteExtSST(data_stream);
 }
 
-namespace {
-
-struct Buckets {
-  int32_t per_bucket;
-  int32_t count;
-};
-
-Buckets ExtSSTBuckets(int32_t strings) {
-  Buckets b;
-  b.per_bucket = std::max(8, strings / 128 + 1);
-  b.count = strings == 0 ? 0 : (strings - 1) / b.per_bucket + 1;
-  return b;
-}
-
-}  // namespace
-
 void SST::WriteExtSST(ByteWriter& data_stream) const {
   EnsureSorted();
-  const Buckets b = ExtSSTBuckets(Count());
-  data_stream.Write16(biff::kIdExtSst);
-  data_stream.Write16(static_cast<uint16_t>(2 + 8 * b.count));
-  data_stream.Write16(static_cast<uint16_t>(b.per_bucket));
-  for (int32_t i = 0; i < b.count; ++i) {
-    const uint8_t* header = pool_.data() + list_[static_cast<size_t>(i) * static_cast<size_t>(b.per_bucket)];
-    data_stream.Write32(GetU32(header + kStreamPosOfs));
-    data_stream.Write16(GetU16(header + kRecordOfs));
-    data_stream.Write16(0);
-  }
+  model::WriteExtSST(data_stream, Count(), [this](int32_t i) {
+    const uint8_t* header = pool_.data() + list_[static_cast<size_t>(i)];
+    return SSTStringPosition{GetU32(header + kStreamPosOfs), GetU16(header + kRecordOfs)};
+  });
 }
 
 int64_t SST::TotalSize() const {
+  if (spilled_ != nullptr) return MergeIntoSpilled().TotalSize();
   // The size depends on the list alone, and a save asks for it more than once.
   if (total_size_ >= 0) return total_size_;
-  Writer writer(nullptr, nullptr);
-  Run(writer);
-  total_size_ = writer.Finish() + 6 + 8 * int64_t{ExtSSTBuckets(Count()).count};
+  SSTWriter writer(nullptr);
+  const_cast<SST*>(this)->Run(writer, false);
+  total_size_ = writer.Finish() + ExtSSTBuckets(Count()).RecordSize();
   return total_size_;
 }
 

@@ -16,6 +16,7 @@
 // equal sizes by their string bytes); a string's position is its index.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,12 +27,15 @@
 #include "xls/common/byte_stream.h"
 #include "xls/common/rich_string.h"
 #include "xls/model/sst_index.h"
+#include "xls/model/sst_writer.h"
 
 namespace xls::biff {
 class SSTRecord;
 }
 
 namespace xls::model {
+
+class SpilledStrings;
 
 class SST final : public biff::StringTable {
  public:
@@ -43,6 +47,7 @@ class SST final : public biff::StringTable {
   SST& operator=(const SST&) = delete;
 
   // Empties the list; the pool keeps its bytes (entries stay addressable).
+  // The spilled strings are dropped.
   void Clear();
   // Appends every string of an SST record and its CONTINUE chain, in file
   // order, with reference count 0.
@@ -92,8 +97,19 @@ class SST final : public biff::StringTable {
   std::u16string EntryWideText(int64_t entry) const;
   RichString EntryRichString(int64_t entry) const override;
 
+  // The strings of streamed cells: kept apart in a table that holds at most
+  // `memory_bound` bytes of them in memory, past that in a file in
+  // `spill_folder` (made on the first call, later calls keep the first
+  // settings). From then on the save writes both tables as one, the same
+  // bytes as if every string were in this one; the strings of this table
+  // join the other at the first save, and may change no more after it.
+  void SpillStrings(const std::filesystem::path& spill_folder, size_t memory_bound);
+  // The id of a streamed cell's text, with one more reference.
+  uint32_t AddStreamedText(std::string_view utf8);
+  // A streamed text's index in the SST, once sized or written.
+  uint32_t StreamedIndex(uint32_t id) const;
+
  private:
-  class Writer;
 
   size_t StringSize(int64_t entry) const;
   std::span<const uint8_t> StringBytes(int64_t entry) const;
@@ -109,7 +125,10 @@ class SST final : public biff::StringTable {
   void IndexEntry(int64_t entry);
   void RebuildIndex();
   void ListChanged() { total_size_ = -1; }
-  void Run(Writer& writer) const;
+  uint64_t TotalRefs() const;
+  void Run(SSTWriter& writer, bool keep_positions);
+  SpilledStrings& MergeIntoSpilled() const;
+  void SaveWithSpilled(ByteWriter& data_stream);
 
   std::vector<uint8_t> pool_;
   mutable std::vector<int64_t> list_;
@@ -133,6 +152,11 @@ class SST final : public biff::StringTable {
   // TotalSize as last counted; -1 once the list has changed since.
   mutable int64_t total_size_ = -1;
   bool counts_refs_ = true;
+
+  std::unique_ptr<SpilledStrings> spilled_;
+  // This table's entries and their ids in the spilled one, once merged.
+  mutable std::vector<std::pair<int64_t, uint32_t>> merged_;
+  mutable bool is_merged_ = false;
 };
 
 }  // namespace xls::model

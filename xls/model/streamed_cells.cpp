@@ -70,7 +70,7 @@ class LabelIndexPatcher {
  private:
   static size_t RecordSize(const uint8_t* header) { return 4u + GetU16(header + 2); }
   void Patch(uint8_t* record) const {
-    if (GetU16(record) == biff::kIdLabelSst) PutU32(record + 10, sst_.EntryIndex(GetU32(record + 10)));
+    if (GetU16(record) == biff::kIdLabelSst) PutU32(record + 10, sst_.StreamedIndex(GetU32(record + 10)));
   }
   void Emit(std::span<uint8_t> record) {
     Patch(record.data());
@@ -85,8 +85,10 @@ class LabelIndexPatcher {
 }  // namespace
 
 StreamedCells::StreamedCells(SST& sst, const CellList& defaults, bool options1904,
-                             std::filesystem::path spill_folder, size_t memory_bound)
-    : sst_(sst), defaults_(defaults), options1904_(options1904), spill_(std::move(spill_folder), memory_bound) {}
+                             std::filesystem::path spill_folder, size_t memory_bound, size_t string_bound)
+    : sst_(sst), defaults_(defaults), options1904_(options1904), spill_(spill_folder, memory_bound) {
+  sst_.SpillStrings(spill_folder, string_bound);
+}
 
 StreamedCells::~StreamedCells() = default;
 
@@ -101,10 +103,8 @@ void StreamedCells::MoveTo(int row, int col) {
 }
 
 void StreamedCells::AddLabel(int col, int xf, std::string_view text) {
-  const int64_t entry = sst_.AddString(text);
-  XlsAssert(entry >= 0 && entry <= std::numeric_limits<uint32_t>::max(), kOutOfOrder);
-  row_cells_.push_back(Cell{static_cast<uint16_t>(col), static_cast<uint16_t>(xf), Kind::kLabel,
-                            static_cast<uint32_t>(entry), 0});
+  const uint32_t id = sst_.AddStreamedText(text);
+  row_cells_.push_back(Cell{static_cast<uint16_t>(col), static_cast<uint16_t>(xf), Kind::kLabel, id, 0});
 }
 
 void StreamedCells::SetText(int row, int col, std::string_view text, int xf) {

@@ -31,9 +31,11 @@ class SST;
 class StreamedCells {
  public:
   // `defaults` gives a new cell's XF (the sheet's row and column formats);
-  // `spill_folder` and `memory_bound` shape the spill buffer.
+  // `spill_folder` and `memory_bound` shape the spill buffer; the texts go
+  // to the string table's spilled strings, `string_bound` bytes of them in
+  // memory.
   StreamedCells(SST& sst, const CellList& defaults, bool options1904, std::filesystem::path spill_folder,
-                size_t memory_bound);
+                size_t memory_bound, size_t string_bound);
   ~StreamedCells();
   StreamedCells(const StreamedCells&) = delete;
   StreamedCells& operator=(const StreamedCells&) = delete;

@@ -1,7 +1,8 @@
 // The streamed export road against the road that builds each sheet's cells
 // in memory: the same bytes for every option and event, with sheets that
 // spill to their file and sheets that stay in memory; a spill folder that
-// cannot be written fails the export and leaves no file.
+// cannot be written fails the export and leaves no file; the shared strings
+// spilling at any bound change no byte either.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -116,6 +117,21 @@ class StreamedExportTest : public ::testing::Test {
     return {bytes[0], bytes[1]};
   }
 
+  // An export spilling into directory_/missing fails with the engine's
+  // message and leaves no file.
+  void ExpectFailureInMissingFolder(GridExcelExporter& exporter) {
+    exporter.SetExportDirectory(directory_);
+    exporter.SetSpillDirectory(directory_ / "missing");
+    try {
+      exporter.XLSExport("out.xls", nullptr, "", -1, 1, InsertMode::Clear);
+      ADD_FAILURE() << "no error";
+    } catch (const XlsError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Can't create file \"" + (directory_ / "missing").string() + "\"", 0), 0u)
+          << e.what();
+    }
+    EXPECT_TRUE(fs::is_empty(directory_));
+  }
+
   model::ScopedLocaleSettings locale_{model::LocaleSettings{}};
   fs::path directory_;
 };
@@ -193,23 +209,61 @@ TEST_F(StreamedExportTest, SheetsPastTheFirstAndEmptyTablesMatchToo) {
   }
 }
 
+// Texts of every width the export makes (ASCII, 8-bit past ASCII, 16-bit,
+// long enough to continue in a CONTINUE record), unique and repeated, so
+// that the string table spills, sorts in several runs and finds repeats of
+// strings that went to its file.
+TableGrid TextTable(int rows) {
+  TableGrid grid;
+  for (int c = 0; c < 4; ++c) {
+    GridColumnInfo column;
+    column.Title = "列" + std::to_string(c);
+    grid.columns.push_back(column);
+  }
+  for (int r = 0; r < rows; ++r) {
+    grid.rows.push_back({"处理 " + std::to_string(r), "caf\xc3\xa9 " + std::to_string(r % 700),
+                         r % 97 == 0 ? std::string(5000 + r % 7, 'x') + "末" : "note " + std::to_string(r * 31 % 4099),
+                         "项目 " + std::to_string(r % 13)});
+  }
+  return grid;
+}
+
+TEST_F(StreamedExportTest, TheStringTableSpillsAndStillWritesTheSameBytesAtEveryBound) {
+  TableGrid grid = TextTable(30000);
+  const size_t bounds[] = {1, 8192, 100000, size_t{64} << 20};
+  for (size_t bound : bounds) {
+    SCOPED_TRACE(testing::Message() << "string buffer " << bound);
+    fs::create_directories(directory_ / "spill");
+    const auto [in_memory, streamed] = BothRoads(
+        grid,
+        [&](GridExcelExporter& e) {
+          e.Options().ExportHeader = true;
+          e.SetSpillDirectory(directory_ / "spill");
+          e.SetStringBufferSize(bound);
+        },
+        size_t{64} << 20);
+    EXPECT_TRUE(in_memory == streamed);
+    EXPECT_TRUE(fs::is_empty(directory_ / "spill"));
+  }
+}
+
+TEST_F(StreamedExportTest, AStringTableThatCannotSpillFailsTheExportAndLeavesNoFile) {
+  TableGrid grid = TextTable(3000);
+  GridExcelExporter exporter;
+  exporter.SetSheetBufferSize(size_t{64} << 20);  // only the strings spill
+  exporter.SetStringBufferSize(1);
+  exporter.SetGrid(&grid);
+  ExpectFailureInMissingFolder(exporter);
+}
+
 // The spill file goes where the exporter is told; a folder that cannot take
 // it fails the export with the engine's message, and no file is left.
 TEST_F(StreamedExportTest, ASpillFolderThatCannotBeWrittenFailsTheExportAndLeavesNoFile) {
   TableGrid grid = Table(5000, 6);
   GridExcelExporter exporter;
-  exporter.SetExportDirectory(directory_);
-  exporter.SetSpillDirectory(directory_ / "missing");
   exporter.SetSheetBufferSize(1);
   exporter.SetGrid(&grid);
-  try {
-    exporter.XLSExport("out.xls", nullptr, "", -1, 1, InsertMode::Clear);
-    ADD_FAILURE() << "no error";
-  } catch (const XlsError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Can't create file \"" + (directory_ / "missing").string() + "\"", 0), 0u)
-        << e.what();
-  }
-  EXPECT_TRUE(fs::is_empty(directory_));
+  ExpectFailureInMissingFolder(exporter);
 
   // The same export spills into a folder that exists, and leaves nothing there.
   fs::create_directories(directory_ / "spill");
