@@ -47,6 +47,7 @@ using Db = DatabaseSettings;
 using Acc = AccountSettings;
 using Loc = LocaleSettings;
 using Web = WebSettings;
+using Exp = ExportSettings;
 
 // One line per setting. Secrets have no flag.
 constexpr std::array kTable = {
@@ -96,6 +97,8 @@ constexpr std::array kTable = {
     SettingDescriptor{"locale", "time_separator", "WEEKLY_REPORT_LOCALE_TIME_SEPARATOR", "--locale-time-separator", {}, Field<&S::locale, &Loc::time_separator>(), "Time separator"},
     SettingDescriptor{"locale", "short_date_format", "WEEKLY_REPORT_LOCALE_SHORT_DATE_FORMAT", "--locale-short-date-format", {}, Field<&S::locale, &Loc::short_date_format>(), "Short date pattern, such as yyyy/M/d"},
     SettingDescriptor{"locale", "short_time_format", "WEEKLY_REPORT_LOCALE_SHORT_TIME_FORMAT", "--locale-short-time-format", {}, Field<&S::locale, &Loc::short_time_format>(), "Short time pattern, such as H:mm"},
+
+    SettingDescriptor{"export", "fit_columns", "WEEKLY_REPORT_EXPORT_FIT_COLUMNS", "--export-fit-columns", {}, Field<&S::export_settings, &Exp::fit_columns>(), "Fit each exported column to the widest text it shows (true or false, default true)"},
 
     SettingDescriptor{"web", "io_threads", "WEEKLY_REPORT_WEB_IO_THREADS", "--web-io-threads", {1, 64}, Field<&S::web, &Web::io_threads>(), "Threads that read and write the connections"},
     SettingDescriptor{"web", "threads", "", "", {1, 1024}, Field<&S::web, &Web::workers>(), "older name of workers", kAlias},

@@ -93,6 +93,12 @@ struct LocaleSettings {
   bool operator==(const LocaleSettings&) const = default;
 };
 
+// The workbook export ([export]).
+struct ExportSettings {
+  // Columns fitted to their contents; off, the file is as before the fit.
+  bool fit_columns = true;
+};
+
 // The web layer's limits and tuning ([web]); unset fields keep the web
 // server's own defaults.
 struct WebSettings {
@@ -136,6 +142,7 @@ struct Settings {
   AccountSettings accounts;
   LogSettings log;
   LocaleSettings locale;
+  ExportSettings export_settings;
   WebSettings web;
   CommandSettings command;
   std::optional<std::string> config_file;  // the file the settings were read from

@@ -73,7 +73,8 @@ int RunExport(const app::Settings& settings) {
   db::Database database(DatabaseOptionsFrom(settings));
   app::ReportStore store(database);
   std::filesystem::path out = std::filesystem::absolute(settings.command.export_out);
-  pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr, out.filename().string());
+  pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr,
+                      settings.export_settings.fit_columns, out.filename().string());
   spdlog::info("wrote {} task(s) to {}", store.RowCount(), out.string());
   return 0;
 }
@@ -101,7 +102,8 @@ int Serve(const app::Settings& settings, const sigset_t& stop_signals) {
   RaiseDescriptorLimit();
   db::Database database(DatabaseOptionsFrom(settings));
   app::AccountOptions accounts = app::AccountOptionsFrom(settings.accounts);
-  pages::ServerController controller(pages::ServerOptionsFrom(settings), database, accounts);
+  pages::ServerController controller(pages::ServerOptionsFrom(settings), database, accounts,
+                                     settings.export_settings);
   web::Server& server = controller.server();
   int port = server.Bind();
   spdlog::info("serving http://{}:{}/", settings.server.bind_address, port);

@@ -205,7 +205,9 @@ void ReportPage::btn1Click() {
   if (!CheckLoggedIn()) return;
   ApplicationFileSender sender(application());
   try {
-    ExportReport(grid1.columns(), UserSession().reports(), export_directory_.path(), &sender);
+    app::AppSession& session = UserSession();
+    ExportReport(grid1.columns(), session.reports(), export_directory_.path(), &sender,
+                 session.fit_exported_columns());
   } catch (const xls::XlsError& e) {
     // The workbook's own messages say what did not fit ("Invalid Row (65536)"
     // for a table longer than a sheet) and carry nothing private, so the user

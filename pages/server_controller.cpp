@@ -98,8 +98,8 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings) {
 }
 
 ServerController::ServerController(web::ServerOptions options, const db::Database& database,
-                                   app::AccountOptions accounts)
-    : database_(database), accounts_(std::move(accounts)) {
+                                   app::AccountOptions accounts, app::ExportSettings exports)
+    : database_(database), accounts_(std::move(accounts)), exports_(exports) {
   // Before the first login: accounts of an earlier version get their keys.
   app::PrepareNameKeys(database_);
   options.health_check = [this] { return DatabaseAnswers(); };
@@ -123,7 +123,9 @@ bool ServerController::DatabaseAnswers() const {
 }
 
 void ServerController::ServerControllerNewSession(web::WebApplication& session) {
-  session.set_data(std::make_shared<app::AppSession>(database_, accounts_, session.IP()));
+  auto data = std::make_shared<app::AppSession>(database_, accounts_, session.IP());
+  data->set_fit_exported_columns(exports_.fit_columns);
+  session.set_data(std::move(data));
   session.set_stale_event_handler(&NavBar::HandleStaleEvent);
 }
 

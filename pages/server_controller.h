@@ -23,7 +23,9 @@ web::ServerOptions ServerOptionsFrom(const app::Settings& settings);
 class ServerController {
  public:
   // `database` must outlive the controller.
-  ServerController(web::ServerOptions options, const db::Database& database, app::AccountOptions accounts);
+  // `exports` reach every session's exports.
+  ServerController(web::ServerOptions options, const db::Database& database, app::AccountOptions accounts,
+                   app::ExportSettings exports = {});
   ~ServerController();
 
   web::Server& server() { return *server_; }
@@ -37,6 +39,7 @@ class ServerController {
 
   const db::Database& database_;
   app::AccountOptions accounts_;
+  app::ExportSettings exports_;
   std::unique_ptr<web::Server> server_;
 };
 

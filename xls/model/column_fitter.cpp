@@ -90,6 +90,10 @@ void ColumnFitter::AddText(int column, std::string_view displayed_text, int font
   if (displayed_text.empty()) return;
   const double scale = Scale(font_size20, bold);
   double& widest = widest_[static_cast<size_t>(column)];
+  if (AtMaximum(widest)) return;
+  // Every byte an ASCII character of the widest kind bounds the bound itself,
+  // without reading the text.
+  if (static_cast<double>(displayed_text.size()) * kWidestAsciiCharacter * scale <= widest) return;
   if (WidthBound(displayed_text) * scale <= widest) return;
   widest = std::max(widest, TextWidth(displayed_text) * scale);
 }
@@ -107,6 +111,7 @@ void ColumnFitter::AddValue(int column, const Variant& value, std::string_view n
     return;
   }
   double& widest = widest_[static_cast<size_t>(column)];
+  if (AtMaximum(widest)) return;
   const double scale = Scale(font_size20, bold);
   FormatFacts& facts = FactsOf(number_format);
   // A column already as wide as anything the format can show needs no text
@@ -163,6 +168,11 @@ ColumnFitter::FormatFacts& ColumnFitter::FactsOf(std::string_view number_format)
   if (formats_.size() >= kMaxFormats) formats_.pop_back();
   formats_.push_back(std::move(facts));
   return formats_.back();
+}
+
+bool ColumnFitter::AtMaximum(double widest) const {
+  // The test Width's clamp makes: past it a wider text changes nothing.
+  return widest > 0 && widest * limits_.adjustment + limits_.padding_characters >= limits_.max_characters;
 }
 
 std::optional<int> ColumnFitter::Width(int column) const {
