@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Time `weekly-report export --out FILE.xls` on report tables of 10,000 and
 # 65,535 rows, on SQLite and on MariaDB, against the bare SELECT of the same
-# rows by the database's own client. Prints seconds, peak memory and the
-# export/select ratio (aim: within 2x).
+# rows by the database's own client, and with [export] fit_columns on (as
+# shipped) against off. Prints seconds, peak memory, the export/select ratio
+# (aim: within 2x) and the on/off ratio (aim: within 5%).
 #
 #   bench/export_bench.sh               both databases
 #   BACKENDS=sqlite bench/export_bench.sh
@@ -45,19 +46,24 @@ RESULTS=()
 bench_size() {
   local name=$1 rows=$2 url=$3; shift 3
   local out="$WORK/report-$name-$rows.xls"
-  local export_figs="" select_figs="" figs round
-  # The two take turns: the machine's speed drifts over minutes.
+  local export_figs="" select_figs="" unfitted_figs="" figs round
+  # They take turns: the machine's speed drifts over minutes.
   for ((round = 0; round < REPEAT; round++)); do
     figs=$(REPEAT=1 run_timed "$APP" --db-url "$url" --log-level warn export --out "$out")
     export_figs=$(merge_best "$export_figs" "$figs")
+    figs=$(REPEAT=1 run_timed "$APP" --db-url "$url" --log-level warn --export-fit-columns false export \
+           --out "$WORK/unfitted.xls")
+    unfitted_figs=$(merge_best "$unfitted_figs" "$figs")
     figs=$(REPEAT=1 run_timed "$@")
     select_figs=$(merge_best "$select_figs" "$figs")
   done
   local size_kb=$(( $(stat -c %s "$out") / 1024 ))
-  RESULTS+=("$(awk -v n="$name" -v r="$rows" -v e="$export_figs" -v s="$select_figs" -v k="$size_kb" 'BEGIN {
-    split(e, ea, " "); split(s, sa, " ");
-    printf "%-8s %6d %9.3f %8.3f %7.1f %9.3f %8.3f %7.1f %7.2fx %7.2fx %7d", n, r, ea[1], ea[2], ea[3],
-           sa[1], sa[2], sa[3], (sa[1] > 0 ? ea[1] / sa[1] : 0), (sa[2] > 0 ? ea[2] / sa[2] : 0), k }')")
+  RESULTS+=("$(awk -v n="$name" -v r="$rows" -v e="$export_figs" -v s="$select_figs" -v k="$size_kb" \
+    -v u="$unfitted_figs" 'BEGIN {
+    split(e, ea, " "); split(s, sa, " "); split(u, ua, " ");
+    printf "%-8s %6d %9.3f %8.3f %7.1f %9.3f %8.3f %7.1f %7.2fx %7.2fx %7d %9.3f %8.3f %7.3fx %7.3fx", n, r,
+           ea[1], ea[2], ea[3], sa[1], sa[2], sa[3], (sa[1] > 0 ? ea[1] / sa[1] : 0), (sa[2] > 0 ? ea[2] / sa[2] : 0),
+           k, ua[1], ua[2], (ua[1] > 0 ? ea[1] / ua[1] : 0), (ua[2] > 0 ? ea[2] / ua[2] : 0) }')")
 }
 
 sqlite_fill() {  # FIRST COUNT
@@ -99,7 +105,8 @@ for backend in $BACKENDS; do
 done
 
 echo
-echo "weekly-report export vs bare SELECT (best of $REPEAT; _s wall, _cpu user+sys seconds, _MB peak RSS)"
-printf "%-8s %6s %9s %8s %7s %9s %8s %7s %8s %8s %7s\n" db rows export_s exp_cpu exp_MB select_s sel_cpu sel_MB \
-  ratio cpu_ratio xls_KB
+echo "weekly-report export vs bare SELECT (best of $REPEAT; _s wall, _cpu user+sys seconds, _MB peak RSS);"
+echo "unfit_*: the export with --export-fit-columns false, fit_ratio: fitted/unfitted"
+printf "%-8s %6s %9s %8s %7s %9s %8s %7s %8s %8s %7s %9s %8s %8s %8s\n" db rows export_s exp_cpu exp_MB select_s \
+  sel_cpu sel_MB ratio cpu_ratio xls_KB unfit_s unfit_cpu fit_ratio fit_cpu
 for line in "${RESULTS[@]}"; do echo "$line"; done

@@ -8,8 +8,10 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "xls/common/cell_value.h"
+#include "xls/common/limits.h"
 #include "xls/model/cell_display_styles.h"
 #include "xls/model/column_fitter.h"
 #include "xls/text/cell_text_target.h"
@@ -20,7 +22,7 @@ class FittingCellTarget final : public text::CellTextTarget {
  public:
   // `inner`, `styles` and `fitter` are not owned and must outlive this target.
   FittingCellTarget(text::CellTextTarget& inner, model::CellDisplayStyles& styles, model::ColumnFitter& fitter)
-      : inner_(inner), styles_(styles), fitter_(fitter) {}
+      : inner_(inner), styles_(styles), fitter_(fitter), columns_(static_cast<size_t>(kColCount) + 1) {}
 
   void SetCellValue(int row, int col, const Variant& value) override {
     Hold(row, col, value);
@@ -57,6 +59,21 @@ class FittingCellTarget final : public text::CellTextTarget {
   };
   // Feeds a value with its own XF at once and holds one without.
   void Take(int row, int col, const CellValue& value);
+  // The style of a column's cells, kept for the XF its last cell had: the
+  // cells of a column mostly share one.
+  struct ColumnStyle {
+    int xf = -1;
+    model::CellDisplayStyle style;
+    bool plain_text = true;  // a text shows as it is (no text section in the format)
+  };
+  const ColumnStyle& StyleOf(int col, int xf) {
+    if (xf < 0) xf = kDefaultXF;
+    if (col >= 1 && col <= kColCount && columns_[static_cast<size_t>(col)].xf == xf) {
+      return columns_[static_cast<size_t>(col)];
+    }
+    return ReadStyle(col, xf);
+  }
+  const ColumnStyle& ReadStyle(int col, int xf);
   void Feed(int col, const Variant& value, int xf);
   void FeedText(int col, std::string_view text, int xf);
   void Hold(int row, int col, const Variant& value);
@@ -66,6 +83,7 @@ class FittingCellTarget final : public text::CellTextTarget {
   model::CellDisplayStyles& styles_;
   model::ColumnFitter& fitter_;
   std::optional<Held> held_;
+  std::vector<ColumnStyle> columns_;  // by column, from 1
 };
 
 }  // namespace xls::facade
