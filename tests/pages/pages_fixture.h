@@ -40,7 +40,9 @@ class PagesTest : public ::testing::Test {
     options.port = 0;
     options.worker_threads = 8;
     AdjustServerOptions(options);
-    controller_ = std::make_unique<ServerController>(options, *database_, accounts);
+    app::ExportSettings exports;
+    AdjustExportSettings(exports);
+    controller_ = std::make_unique<ServerController>(options, *database_, accounts, exports);
     port_ = controller_->server().Bind();
     thread_ = std::thread([this] { controller_->server().Run(); });
   }
@@ -49,6 +51,8 @@ class PagesTest : public ::testing::Test {
   virtual void AdjustServerOptions(web::ServerOptions&) {}
   // Lets a suite set the accounts' bounds.
   virtual void AdjustAccountOptions(app::AccountOptions&) {}
+  // Lets a suite set the exports' settings.
+  virtual void AdjustExportSettings(app::ExportSettings&) {}
 
   void TearDown() override {
     controller_->server().Stop();
