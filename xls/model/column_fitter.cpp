@@ -31,7 +31,11 @@ size_t NonAsciiBytes(std::string_view text) {
     std::memcpy(&word, text.data() + pos, 8);
     count += static_cast<size_t>(std::popcount(word & 0x8080808080808080ULL));
   }
-  for (; pos < text.size(); ++pos) count += static_cast<unsigned char>(text[pos]) >> 7;
+  if (pos < text.size()) {
+    uint64_t rest = 0;  // the last bytes, the missing ones zero
+    std::memcpy(&rest, text.data() + pos, text.size() - pos);
+    count += static_cast<size_t>(std::popcount(rest & 0x8080808080808080ULL));
+  }
   return count;
 }
 
