@@ -83,6 +83,10 @@ class AppSession {
   const std::string& account_key() const { return account_key_; }
   bool logged_in() const { return !uname_.empty(); }
 
+  // Whether this session's exports fit their columns ([export] fit_columns).
+  bool fit_exported_columns() const { return fit_exported_columns_; }
+  void set_fit_exported_columns(bool fit) { fit_exported_columns_ = fit; }
+
   const std::string& ip() const { return ip_; }
   void set_ip(std::string ip) { ip_ = std::move(ip); }
 
@@ -120,6 +124,7 @@ class AppSession {
   const ExportFolder* export_folder_ = nullptr;
   std::chrono::milliseconds find_timeout_{2000};
   std::string ip_;
+  bool fit_exported_columns_ = true;
   std::string uname_;
   std::string ulevel_;
   std::string account_key_;

@@ -99,6 +99,8 @@ constexpr std::array kTable = {
     SettingDescriptor{"locale", "short_date_format", "WEEKLY_REPORT_LOCALE_SHORT_DATE_FORMAT", "--locale-short-date-format", {}, Field<&S::locale, &Loc::short_date_format>(), "Short date pattern, such as yyyy/M/d"},
     SettingDescriptor{"locale", "short_time_format", "WEEKLY_REPORT_LOCALE_SHORT_TIME_FORMAT", "--locale-short-time-format", {}, Field<&S::locale, &Loc::short_time_format>(), "Short time pattern, such as H:mm"},
 
+    SettingDescriptor{"export", "fit_columns", "WEEKLY_REPORT_EXPORT_FIT_COLUMNS", "--export-fit-columns", {}, Field<&S::exports, &Exp::fit_columns>(), "Fit each exported column to the widest text it shows (true or false, default true)"},
+
     SettingDescriptor{"web", "io_threads", "WEEKLY_REPORT_WEB_IO_THREADS", "--web-io-threads", {1, 64}, Field<&S::web, &Web::io_threads>(), "Threads that read and write the connections"},
     SettingDescriptor{"web", "threads", "", "", {1, 1024}, Field<&S::web, &Web::workers>(), "older name of workers", kAlias},
     SettingDescriptor{"web", "workers", "WEEKLY_REPORT_WEB_WORKERS", "--web-workers", {1, 1024}, Field<&S::web, &Web::workers>(), "Threads that run the page handlers"},

@@ -129,6 +129,8 @@ struct ExportSettings {
   std::size_t queue = 4;        // exports that may wait for a turn; past it, "busy" at once
   int queue_wait_seconds = 5;   // how long one waits before it is told "busy"
   std::string folder;           // where workbooks are written; empty: weekly-report-exports in TMPDIR
+  // Columns fitted to their contents; off, the file is as before the fit.
+  bool fit_columns = true;
 };
 
 // The report page ([report]).

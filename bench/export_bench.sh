@@ -2,10 +2,11 @@
 # Time `weekly-report export --out FILE.xls` on report tables of 65,535 and
 # 1,000,000 rows, on SQLite and on MariaDB, against the bare SELECT of the 7
 # exported columns of the same rows by the database's own client, in the
-# same run. Prints seconds, peak memory and the export/select ratio, and
-# whether each row meets its target: within 1.5x of the SELECT at 65,535
-# rows, 2x at 1,000,000, and a peak resident memory of the exporting process
-# under 48 MiB.
+# same run, and with [export] fit_columns on (as shipped) against off. Prints
+# seconds, peak memory, the export/select ratio and whether each row meets
+# its target (within 1.5x of the SELECT at 65,535 rows, 2x at 1,000,000, and
+# a peak resident memory of the exporting process under 48 MiB), and the
+# fitted/unfitted ratio (aim: within 5%).
 #
 #   bench/export_bench.sh               both databases, both sizes
 #   BACKENDS=sqlite bench/export_bench.sh
@@ -50,12 +51,15 @@ RESULTS=()
 bench_size() {
   local name=$1 rows=$2 url=$3; shift 3
   local out="$WORK/report-$name-$rows.xls"
-  local export_figs="" select_figs="" figs round
-  # The two take turns: the machine's speed drifts over minutes.
+  local export_figs="" select_figs="" unfitted_figs="" figs round
+  # They take turns: the machine's speed drifts over minutes.
   for ((round = 0; round < REPEAT; round++)); do
     figs=$(REPEAT=1 run_timed "$APP" --db-url "$url" --log-level warn export --out "$out") || figs="failed"
     if [ "$figs" = failed ]; then export_figs=failed; break; fi
     export_figs=$(merge_best "$export_figs" "$figs")
+    figs=$(REPEAT=1 run_timed "$APP" --db-url "$url" --log-level warn --export-fit-columns false export \
+           --out "$WORK/unfitted.xls")
+    unfitted_figs=$(merge_best "$unfitted_figs" "$figs")
     figs=$(REPEAT=1 run_timed "$@")
     select_figs=$(merge_best "$select_figs" "$figs")
   done
@@ -66,12 +70,14 @@ bench_size() {
   local size_kb=$(( $(stat -c %s "$out") / 1024 ))
   local target=1.5
   [ "$rows" -gt 65535 ] && target=2
-  RESULTS+=("$(awk -v n="$name" -v r="$rows" -v e="$export_figs" -v s="$select_figs" -v k="$size_kb" -v t="$target" 'BEGIN {
-    split(e, ea, " "); split(s, sa, " ");
+  RESULTS+=("$(awk -v n="$name" -v r="$rows" -v e="$export_figs" -v s="$select_figs" -v k="$size_kb" -v t="$target" \
+    -v u="$unfitted_figs" 'BEGIN {
+    split(e, ea, " "); split(s, sa, " "); split(u, ua, " ");
     ratio = (sa[1] > 0 ? ea[1] / sa[1] : 0);
     verdict = (ratio <= t && ea[3] < 48 ? "met" : "NOT met");
-    printf "%-8s %7d %9.3f %8.3f %7.1f %9.3f %8.3f %7.1f %7.2fx %7.2fx %8d  <=%sx,<48MiB %s", n, r, ea[1], ea[2], ea[3],
-           sa[1], sa[2], sa[3], ratio, (sa[2] > 0 ? ea[2] / sa[2] : 0), k, t, verdict }')")
+    printf "%-8s %7d %9.3f %8.3f %7.1f %9.3f %8.3f %7.1f %7.2fx %7.2fx %8d %9.3f %7.3fx  <=%sx,<48MiB %s", n, r,
+           ea[1], ea[2], ea[3], sa[1], sa[2], sa[3], ratio, (sa[2] > 0 ? ea[2] / sa[2] : 0), k, ua[1],
+           (ua[1] > 0 ? ea[1] / ua[1] : 0), t, verdict }')")
 }
 
 sqlite_fill() {  # FIRST COUNT
@@ -118,7 +124,8 @@ for backend in $BACKENDS; do
 done
 
 echo
-echo "weekly-report export vs bare SELECT (best of $REPEAT; _s wall, _cpu user+sys seconds, _MB peak RSS)"
-printf "%-8s %7s %9s %8s %7s %9s %8s %7s %8s %8s %8s  %s\n" db rows export_s exp_cpu exp_MB select_s sel_cpu sel_MB \
-  ratio cpu_ratio xls_KB target
+echo "weekly-report export vs bare SELECT (best of $REPEAT; _s wall, _cpu user+sys seconds, _MB peak RSS);"
+echo "unfit_s: the export with --export-fit-columns false, fit_ratio: fitted/unfitted wall time"
+printf "%-8s %7s %9s %8s %7s %9s %8s %7s %8s %8s %8s %9s %8s  %s\n" db rows export_s exp_cpu exp_MB select_s sel_cpu \
+  sel_MB ratio cpu_ratio xls_KB unfit_s fit_ratio target
 for line in "${RESULTS[@]}"; do echo "$line"; done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The grid export of 65,535, 200,000 and 1,000,000 report-like records
-# (bench/export_rows_bench.cpp) through the streamed road and through the
-# road that builds each sheet's cells in memory, side by side in one run:
+# (bench/export_rows_bench.cpp) through the streamed road, the streamed road
+# with its columns fitted, and the road that builds each sheet's cells in
+# memory, side by side in one run:
 # wall and CPU seconds (best of $REPEAT), peak resident memory, sheets, file size.
 #
 #   bench/export_rows.sh
@@ -23,7 +24,7 @@ source "$ROOT/bench/run_timed.sh"
 
 printf "%-9s %-9s %9s %8s %8s %7s %9s\n" rows road seconds cpu_s peak_MB sheets xls_KB
 for rows in $SIZES; do
-  for road in streamed memory; do
+  for road in streamed fitted memory; do
     read -r secs cpu mb <<<"$(run_timed "$BUILD/export_rows_bench" "$rows" "$road" "$WORK")"
     sheets=$(cat "$WORK/cmd.out")
     kb=$(( $(stat -c %s "$WORK/rows.xls") / 1024 ))

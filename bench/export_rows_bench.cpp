@@ -54,14 +54,17 @@ class ReportLikeGrid : public xls::exporter::WebGrid {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: export_rows_bench ROWS streamed|memory FOLDER\n");
+    std::fprintf(stderr, "usage: export_rows_bench ROWS streamed|fitted|memory FOLDER\n");
     return 2;
   }
   ReportLikeGrid grid(std::atoi(argv[1]));
   xls::exporter::GridExcelExporter exporter;
   exporter.SetGrid(&grid);
   exporter.Options().ExportHeader = true;
-  exporter.SetStreamedExport(std::string(argv[2]) == "streamed");
+  const std::string road = argv[2];
+  // "fitted": the streamed road with the columns fitted as the rows go past.
+  exporter.SetStreamedExport(road == "streamed" || road == "fitted");
+  exporter.Options().FitColumns = road == "fitted";
   exporter.SetExportDirectory(argv[3]);
   int sheets = 0;
   exporter.OnProgress = [&](xls::exporter::GridExcelExporter&, int, int sheet_tot, int, int) { sheets = sheet_tot; };

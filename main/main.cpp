@@ -73,7 +73,8 @@ int RunExport(const app::Settings& settings) {
   db::Database database(DatabaseOptionsFrom(settings));
   app::ReportStore store(database);
   std::filesystem::path out = std::filesystem::absolute(settings.command.export_out);
-  pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr, out.filename().string());
+  pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr,
+                      settings.exports.fit_columns, out.filename().string());
   spdlog::info("wrote {} task(s) to {}", store.RowCount(), out.string());
   return 0;
 }

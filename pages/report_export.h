@@ -89,10 +89,11 @@ class ExportDirectory {
 };
 
 // The report page's export: "11.xls" in `directory` with the column titles
-// in row 1, every task after it, sent through `sender` when given. A failed
+// in row 1, every task after it, sent through `sender` when given; with
+// `fit_columns`, each column as wide as the widest text it shows. A failed
 // export removes what it wrote and throws on.
 void ExportReport(const std::vector<web::GridColumn>& columns, app::ReportStore& store,
                   const std::filesystem::path& directory, xls::exporter::ExportFileSender* sender,
-                  const std::string& file_name = kExportFileName);
+                  bool fit_columns, const std::string& file_name = kExportFileName);
 
 }  // namespace pages

@@ -226,7 +226,9 @@ void ReportPage::btn1Click() {
 void ReportPage::ExportWithTurn() {
   ApplicationFileSender sender(application());
   try {
-    ExportReport(grid1.columns(), UserSession().reports(), export_directory_.path(), &sender);
+    app::AppSession& session = UserSession();
+    ExportReport(grid1.columns(), session.reports(), export_directory_.path(), &sender,
+                 session.fit_exported_columns());
   } catch (const xls::XlsError& e) {
     // The engine's messages are English and for the log; the user is told
     // in a word. Database errors go on to the server's error answer.

@@ -50,6 +50,7 @@ class ServerController {
   app::ExportFolder export_folder_;
   app::ExportLimiter export_limiter_;
   std::chrono::milliseconds find_timeout_;
+  bool fit_columns_;
   std::unique_ptr<web::Server> server_;
 };
 

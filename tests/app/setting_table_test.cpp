@@ -88,6 +88,7 @@ const std::map<std::string, Sample>& Samples() {
       {"web.max_signed_in_sessions", {"90", "90", "90"}},
       {"web.max_sessions_per_account", {"3", "3", "3"}},
       {"web.max_session_alerts", {"4", "4", "4"}},
+      {"export.fit_columns", {"false", "false", "false"}},
       {"web.bench_routes", {"true", "true", "true"}},
       {"web.trusted_proxies", {"\"127.0.0.1,::1\"", "127.0.0.1,::1", "127.0.0.1,::1"}},
       {"web.metrics", {"false", "false", "false"}},

@@ -56,6 +56,7 @@ TEST_F(SettingsTest, DefaultsServeOnPort86WithTheEmbeddedDatabase) {
   EXPECT_FALSE(settings.accounts.initial_password) << "no built-in initial password";
   EXPECT_EQ(settings.accounts.password_cost, app::PasswordCost::kInteractive);
   EXPECT_EQ(settings.log.level, "info");
+  EXPECT_TRUE(settings.exports.fit_columns) << "exports fit their columns unless told not to";
   EXPECT_EQ(settings.command.name, "serve");
   EXPECT_FALSE(settings.config_file);
 }

@@ -58,6 +58,7 @@ TEST(DeploySettingsTest, EverySettingShownCommentedOutIsValid) {
     EXPECT_EQ(options.limits.max_connections_per_address, defaults.limits.max_connections_per_address);
     EXPECT_EQ(options.drain_timeout, defaults.drain_timeout);
     EXPECT_EQ(settings.database.pool_size, app::DatabaseSettings{}.pool_size);
+    EXPECT_TRUE(settings.exports.fit_columns);  // exported columns fitted, as shipped
   } catch (const app::SettingsExit& error) {
     ADD_FAILURE() << error.what();
   }

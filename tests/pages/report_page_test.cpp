@@ -235,5 +235,33 @@ TEST_F(ReportPageTest, ExportOfMoreRowsThanASheetHoldsContinuesOnASecondSheet) {
   EXPECT_TRUE(HasElement(browser->page(), "grid1"));
 }
 
+// COLINFO records (id 0x007D, 12 bytes) in an exported workbook's bytes.
+size_t ColumnInfoRecords(const std::string& workbook) {
+  const std::string header("\x7D\x00\x0C\x00", 4);
+  size_t count = 0;
+  for (size_t at = workbook.find(header); at != std::string::npos; at = workbook.find(header, at + 1)) ++count;
+  return count;
+}
+
+// The page's export fits its columns unless the settings turn that off.
+class UnfittedExportTest : public PagesTest {
+  void AdjustExportSettings(app::ExportSettings& exports) override { exports.fit_columns = false; }
+};
+
+TEST_F(ReportPageTest, TheExportFitsItsColumns) {
+  SeedTasks(3);
+  auto res = LoggedIn("alice")->Post("btn1:click");
+  ASSERT_TRUE(res);
+  EXPECT_GT(ColumnInfoRecords(res->body), 0u);
+}
+
+TEST_F(UnfittedExportTest, TheExportWithFittingTurnedOffHasNoColumnWidths) {
+  SeedTasks(3);
+  auto res = LoggedIn("alice")->Post("btn1:click");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(ColumnInfoRecords(res->body), 0u);
+}
+
 }  // namespace
 }  // namespace pages::testing

@@ -1,9 +1,10 @@
 """Columns fitted by `xlstool edit ... autofit:A:I` on the export of a fixed
-report table, read back by independent readers: python3-xlrd reads each
-column's width against the longest text the column shows, LibreOffice
-headless prints the sheet to PDF and pdftotext reads it back (no "###", every
-project name whole), and olefile shows that nothing but the column
-information changed."""
+report table made with `[export] fit_columns = false`, and by the export
+itself with the setting as it ships (on), read back by independent readers:
+python3-xlrd reads each column's width against the longest text the column
+shows, LibreOffice headless prints the sheet to PDF and pdftotext reads it
+back (no "###", every project name whole), and olefile shows that nothing
+but the column information changed."""
 
 import datetime
 import os
@@ -116,13 +117,16 @@ class AutofitReadersTest(unittest.TestCase):
         cls.export = os.path.join(cls.dir, "11.xls")
         # C locale: the export uses the Chinese desktop settings (short date yyyy/M/d, time H:mm).
         env = dict(os.environ, LC_ALL="C", LANG="C")
-        command = [WEEKLY_REPORT, "--db-url", "sqlite:" + db, "--log-level", "warn", "export", "--out", cls.export]
-        subprocess.run(command, check=True, env=env, timeout=120)  # creates the tables
+        command = [WEEKLY_REPORT, "--db-url", "sqlite:" + db, "--log-level", "warn", "export", "--out"]
+        subprocess.run(command + [cls.export], check=True, env=env, timeout=120)  # creates the tables
         with sqlite3.connect(db) as conn:
             conn.executemany("INSERT INTO zhoubao (sdate, sfabr, xiangmmc, jiesr, chulfs, houxjh, haos, wentigl, "
                              "sfgd, sfwc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", ROWS)
         os.remove(cls.export)
-        subprocess.run(command, check=True, env=env, timeout=120)
+        unfitted = dict(env, WEEKLY_REPORT_EXPORT_FIT_COLUMNS="false")
+        subprocess.run(command + [cls.export], check=True, env=unfitted, timeout=120)
+        cls.exported_fitted = os.path.join(cls.dir, "exported-fitted.xls")
+        subprocess.run(command + [cls.exported_fitted], check=True, env=env, timeout=120)
         cls.plain = os.path.join(cls.dir, "plain.xls")
         cls.fitted = os.path.join(cls.dir, "fitted.xls")
         cls.rows = os.path.join(cls.dir, "rows.xls")
@@ -134,7 +138,12 @@ class AutofitReadersTest(unittest.TestCase):
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     def test_widths_follow_the_longest_displayed_text(self):
-        book = xlrd.open_workbook(self.fitted, formatting_info=True)
+        for path in (self.fitted, self.exported_fitted):
+            with self.subTest(path=os.path.basename(path)):
+                self.check_widths(path)
+
+    def check_widths(self, path):
+        book = xlrd.open_workbook(path, formatting_info=True)
         sheet = book.sheet_by_index(0)
         self.assertEqual(sheet.nrows, len(ROWS) + 1)
         for col in range(9):
@@ -159,6 +168,12 @@ class AutofitReadersTest(unittest.TestCase):
         with open(self.export, "rb") as a, open(self.plain, "rb") as b:
             self.assertEqual(a.read(), b.read())  # an edit without ops keeps the export's bytes
 
+    def test_the_export_fits_its_columns_as_the_autofit_does(self):
+        self.assertEqual(records(self.exported_fitted), records(self.fitted))
+        unfitted = [r for r in records(self.export) if r[0] != COLINFO]
+        self.assertEqual([r for r in records(self.exported_fitted) if r[0] != COLINFO], unfitted)
+        self.assertEqual([r for r in records(self.export) if r[0] == COLINFO], [])
+
     def test_wrapped_rows_get_their_lines(self):
         sheet = xlrd.open_workbook(self.rows, formatting_info=True).sheet_by_index(0)
         heights = {r: info.height for r, info in sheet.rowinfo_map.items()}
@@ -171,12 +186,13 @@ class AutofitReadersTest(unittest.TestCase):
             if IN_CI:
                 raise AssertionError("LibreOffice and pdftotext (poppler-utils) are needed")
             self.skipTest("no LibreOffice or pdftotext")
-        fitted = pdf_text(self.fitted, self.dir)
-        self.assertNotIn("###", fitted)
-        for name in PROJECT_NAMES:
-            with self.subTest(name=name):
-                self.assertIn(name, fitted)
-        self.assertIn("2026/12/17 23:59", fitted)
+        for path in (self.fitted, self.exported_fitted):
+            fitted = pdf_text(path, self.dir)
+            self.assertNotIn("###", fitted)
+            for name in PROJECT_NAMES:
+                with self.subTest(path=os.path.basename(path), name=name):
+                    self.assertIn(name, fitted)
+            self.assertIn("2026/12/17 23:59", fitted)
         # The check sees the fault it is for: the export as it is shows its dates as ###.
         self.assertIn("###", pdf_text(self.export, self.dir))
 

@@ -365,7 +365,8 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
   // already, whose formats the loop reads as it goes. A new sheet's cells
   // are streamed instead when the export may stream.
   const facade::SpillSettings spill{SpillFolder(), sheet_buffer_size_, string_buffer_size_};
-  facade::CellWriter cells(document, last_row_with_cells <= header_rows, streamed_export_ ? &spill : nullptr);
+  facade::CellWriter cells(document, last_row_with_cells <= header_rows, streamed_export_ ? &spill : nullptr,
+                           options_.FitColumns);
   if (header_rows > 0) {
     int k = columns.first + 1;
     for (const GridColumnInfo& column : columns.info) cells.SetCellValue(1, k++, Variant::Text(column.Title));

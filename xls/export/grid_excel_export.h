@@ -52,6 +52,10 @@ struct ExportOptions {
   // with a picture is exported empty.
   bool ExportImages = false;
   bool UseStandardColorPalette = true;
+  // Fits every column of each sheet to the widest text its cells show (the
+  // header included), from the cells as they are written: no second pass
+  // over the table. Off, the file carries no column widths, as before.
+  bool FitColumns = false;
   bool ImportFormulas = true;        // import only
   bool ImportCellProperties = false;  // import only
 };

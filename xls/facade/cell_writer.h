@@ -4,6 +4,8 @@
 // encoded as they come by a StreamedSheetWriter (a new sheet's cells, in
 // order). Any way the workbook comes out byte for byte the same. Texts are typed
 // (number, date, Boolean, text) by the text layer on the calling thread.
+// Asked to, it also fits the sheet's columns to what the cells it stored
+// show, from the cells as they go past (FittingCellTarget).
 
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "xls/common/cell_format.h"
 #include "xls/common/cell_value.h"
 #include "xls/facade/cell_store_queue.h"
+#include "xls/facade/fitting_cell_target.h"
 #include "xls/facade/streamed_sheet_writer.h"
 #include "xls/facade/xls_document.h"
 #include "xls/text/cell_text_conversion.h"
@@ -29,6 +32,10 @@ class CellWriter {
   // With `spill`, the active sheet's cells are streamed when it holds none
   // yet (positions must then come in order); else as above.
   CellWriter(XlsDocument& document, bool on_second_thread, const SpillSettings* spill);
+  // With `fit_columns`, Finish also sets the width of every column that got
+  // a cell showing something, as the auto-fit of the sheet would set it.
+  CellWriter(XlsDocument& document, bool on_second_thread, const SpillSettings* spill, bool fit_columns);
+  ~CellWriter();
   CellWriter(const CellWriter&) = delete;
   CellWriter& operator=(const CellWriter&) = delete;
 
@@ -37,6 +44,7 @@ class CellWriter {
   void SetCellValue(int row, int col, const Variant& value) { target_.SetCellValue(row, col, value); }
   void TakeCellValueX(int row, int col, CellValue&& value) { target_.TakeCellValueX(row, col, std::move(value)); }
   void SetCellFormat(int row, int col, int xf) {
+    if (fitting_) fitting_->target.SetCellFormat(row, col, xf);
     if (streamed_) {
       streamed_->SetCellFormat(row, col, xf);
     } else if (queue_) {
@@ -56,15 +64,25 @@ class CellWriter {
     text::SetCellStringView(target_, row, col, text, format, memo, date_format, time_format);
   }
   // Stores what is queued and rethrows the first store error, if any;
-  // streamed cells go to their sheet.
+  // streamed cells go to their sheet; fitted widths go to its columns.
   void Finish();
   bool Streamed() const { return streamed_ != nullptr; }
 
  private:
+  // The widths of what is stored, fed on the way to the store.
+  struct ColumnFitting {
+    ColumnFitting(XlsDocument& document, text::CellTextTarget& stored);
+    model::CellDisplayStyles styles;
+    model::ColumnFitter fitter;
+    FittingCellTarget target;
+  };
+
   XlsDocument& document_;
   std::optional<CellStoreQueue> queue_;
   std::unique_ptr<StreamedSheetWriter> streamed_;
-  text::CellTextTarget& target_;
+  text::CellTextTarget& stored_;  // where the cells go
+  std::unique_ptr<ColumnFitting> fitting_;
+  text::CellTextTarget& target_;  // what the cells pass through
 };
 
 }  // namespace xls::facade

@@ -1,7 +1,10 @@
 #include "xls/model/column_fitter.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -19,13 +22,49 @@ namespace {
 constexpr double kWidestAsciiCharacter = 1.83;
 constexpr double kWidestPerOtherByte = 2.0 / 3.0;
 
+// Bytes of `text` that are no ASCII character, counted eight at a time.
+size_t NonAsciiBytes(std::string_view text) {
+  size_t count = 0;
+  size_t pos = 0;
+  for (; pos + 8 <= text.size(); pos += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, 8);
+    count += static_cast<size_t>(std::popcount(word & 0x8080808080808080ULL));
+  }
+  if (pos < text.size()) {
+    uint64_t rest = 0;  // the last bytes, the missing ones zero
+    std::memcpy(&rest, text.data() + pos, text.size() - pos);
+    count += static_cast<size_t>(std::popcount(rest & 0x8080808080808080ULL));
+  }
+  return count;
+}
+
+// A looser bound than WidthBound's, found faster: every ASCII character as
+// wide as the widest.
+double QuickWidthBound(std::string_view text) {
+  const size_t other = NonAsciiBytes(text);
+  return static_cast<double>(text.size() - other) * kWidestAsciiCharacter +
+         static_cast<double>(other) * kWidestPerOtherByte;
+}
+
 // How wide `text` can be at most, found without decoding it: lets a text
-// that cannot widen its column skip measuring.
+// that cannot widen its column skip measuring. ASCII characters count their
+// own widths (all lines together), other bytes their bound, summed in
+// units that give both exactly (a third of the font's 1/556 of a digit), as
+// integers: they add up faster than a chain of floating-point sums.
 double WidthBound(std::string_view text) {
-  size_t ascii = 0;
-  for (const char c : text) ascii += static_cast<unsigned char>(c) < 0x80 ? 1 : 0;
-  return static_cast<double>(ascii) * kWidestAsciiCharacter +
-         static_cast<double>(text.size() - ascii) * kWidestPerOtherByte;
+  constexpr double kUnit = 556 * 3;
+  // By byte: an ASCII character's width, else the bound of a byte of more.
+  static const std::array<uint32_t, 0x100> byte_widths = [] {
+    std::array<uint32_t, 0x100> widths{};
+    for (char32_t c = 0; c < 0x100; ++c) {
+      widths[c] = static_cast<uint32_t>(std::lround((c < 0x80 ? CharacterWidth(c) : kWidestPerOtherByte) * kUnit));
+    }
+    return widths;
+  }();
+  uint64_t units = 0;
+  for (const char c : text) units += byte_widths[static_cast<unsigned char>(c)];
+  return static_cast<double>(units) / kUnit;
 }
 constexpr double kMaxColumnCharacters = 255;
 
@@ -90,6 +129,11 @@ void ColumnFitter::AddText(int column, std::string_view displayed_text, int font
   if (displayed_text.empty()) return;
   const double scale = Scale(font_size20, bold);
   double& widest = widest_[static_cast<size_t>(column)];
+  if (AtMaximum(widest)) return;
+  // Every byte an ASCII character of the widest kind bounds the bound itself,
+  // without reading the text.
+  if (static_cast<double>(displayed_text.size()) * kWidestAsciiCharacter * scale <= widest) return;
+  if (QuickWidthBound(displayed_text) * scale <= widest) return;
   if (WidthBound(displayed_text) * scale <= widest) return;
   widest = std::max(widest, TextWidth(displayed_text) * scale);
 }
@@ -107,6 +151,7 @@ void ColumnFitter::AddValue(int column, const Variant& value, std::string_view n
     return;
   }
   double& widest = widest_[static_cast<size_t>(column)];
+  if (AtMaximum(widest)) return;
   const double scale = Scale(font_size20, bold);
   FormatFacts& facts = FactsOf(number_format);
   // A column already as wide as anything the format can show needs no text
@@ -120,6 +165,10 @@ void ColumnFitter::AddValue(int column, const Variant& value, std::string_view n
 double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {
   const double magnitude = std::fabs(value);
   if (facts.format.empty() || facts.format == "General") {
+    // A whole number shows its digits (the most common cell: ids, counts).
+    if (magnitude < 1e10 && value == std::trunc(value)) {
+      return DigitCount(magnitude) + (value < 0 ? CharacterWidth('-') : 0);
+    }
     // The general format shows up to ten significant digits, trailing zeros dropped.
     if (magnitude < 1e10 && (magnitude >= 1e-9 || value == 0)) {
       const int max_decimals = 10 - DigitCount(magnitude);
@@ -163,6 +212,11 @@ ColumnFitter::FormatFacts& ColumnFitter::FactsOf(std::string_view number_format)
   if (formats_.size() >= kMaxFormats) formats_.pop_back();
   formats_.push_back(std::move(facts));
   return formats_.back();
+}
+
+bool ColumnFitter::AtMaximum(double widest) const {
+  // The test Width's clamp makes: past it a wider text changes nothing.
+  return widest > 0 && widest * limits_.adjustment + limits_.padding_characters >= limits_.max_characters;
 }
 
 std::optional<int> ColumnFitter::Width(int column) const {

@@ -66,6 +66,8 @@ class ColumnFitter {
   // Found once per format.
   FormatFacts& FactsOf(std::string_view number_format);
   double Scale(int font_size20, bool bold) const;
+  // The column is as wide as the limits allow already.
+  bool AtMaximum(double widest) const;
   // Width in digits of the cell's font of a number shown through `facts`.
   double NumberWidth(double value, FormatFacts& facts, bool date1904);
 

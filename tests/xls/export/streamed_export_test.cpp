@@ -16,6 +16,7 @@
 
 #include "xls/common/xls_error.h"
 #include "xls/export/grid_excel_export.h"
+#include "xls/facade/xls_document.h"
 #include "xls/model/locale_settings.h"
 
 namespace xls::exporter {
@@ -254,6 +255,71 @@ TEST_F(StreamedExportTest, AStringTableThatCannotSpillFailsTheExportAndLeavesNoF
   exporter.SetStringBufferSize(1);
   exporter.SetGrid(&grid);
   ExpectFailureInMissingFolder(exporter);
+}
+
+// Every column width of every sheet of the workbook at `path`; with
+// `autofit`, after the facade's auto-fit of every column of each sheet.
+std::vector<std::vector<int>> ColumnWidths(const fs::path& path, bool autofit) {
+  facade::XlsDocument document;
+  document.Connect();
+  document.OpenFile(path.string());
+  std::vector<std::vector<int>> widths;
+  for (int sheet = 1; sheet <= document.SheetCount(); ++sheet) {
+    document.SetActiveSheet(sheet);
+    if (autofit) document.AutofitCol(1, kColCount);
+    widths.emplace_back();
+    for (int col = 1; col <= 16; ++col) widths.back().push_back(document.ColumnWidth(col));
+  }
+  document.CloseFile();
+  document.Disconnect();
+  return widths;
+}
+
+// Columns fitted while the rows stream past get the widths the auto-fit of
+// the finished sheets gives, on both roads, on every sheet, for the cells
+// each option writes (typed or as text, with or without their formats).
+TEST_F(StreamedExportTest, FittedColumnsAreThoseTheAutofitOfTheSheetsGives) {
+  using Setup = std::function<void(GridExcelExporter&)>;
+  const struct {
+    const char* name;
+    int rows;
+    int cols;
+    Setup setup;
+  } cases[] = {
+      {"report page", 3000, 10, [](GridExcelExporter& e) { e.Options().ExportHeader = true; }},
+      {"text only", 3000, 10, [](GridExcelExporter& e) { e.Options().ExportCellFormats = false; }},
+      {"text without properties", 500, 10,
+       [](GridExcelExporter& e) {
+         e.Options().ExportCellFormats = false;
+         e.Options().ExportCellProperties = false;
+       }},
+      {"tags stripped, wrapped", 500, 10,
+       [](GridExcelExporter& e) {
+         e.Options().ExportHTMLTags = false;
+         e.Options().ExportWordWrapped = true;
+       }},
+      {"two sheets", 70000, 3, [](GridExcelExporter& e) { e.Options().ExportHeader = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableGrid grid = Table(c.rows, c.cols);
+    if (c.rows > 65535) grid.rows.back()[0] = "华东区域数据中心机房UPS电源系统扩容改造工程（二期）";  // Sheet2 only
+    const auto fitting = [&](bool fit) {
+      return [&, fit](GridExcelExporter& e) {
+        c.setup(e);
+        e.Options().FitColumns = fit;
+      };
+    };
+    const auto [in_memory, streamed] = BothRoads(grid, fitting(true), 64 << 10);
+    EXPECT_TRUE(in_memory == streamed);
+    const auto [plain, unused] = BothRoads(grid, fitting(false), 64 << 10);
+    std::ofstream(directory_ / "fitted.xls", std::ios::binary) << streamed;
+    std::ofstream(directory_ / "plain.xls", std::ios::binary) << plain;
+    const std::vector<std::vector<int>> fitted = ColumnWidths(directory_ / "fitted.xls", false);
+    EXPECT_EQ(fitted, ColumnWidths(directory_ / "plain.xls", true));
+    EXPECT_NE(fitted, ColumnWidths(directory_ / "plain.xls", false));
+    if (fitted.size() == 2) EXPECT_NE(fitted[0][0], fitted[1][0]);  // each sheet its own widths
+  }
 }
 
 // The spill file goes where the exporter is told; a folder that cannot take

@@ -135,5 +135,33 @@ TEST(ColumnFitterTest, ShortcutsGiveTheWidthsOfTheDisplayedTexts) {
   }
 }
 
+// Texts skipped unmeasured (too short to widen their column, or a column at
+// its maximum already) change no width: the widths are those of measuring
+// every text, for texts in any order, sizes, weights and limits.
+TEST(ColumnFitterTest, SkippedTextsGiveTheWidthsOfMeasuringEveryText) {
+  const std::vector<std::string> texts = {
+      "a", "WWWW", "iiiiiiiiiiii", "项目", "华东区域数据中心机房UPS电源系统扩容改造工程（二期）", "@@@@@@@",
+      "第一行\n第二行说明较长一些", "mixed 中文 text", "0123456789", std::string(300, 'W'), "", "Ä", "..."};
+  const ColumnFitLimits limit_cases[] = {{}, {2, 10, 1, 1}, {0, 255, 0, 1.3}, {4, 30, 2, 0.5}};
+  const int sizes[] = {200, 160, 280, 400};
+  for (const ColumnFitLimits& limits : limit_cases) {
+    for (size_t start = 0; start < texts.size(); ++start) {
+      SCOPED_TRACE(std::to_string(limits.max_characters) + " from text " + std::to_string(start));
+      ColumnFitter fitter(200, limits);
+      double widest = -1;
+      for (size_t n = 0; n < texts.size() * 2; ++n) {
+        const std::string& text = texts[(start + n * 7) % texts.size()];
+        const int size = sizes[n % 4];
+        const bool bold = n % 3 == 0;
+        fitter.AddText(0, text, size, bold);
+        if (!text.empty()) widest = std::max(widest, TextWidth(text) * size / 200.0 * (bold ? kBoldWidening : 1.0));
+      }
+      const double characters = std::clamp(widest * limits.adjustment + limits.padding_characters,
+                                           limits.min_characters, limits.max_characters);
+      EXPECT_EQ(fitter.Width(0), static_cast<int>(std::lround(characters * 256)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace xls::model

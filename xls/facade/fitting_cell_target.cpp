@@ -1,0 +1,67 @@
+#include "xls/facade/fitting_cell_target.h"
+
+#include <string>
+#include <utility>
+
+
+namespace xls::facade {
+
+void FittingCellTarget::Take(int row, int col, const CellValue& value) {
+  if (value.xf < 0) {
+    Hold(row, col, value.value);
+  } else {
+    Release();
+    Feed(col, value.value, value.xf);
+  }
+}
+
+const FittingCellTarget::ColumnStyle& FittingCellTarget::ReadStyle(int col, int xf) {
+  // A column outside the sheet is refused by the fitter; its style is read anew.
+  ColumnStyle& column = columns_[col >= 1 && col <= kColCount ? static_cast<size_t>(col) : 0];
+  column.xf = xf;
+  column.style = styles_.Of(xf);
+  column.plain_text = column.style.number_format.find_first_of("@;") == std::string::npos;
+  return column;
+}
+
+void FittingCellTarget::Feed(int col, const Variant& value, int xf) {
+  const model::CellDisplayStyle& style = StyleOf(col, xf).style;
+  // Facade columns are 1-based, the fitter's 0-based.
+  fitter_.AddValue(col - 1, value, style.number_format, style.font_size20, style.bold, styles_.Date1904());
+}
+
+void FittingCellTarget::FeedText(int col, std::string_view text, int xf) {
+  Release();
+  const ColumnStyle& column = StyleOf(col, xf);
+  const model::CellDisplayStyle& style = column.style;
+  // A text shows as it is unless its format has a text section; the view
+  // needs no copy then.
+  if (column.plain_text) {
+    fitter_.AddText(col - 1, text, style.font_size20, style.bold);
+  } else {
+    fitter_.AddValue(col - 1, Variant::Text(std::string(text)), style.number_format, style.font_size20, style.bold,
+                     styles_.Date1904());
+  }
+}
+
+void FittingCellTarget::Hold(int row, int col, const Variant& value) {
+  Release();
+  held_.emplace(Held{row, col, value, -1});
+}
+
+void FittingCellTarget::SetCellFormat(int row, int col, int xf) {
+  if (held_ && held_->row == row && held_->col == col) {
+    held_->xf = xf;
+  }
+  // A format set on a cell stored earlier, with an XF, is not followed: the
+  // writers set a format only right after its value.
+}
+
+void FittingCellTarget::Release() {
+  if (!held_) return;
+  Held held = std::move(*held_);
+  held_.reset();
+  Feed(held.col, held.value, held.xf);
+}
+
+}  // namespace xls::facade

@@ -1,0 +1,89 @@
+#pragma once
+// A cell target that passes every cell on to another target and feeds what
+// it shows to a column fitter on the way: the widths of a sheet whose cells
+// are written once, in one pass, come out without reading the cells back.
+// A value stored without an XF of its own counts under XF 15, the XF of a
+// new cell on a sheet without row or column formats (as an export's sheets
+// are); its format set right after it at the same position replaces that.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "xls/common/cell_value.h"
+#include "xls/common/limits.h"
+#include "xls/model/cell_display_styles.h"
+#include "xls/model/column_fitter.h"
+#include "xls/text/cell_text_target.h"
+
+namespace xls::facade {
+
+class FittingCellTarget final : public text::CellTextTarget {
+ public:
+  // `inner`, `styles` and `fitter` are not owned and must outlive this target.
+  FittingCellTarget(text::CellTextTarget& inner, model::CellDisplayStyles& styles, model::ColumnFitter& fitter)
+      : inner_(inner), styles_(styles), fitter_(fitter), columns_(static_cast<size_t>(kColCount) + 1) {}
+
+  void SetCellValue(int row, int col, const Variant& value) override {
+    Hold(row, col, value);
+    inner_.SetCellValue(row, col, value);
+  }
+  void SetCellValueX(int row, int col, const CellValue& value) override {
+    Take(row, col, value);
+    inner_.SetCellValueX(row, col, value);
+  }
+  void TakeCellValueX(int row, int col, CellValue&& value) override {
+    Take(row, col, value);
+    inner_.TakeCellValueX(row, col, std::move(value));
+  }
+  void SetCellTextX(int row, int col, std::string_view text, int xf) override {
+    FeedText(col, text, xf);
+    inner_.SetCellTextX(row, col, text, xf);
+  }
+  int GetCellFormat(int row, int col) override { return inner_.GetCellFormat(row, col); }
+  CellFormat GetFormatList(int index) override { return inner_.GetFormatList(index); }
+  int AddFormat(const CellFormat& format) override { return inner_.AddFormat(format); }
+
+  // The XF the caller gives the cell it stored last (the caller stores it).
+  void SetCellFormat(int row, int col, int xf);
+  // Feeds the cell still held; call once every cell is stored.
+  void Finish() { Release(); }
+
+ private:
+  // A value without an XF waits for a format that may follow it.
+  struct Held {
+    int row;
+    int col;
+    Variant value;
+    int xf;
+  };
+  // Feeds a value with its own XF at once and holds one without.
+  void Take(int row, int col, const CellValue& value);
+  // The style of a column's cells, kept for the XF its last cell had: the
+  // cells of a column mostly share one.
+  struct ColumnStyle {
+    int xf = -1;
+    model::CellDisplayStyle style;
+    bool plain_text = true;  // a text shows as it is (no text section in the format)
+  };
+  const ColumnStyle& StyleOf(int col, int xf) {
+    if (xf < 0) xf = kDefaultXF;
+    if (col >= 1 && col <= kColCount && columns_[static_cast<size_t>(col)].xf == xf) {
+      return columns_[static_cast<size_t>(col)];
+    }
+    return ReadStyle(col, xf);
+  }
+  const ColumnStyle& ReadStyle(int col, int xf);
+  void Feed(int col, const Variant& value, int xf);
+  void FeedText(int col, std::string_view text, int xf);
+  void Hold(int row, int col, const Variant& value);
+  void Release();
+
+  text::CellTextTarget& inner_;
+  model::CellDisplayStyles& styles_;
+  model::ColumnFitter& fitter_;
+  std::optional<Held> held_;
+  std::vector<ColumnStyle> columns_;  // by column, from 1
+};
+
+}  // namespace xls::facade
