@@ -17,6 +17,7 @@
 #include "app/accounts.h"
 #include "app/export_folder.h"
 #include "app/export_limiter.h"
+#include "app/settings.h"
 #include "app/report_store.h"
 
 namespace db {
@@ -83,9 +84,9 @@ class AppSession {
   const std::string& account_key() const { return account_key_; }
   bool logged_in() const { return !uname_.empty(); }
 
-  // Whether this session's exports fit their columns ([export] fit_columns).
-  bool fit_exported_columns() const { return fit_exported_columns_; }
-  void set_fit_exported_columns(bool fit) { fit_exported_columns_ = fit; }
+  // How this session's exports are written ([export]: fit_columns, string_buffer_kib).
+  const ExportSettings& export_settings() const { return export_settings_; }
+  void set_export_settings(const ExportSettings& settings) { export_settings_ = settings; }
 
   const std::string& ip() const { return ip_; }
   void set_ip(std::string ip) { ip_ = std::move(ip); }
@@ -124,7 +125,7 @@ class AppSession {
   const ExportFolder* export_folder_ = nullptr;
   std::chrono::milliseconds find_timeout_{2000};
   std::string ip_;
-  bool fit_exported_columns_ = true;
+  ExportSettings export_settings_;
   std::string uname_;
   std::string ulevel_;
   std::string account_key_;

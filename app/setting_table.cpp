@@ -132,6 +132,7 @@ constexpr std::array kTable = {
     SettingDescriptor{"export", "queue", "WEEKLY_REPORT_EXPORT_QUEUE", "--export-queue", {0, 1024}, Field<&S::exports, &Exp::queue>(), "Exports that may wait for a turn; past it the user is told to try later (default 4)"},
     SettingDescriptor{"export", "queue_wait", "WEEKLY_REPORT_EXPORT_QUEUE_WAIT", "--export-queue-wait", {0, kHour}, Field<&S::exports, &Exp::queue_wait_seconds>(), "Seconds an export waits for a turn before the user is told to try later (default 5)", kSeconds},
     SettingDescriptor{"report", "find_timeout_ms", "WEEKLY_REPORT_REPORT_FIND_TIMEOUT_MS", "--report-find-timeout-ms", {1, 600000}, Field<&S::report, &Rep::find_timeout_ms>(), "Milliseconds the grid's find may search before the user is told to type a longer text (default 2000)"},
+    SettingDescriptor{"export", "string_buffer_kib", "WEEKLY_REPORT_EXPORT_STRING_BUFFER_KIB", "--export-string-buffer-kib", {4, 1 << 20}, Field<&S::exports, &Exp::string_buffer_kib>(), "KiB of shared strings an export keeps in memory before they spill to a file in its folder (default 4096)"},
     SettingDescriptor{"export", "folder", "WEEKLY_REPORT_EXPORT_FOLDER", "--export-folder", {}, Field<&S::exports, &Exp::folder>(), "Folder of the exported workbooks, created when missing (default: weekly-report-exports in TMPDIR)"},
 };
 

@@ -131,6 +131,9 @@ struct ExportSettings {
   std::string folder;           // where workbooks are written; empty: weekly-report-exports in TMPDIR
   // Columns fitted to their contents; off, the file is as before the fit.
   bool fit_columns = true;
+  // The shared strings an export keeps in memory; past it they spill to a
+  // file in its folder.
+  std::size_t string_buffer_kib = 4096;
 };
 
 // The report page ([report]).

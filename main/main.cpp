@@ -74,7 +74,7 @@ int RunExport(const app::Settings& settings) {
   app::ReportStore store(database);
   std::filesystem::path out = std::filesystem::absolute(settings.command.export_out);
   pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr,
-                      settings.exports.fit_columns, out.filename().string());
+                      settings.exports, out.filename().string());
   spdlog::info("wrote {} task(s) to {}", store.RowCount(), out.string());
   return 0;
 }

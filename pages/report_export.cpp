@@ -137,12 +137,13 @@ const std::filesystem::path& ExportDirectory::path() {
 
 void ExportReport(const std::vector<web::GridColumn>& columns, app::ReportStore& store,
                   const std::filesystem::path& directory, xls::exporter::ExportFileSender* sender,
-                  bool fit_columns, const std::string& file_name) {
+                  const app::ExportSettings& settings, const std::string& file_name) {
   ReportExportGrid grid(columns, store);
   xls::exporter::GridExcelExporter exporter1;
   exporter1.SetGrid(&grid);
   exporter1.Options().ExportHeader = true;
-  exporter1.Options().FitColumns = fit_columns;
+  exporter1.Options().FitColumns = settings.fit_columns;
+  exporter1.SetStringBufferSize(settings.string_buffer_kib * 1024);
   exporter1.SetExportDirectory(directory);
   try {
     exporter1.XLSExport(file_name, sender, "", -1, 1, xls::exporter::InsertMode::Clear);

@@ -10,6 +10,7 @@
 
 #include "app/export_folder.h"
 #include "app/report_store.h"
+#include "app/settings.h"
 #include "pages/report_row_stream.h"
 #include "web/data_grid.h"
 #include "xls/export/grid_excel_export.h"
@@ -90,10 +91,10 @@ class ExportDirectory {
 
 // The report page's export: "11.xls" in `directory` with the column titles
 // in row 1, every task after it, sent through `sender` when given; with
-// `fit_columns`, each column as wide as the widest text it shows. A failed
-// export removes what it wrote and throws on.
+// `settings.fit_columns`, each column as wide as the widest text it shows.
+// A failed export removes what it wrote and throws on.
 void ExportReport(const std::vector<web::GridColumn>& columns, app::ReportStore& store,
                   const std::filesystem::path& directory, xls::exporter::ExportFileSender* sender,
-                  bool fit_columns, const std::string& file_name = kExportFileName);
+                  const app::ExportSettings& settings, const std::string& file_name = kExportFileName);
 
 }  // namespace pages

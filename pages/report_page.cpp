@@ -228,7 +228,7 @@ void ReportPage::ExportWithTurn() {
   try {
     app::AppSession& session = UserSession();
     ExportReport(grid1.columns(), session.reports(), export_directory_.path(), &sender,
-                 session.fit_exported_columns());
+                 session.export_settings());
   } catch (const xls::XlsError& e) {
     // The engine's messages are English and for the log; the user is told
     // in a word. Database errors go on to the server's error answer.

@@ -134,7 +134,7 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
       export_folder_(ExportRoot(exports)),
       export_limiter_(ExportsAtOnce(exports), exports.queue, std::chrono::seconds(exports.queue_wait_seconds)),
       find_timeout_(report.find_timeout_ms),
-      fit_columns_(exports.fit_columns) {
+      export_settings_(exports) {
   // Before the first login: accounts of an earlier version get their keys.
   app::PrepareNameKeys(database_);
   options.health_check = [this] { return Healthy(); };
@@ -175,7 +175,7 @@ void ServerController::ServerControllerNewSession(web::WebApplication& session) 
   auto data = std::make_shared<app::AppSession>(database_, accounts_, session.IP());
   data->set_exports(&export_limiter_, &export_folder_);
   data->set_find_timeout(find_timeout_);
-  data->set_fit_exported_columns(fit_columns_);
+  data->set_export_settings(export_settings_);
   session.set_data(std::move(data));
   session.set_stale_event_handler(&NavBar::HandleStaleEvent);
 }

@@ -50,7 +50,7 @@ class ServerController {
   app::ExportFolder export_folder_;
   app::ExportLimiter export_limiter_;
   std::chrono::milliseconds find_timeout_;
-  bool fit_columns_;
+  app::ExportSettings export_settings_;  // how every session's exports are written
   std::unique_ptr<web::Server> server_;
 };
 

@@ -97,6 +97,7 @@ const std::map<std::string, Sample>& Samples() {
       {"report.find_timeout_ms", {"250", "250", "250"}},
       {"export.queue", {"2", "2", "2"}},
       {"export.queue_wait", {"9", "9", "9"}},
+      {"export.string_buffer_kib", {"64", "64", "64"}},
       {"export.folder", {"\"/tmp/wr-exports\"", "/tmp/wr-exports", "/tmp/wr-exports"}},
   };
   return samples;

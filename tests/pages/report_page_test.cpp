@@ -3,8 +3,13 @@
 // and the export.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
+#include "pages/report_columns.h"
+#include "pages/report_export.h"
 #include "tests/pages/pages_fixture.h"
 
 namespace pages::testing {
@@ -261,6 +266,39 @@ TEST_F(UnfittedExportTest, TheExportWithFittingTurnedOffHasNoColumnWidths) {
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200);
   EXPECT_EQ(ColumnInfoRecords(res->body), 0u);
+}
+
+// Exports whose shared strings spill to a file past the smallest buffer.
+class SpilledStringsExportTest : public PagesTest {
+  void AdjustExportSettings(app::ExportSettings& exports) override { exports.string_buffer_kib = 4; }
+};
+
+// Distinct project names, far more than 4 KiB of them.
+void SeedDistinctTasks(db::Database& database, int count) {
+  database.Run([count](soci::session& sql) {
+    sql << "INSERT INTO zhoubao (sdate, sfabr, xiangmmc) "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :c) "
+           "SELECT '2024-01-05 10:30:00', 'seed', '项目 ' || i FROM n",
+        soci::use(count, "c");
+  });
+}
+
+TEST_F(SpilledStringsExportTest, TheSettingSpillsTheStringsAndTheWorkbookStaysTheSame) {
+  SeedDistinctTasks(*database_, 3000);
+  auto res = LoggedIn("alice")->Post("btn1:click");
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  // The same table exported with the strings all in memory.
+  app::ReportStore store(*database_);
+  app::ExportSettings in_memory;
+  in_memory.string_buffer_kib = 1 << 20;
+  const std::filesystem::path folder = dir_ / "in-memory";
+  std::filesystem::create_directories(folder);
+  ExportReport(ReportGridColumns(), store, folder, nullptr, in_memory);
+  std::ifstream in(folder / kExportFileName, std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(res->body.size(), expected.size());
+  EXPECT_TRUE(res->body == expected);
 }
 
 }  // namespace
