@@ -145,11 +145,13 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::
     try {
       if (first && !in_memory) sql << "PRAGMA journal_mode=WAL";
       sql << "PRAGMA synchronous=NORMAL";
+      // The tables first: setting up may read a whole table once (the task
+      // count), which through the mapping below would stay resident.
+      if (first) task_counter = CreateTables(sql, Backend::kSqlite);
       // Reads through a mapping of the file, not a copy per page: another
       // session's write empties each connection's page cache, and the grid
       // reads the pages again after every post.
       if (!in_memory) sql << "PRAGMA mmap_size=268435456";
-      if (first) task_counter = CreateTables(sql, Backend::kSqlite);
       return;
     } catch (const soci::soci_error& error) {
       if (!IsSqliteBusy(error) || std::chrono::steady_clock::now() + pause > deadline) throw;
