@@ -174,19 +174,33 @@ std::size_t ReportStore::RowCount() const {
 
 std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
   if (count == 0 || offset >= RowCount()) return {};
+  // Read before the rows: a change made while they are read moves the stamp
+  // past the one they are kept with, so they are read again next time.
+  const std::optional<long long> stamp = table_.ChangeStamp();
+  if (stamp && kept_page_ && kept_page_->stamp == *stamp && kept_page_->offset == offset &&
+      kept_page_->count == count && kept_page_->bound == bound_) {
+    NoteStarts(offset, kept_page_->rows);
+    return kept_page_->rows;
+  }
+  kept_page_.reset();
   // From the nearest known position at or before `offset`: a page read
   // again, or the next one, needs no rows skipped at all.
   auto start = std::prev(starts_.upper_bound(offset));
   std::vector<Task> rows = table_.Page(start->second, static_cast<long long>(count),
                                        static_cast<long long>(offset - start->first));
-  if (rows.empty()) return rows;
+  NoteStarts(offset, rows);
+  if (stamp) kept_page_ = KeptPage{offset, count, bound_, *stamp, rows};
+  return rows;
+}
+
+void ReportStore::NoteStarts(std::size_t offset, const std::vector<Task>& rows) const {
+  if (rows.empty()) return;
   if (starts_.size() >= kMaxStarts) {
     starts_.clear();
     starts_.emplace(0, bound_);
   }
   starts_.emplace(offset, rows.front().id);
   starts_.emplace(offset + rows.size(), rows.back().id - 1);
-  return rows;
 }
 
 TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCursor(table_, bound_, batch_size); }

@@ -181,10 +181,12 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
   Extent extent;
   if (database_.has_task_counter()) {
     // Both from one statement, so from one state of the table.
+    long long stamp = 0;
     database_.Run([&](soci::session& sql) {
-      sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT n FROM zhoubao_count WHERE id = 1)",
-          soci::into(extent.bound), soci::into(extent.count);
+      sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), SUM(n), SUM(v) FROM zhoubao_count",
+          soci::into(extent.bound), soci::into(extent.count), soci::into(stamp);
     });
+    extent.stamp = stamp;
     return extent;
   }
   // One statement, so both figures come from the same state of the table;
@@ -198,12 +200,19 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
   return extent;
 }
 
+std::optional<long long> TaskTable::ChangeStamp() const {
+  if (!database_.has_task_counter()) return std::nullopt;
+  long long stamp = 0;
+  database_.Run([&](soci::session& sql) { sql << "SELECT SUM(v) FROM zhoubao_count", soci::into(stamp); });
+  return stamp;
+}
+
 long long TaskTable::CountUpTo(long long bound) const {
   long long count = 0;
   if (database_.has_task_counter()) {
     // The tasks posted since `bound` are few: those are counted, not the rest.
     database_.Run([&](soci::session& sql) {
-      sql << "SELECT (SELECT n FROM zhoubao_count WHERE id = 1) - (SELECT COUNT(*) FROM zhoubao WHERE id > :bound)",
+      sql << "SELECT (SELECT SUM(n) FROM zhoubao_count) - (SELECT COUNT(*) FROM zhoubao WHERE id > :bound)",
           soci::into(count), soci::use(bound, "bound");
     });
     return count;

@@ -27,12 +27,18 @@ class TaskTable {
 
   // The highest id (0 for an empty table). Throws DatabaseError.
   long long MaxId() const;
-  // The highest id and the number of tasks, from one state of the table.
+  // The highest id, the number of tasks and the change stamp (see
+  // ChangeStamp), from one state of the table.
   struct Extent {
     long long bound = 0;
     long long count = 0;
+    std::optional<long long> stamp;
   };
   Extent CurrentExtent() const;
+  // A number that grows with every insert, update and delete of a task, by
+  // anyone, read without touching the tasks; nothing when the database keeps
+  // no counter (see schema.h). Two equal stamps mean an unchanged table.
+  std::optional<long long> ChangeStamp() const;
   // Tasks with ids up to `bound`.
   long long CountUpTo(long long bound) const;
 
