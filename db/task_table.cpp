@@ -134,6 +134,28 @@ class TaskTable::PageQuery {
   soci::statement statement_;
 };
 
+// The change stamp's read, prepared once on one connection (see PageQuery):
+// a page view that finds the table unchanged costs this statement alone.
+class TaskTable::StampQuery {
+ public:
+  explicit StampQuery(soci::session& sql) : statement_((sql.prepare << kText, soci::into(stamp_))) {}
+
+  long long Run() {
+    statement_.execute();
+    // Read to its end, which ends SQLite's read of this state of the table:
+    // a statement left on its row would keep showing that state.
+    while (statement_.fetch()) {
+    }
+    return stamp_;
+  }
+
+  static constexpr const char* kText = "SELECT SUM(v) FROM zhoubao_count";
+
+ private:
+  long long stamp_ = 0;
+  soci::statement statement_;
+};
+
 std::string TaskRecord::FieldText(std::string_view column) const { return FieldTextAt(TaskColumnIndex(column)); }
 
 std::string TaskRecord::FieldTextAt(std::size_t index) const {
@@ -203,7 +225,21 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
 std::optional<long long> TaskTable::ChangeStamp() const {
   if (!database_.has_task_counter()) return std::nullopt;
   long long stamp = 0;
-  database_.Run([&](soci::session& sql) { sql << "SELECT SUM(v) FROM zhoubao_count", soci::into(stamp); });
+  const bool prepared = database_.backend() == Backend::kSqlite;
+  database_.Run([&](soci::session& sql) {
+    if (!prepared) {
+      sql << StampQuery::kText, soci::into(stamp);
+      return;
+    }
+    std::unique_ptr<StampQuery>& query = stamp_queries_[&sql];
+    try {
+      if (!query) query = std::make_unique<StampQuery>(sql);
+      stamp = query->Run();
+    } catch (...) {
+      stamp_queries_.erase(&sql);
+      throw;
+    }
+  });
   return stamp;
 }
 

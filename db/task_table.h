@@ -56,11 +56,13 @@ class TaskTable {
 
  private:
   class PageQuery;
+  class StampQuery;
 
   const Database& database_;
   // SQLite: the page read, prepared once per pooled connection it ran on
   // (preparing it cost more than fetching a page of rows).
   mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
+  mutable std::map<const void*, std::unique_ptr<StampQuery>> stamp_queries_;  // likewise
 };
 
 }  // namespace db
