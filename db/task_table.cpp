@@ -282,6 +282,15 @@ std::vector<TaskRecord> TaskTable::Page(long long upper, long long limit, long l
   return rows;
 }
 
+std::vector<TaskRecord> TaskTable::PageAbove(long long lower, long long upper, long long limit, long long skip) const {
+  std::vector<TaskRecord> rows;
+  database_.Run([&](soci::session& sql) {
+    SelectTasks(sql, "WHERE id > :lower AND id <= :upper ORDER BY id LIMIT :n OFFSET :o", rows,
+                soci::use(lower, "lower"), soci::use(upper, "upper"), soci::use(limit, "n"), soci::use(skip, "o"));
+  });
+  return rows;
+}
+
 std::vector<TaskRecord> TaskTable::Below(long long before, long long limit) const {
   std::vector<TaskRecord> batch;
   database_.Run([&](soci::session& sql) {

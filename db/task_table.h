@@ -45,6 +45,9 @@ class TaskTable {
   // Up to `limit` tasks with ids up to `upper`, newest first, after skipping
   // `skip` of them.
   std::vector<TaskRecord> Page(long long upper, long long limit, long long skip) const;
+  // Up to `limit` tasks with ids above `lower` and up to `upper`, oldest
+  // first, after skipping `skip` of them: a page near the end of the grid.
+  std::vector<TaskRecord> PageAbove(long long lower, long long upper, long long limit, long long skip) const;
   // Up to `limit` tasks with ids below `before`, newest first.
   std::vector<TaskRecord> Below(long long before, long long limit) const;
   std::optional<TaskRecord> Find(long long id) const;

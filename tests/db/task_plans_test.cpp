@@ -7,6 +7,7 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <limits>
 #include <regex>
 #include <set>
 #include <string>
@@ -38,7 +39,7 @@ class TaskPlansTest : public wr_test::BackendTest {
     });
   }
 
-  // A post, a completion, a refresh and a page view as the report store runs
+  // A post, a completion, a refresh and page views as the report store runs
   // them: the extent after each write, the stamp before each page.
   void RunThePaths() {
     db::TaskTable table(database());
@@ -50,6 +51,8 @@ class TaskPlansTest : public wr_test::BackendTest {
     table.Page(extent.bound, 20, 0);
     table.Page(extent.bound - 20, 20, 0);
     table.CountUpTo(extent.bound - 5);
+    // The last page, from the bottom.
+    table.PageAbove(std::numeric_limits<long long>::min(), extent.bound, 20, 0);
   }
 
   static sqlite_api::sqlite3* Handle(soci::session& sql) {
