@@ -6,11 +6,16 @@
 // and the bare read of the rows that every view cost before the stamp; and
 // the pager's last page after a change.
 // The MariaDB database's tables are emptied first: give it one of its own.
+// With WR_BENCH_MARIADB_PID, the server's CPU time per operation is shown too
+// (server_us; the paused part of a view after a change counts in it).
 #include <benchmark/benchmark.h>
 #include <soci/soci.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -112,13 +117,50 @@ Table& TableFor(const Setup& setup) {
   return *table;
 }
 
+// The CPU time the MariaDB server has used, in microseconds, when
+// WR_BENCH_MARIADB_PID names its process (same machine); -1 otherwise.
+double ServerCpuMicros() {
+  const std::string pid = EnvOr("WR_BENCH_MARIADB_PID");
+  if (pid.empty()) return -1;
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stod(field);  // utime, stime
+  }
+  return ticks * 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Reports the server's CPU time per iteration of the benchmark alongside
+// its own figures (MariaDB setups only).
+class ServerCpu {
+ public:
+  ServerCpu(benchmark::State& state, const Setup& setup)
+      : state_(state), on_(setup.backend == db::Backend::kMysql), start_(on_ ? ServerCpuMicros() : -1) {}
+  ~ServerCpu() {
+    if (start_ < 0 || state_.iterations() == 0) return;
+    state_.counters["server_us"] = (ServerCpuMicros() - start_) / static_cast<double>(state_.iterations());
+  }
+  ServerCpu(const ServerCpu&) = delete;
+  ServerCpu& operator=(const ServerCpu&) = delete;
+
+ private:
+  benchmark::State& state_;
+  bool on_;
+  double start_;
+};
+
 void Post(benchmark::State& state, Setup setup) {
   app::ReportStore& store = TableFor(setup).mine();
+  ServerCpu cpu(state, setup);
   for (auto _ : state) benchmark::DoNotOptimize(store.Post("bench", "posted"));
 }
 
 void Complete(benchmark::State& state, Setup setup) {
   app::ReportStore& store = TableFor(setup).mine();
+  ServerCpu cpu(state, setup);
   const std::string id = std::to_string(setup.tasks / 2);
   const app::TaskCompletion values{"bench", "handled", "plan", "4", "故障处理"};
   for (auto _ : state) benchmark::DoNotOptimize(store.Complete(id, values));
@@ -126,11 +168,13 @@ void Complete(benchmark::State& state, Setup setup) {
 
 void Refresh(benchmark::State& state, Setup setup) {
   app::ReportStore& store = TableFor(setup).mine();
+  ServerCpu cpu(state, setup);
   for (auto _ : state) store.Refresh();
 }
 
 void ViewUnchanged(benchmark::State& state, Setup setup) {
   app::ReportStore& store = TableFor(setup).mine();
+  ServerCpu cpu(state, setup);
   store.Refresh();
   for (auto _ : state) benchmark::DoNotOptimize(store.Rows(0, 20));
 }
@@ -142,6 +186,7 @@ void ViewPageAfterAChange(benchmark::State& state, Setup setup, bool last) {
   const std::size_t offset = last ? (table.mine().RowCount() - 1) / 20 * 20 : 0;
   const std::string id = std::to_string(setup.tasks / 3);
   const app::TaskCompletion values{"other", "changed"};
+  ServerCpu cpu(state, setup);
   for (auto _ : state) {
     state.PauseTiming();
     table.theirs().Complete(id, values);
@@ -159,6 +204,7 @@ void LastPageAfterAChange(benchmark::State& state, Setup setup) { ViewPageAfterA
 void BareRowRead(benchmark::State& state, Setup setup) {
   db::TaskTable table(TableFor(setup).database());
   const long long bound = table.MaxId();
+  ServerCpu cpu(state, setup);
   for (auto _ : state) benchmark::DoNotOptimize(table.Page(bound, 20, 0));
 }
 
@@ -168,6 +214,7 @@ void BareLastPageFromTheTop(benchmark::State& state, Setup setup) {
   db::TaskTable table(TableFor(setup).database());
   const long long bound = table.MaxId();
   const long long skip = (setup.tasks - 1) / 20 * 20;
+  ServerCpu cpu(state, setup);
   for (auto _ : state) benchmark::DoNotOptimize(table.Page(bound, 20, skip));
 }
 
