@@ -185,7 +185,7 @@ std::vector<std::string> CounterStatements(Backend backend) {
                              kTriggerEvents[i] + " ON zhoubao ";
     statements.push_back(sqlite ? head + "BEGIN " + updates[i] + "; END" : head + "FOR EACH ROW " + updates[i]);
   }
-  std::string slots = sqlite ? "INSERT OR IGNORE INTO zhoubao_count (id, n, v) VALUES " 
+  std::string slots = sqlite ? "INSERT OR IGNORE INTO zhoubao_count (id, n, v) VALUES "
                              : "INSERT IGNORE INTO zhoubao_count (id, n, v) VALUES ";
   for (int slot = 0; slot < kCounterSlots; ++slot) slots += (slot ? ", (" : "(") + std::to_string(slot) + ", 0, 0)";
   statements.push_back(slots);
