@@ -279,9 +279,10 @@ TEST_P(ReportStoreTest, ADatabaseErrorReachesTheCallerAndTheStoreGoesOn) {
   EXPECT_THROW(store->Rows(0, 20), db::DatabaseError);
   EXPECT_THROW(store->Post("alice", "q"), db::DatabaseError);
   EXPECT_THROW(store->Complete(std::to_string(id), app::TaskCompletion{}), db::DatabaseError);
-  // Opening the database again creates the missing table.
-  database_.reset();
+  // Opening the database again creates the missing table. The store goes
+  // first: it keeps statements prepared on the pool's connections.
   store.reset();
+  database_.reset();
   store = NewStore();
   EXPECT_EQ(store->RowCount(), 0u);
   EXPECT_GT(store->Post("alice", "r"), 0);
