@@ -2,10 +2,12 @@
 
 #include <system_error>
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -174,19 +176,51 @@ std::size_t ReportStore::RowCount() const {
 
 std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
   if (count == 0 || offset >= RowCount()) return {};
-  // From the nearest known position at or before `offset`: a page read
-  // again, or the next one, needs no rows skipped at all.
-  auto start = std::prev(starts_.upper_bound(offset));
-  std::vector<Task> rows = table_.Page(start->second, static_cast<long long>(count),
-                                       static_cast<long long>(offset - start->first));
-  if (rows.empty()) return rows;
+  // Read before the rows: a change made while they are read moves the stamp
+  // past the one they are kept with, so they are read again next time.
+  const std::optional<long long> stamp = table_.ChangeStamp();
+  if (stamp && kept_page_ && kept_page_->stamp == *stamp && kept_page_->offset == offset &&
+      kept_page_->count == count && kept_page_->bound == bound_) {
+    NoteStarts(offset, kept_page_->rows);
+    return kept_page_->rows;
+  }
+  kept_page_.reset();
+  std::vector<Task> rows = ReadRows(offset, count);
+  NoteStarts(offset, rows);
+  if (stamp) kept_page_ = KeptPage{offset, count, bound_, *stamp, rows};
+  return rows;
+}
+
+std::vector<Task> ReportStore::ReadRows(std::size_t offset, std::size_t count) const {
+  // From the nearest known position at or before `offset`, or from the
+  // nearest one after the page (the grid's end included) counting back,
+  // whichever has fewer rows to skip: a page read again, the next or the
+  // previous one, and the last page need no rows skipped at all.
+  const std::size_t end = std::min(RowCount(), offset + count);
+  const auto below = std::prev(starts_.upper_bound(offset));
+  std::size_t after = RowCount();
+  long long after_id = std::numeric_limits<long long>::min();  // every task of the view lies above it
+  if (auto known = starts_.lower_bound(end); known != starts_.end() && known->first < after) {
+    after = known->first;
+    after_id = known->second;
+  }
+  if (after - end < offset - below->first) {
+    std::vector<Task> rows = table_.PageAbove(after_id, bound_, static_cast<long long>(end - offset),
+                                              static_cast<long long>(after - end));
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+  }
+  return table_.Page(below->second, static_cast<long long>(count), static_cast<long long>(offset - below->first));
+}
+
+void ReportStore::NoteStarts(std::size_t offset, const std::vector<Task>& rows) const {
+  if (rows.empty()) return;
   if (starts_.size() >= kMaxStarts) {
     starts_.clear();
     starts_.emplace(0, bound_);
   }
   starts_.emplace(offset, rows.front().id);
   starts_.emplace(offset + rows.size(), rows.back().id - 1);
-  return rows;
 }
 
 TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCursor(table_, bound_, batch_size); }

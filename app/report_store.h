@@ -100,8 +100,12 @@ class ReportStore {
 
   // Up to `count` tasks of the grid starting at the 0-based position
   // `offset`, newest first, as of the last refresh (a task deleted since is
-  // left out). A page read before, or the one after it, is found by its key
-  // rather than by counting rows from the top. Throws db::DatabaseError.
+  // left out). A page read before, the one after or before it, and the last
+  // page are found by key rather than by counting rows from the top or from
+  // the bottom. The page read last is kept
+  // with the table's change stamp it was read under: asked for again while
+  // the stamp is the same (nobody changed a task since), it is not read
+  // again. Throws db::DatabaseError.
   std::vector<Task> Rows(std::size_t offset, std::size_t count) const;
 
   // A cursor over the whole grid as of the last refresh.
@@ -148,6 +152,20 @@ class ReportStore {
   // grid's task at that position is the first with an id at most the value.
   // Position 0 is bound_. Bounded; cleared when it fills up.
   mutable std::map<std::size_t, long long> starts_;
+  // The page read last, with what it was read under.
+  struct KeptPage {
+    std::size_t offset = 0;
+    std::size_t count = 0;
+    long long bound = 0;
+    long long stamp = 0;
+    std::vector<Task> rows;
+  };
+  mutable std::optional<KeptPage> kept_page_;
+
+  // Reads the tasks at `offset` from the nearest known position.
+  std::vector<Task> ReadRows(std::size_t offset, std::size_t count) const;
+  // Keeps where the tasks `rows`, read at `offset`, start and end.
+  void NoteStarts(std::size_t offset, const std::vector<Task>& rows) const;
 };
 
 }  // namespace app

@@ -3,7 +3,9 @@
 #include <soci/soci.h>
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "db/database_url.h"
 #include "db/task_schema.h"
@@ -149,46 +151,116 @@ void EnsureMysqlNameKey(soci::session& sql) {
   }
 }
 
-// The number of tasks, kept in step by the database itself, so that a
-// refresh need not count a table of a million tasks each time.
-constexpr const char* kSqliteCounter[] = {
-    "CREATE TABLE IF NOT EXISTS zhoubao_count (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)",
-    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_insert AFTER INSERT ON zhoubao "
-    "BEGIN UPDATE zhoubao_count SET n = n + 1 WHERE id = 1; END",
-    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_delete AFTER DELETE ON zhoubao "
-    "BEGIN UPDATE zhoubao_count SET n = n - 1 WHERE id = 1; END",
-    "INSERT OR IGNORE INTO zhoubao_count (id, n) VALUES (1, 0)",
-};
+// The number of tasks and a stamp of the table's changes, kept in step by
+// the database itself, so that a refresh need not count a table of a million
+// tasks and a page view need not read its rows again when nothing changed.
+// Both are spread over kCounterSlots rows: a task's triggers update the slot
+// of its id only, so concurrent posts (on several cluster nodes, whose ids
+// differ in their remainder by the node count when that divides the slot
+// count) update different rows. The count is the sum of the slots' n; the
+// stamp, the sum of their v, grows with every insert, update and delete.
+constexpr int kCounterSlots = 60;
 
-constexpr const char* kMysqlCounter[] = {
-    "CREATE TABLE IF NOT EXISTS zhoubao_count (id INT NOT NULL PRIMARY KEY, n BIGINT NOT NULL) ENGINE=InnoDB",
-    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_insert AFTER INSERT ON zhoubao FOR EACH ROW "
-    "UPDATE zhoubao_count SET n = n + 1 WHERE id = 1",
-    "CREATE TRIGGER IF NOT EXISTS zhoubao_counted_delete AFTER DELETE ON zhoubao FOR EACH ROW "
-    "UPDATE zhoubao_count SET n = n - 1 WHERE id = 1",
-    "INSERT IGNORE INTO zhoubao_count (id, n) VALUES (1, 0)",
-};
+std::string SlotOf(const char* row) {
+  // Non-negative for any id, so that a task inserted by hand with id 0 or
+  // below still finds its slot.
+  const std::string slots = std::to_string(kCounterSlots);
+  return "((" + std::string(row) + ".id % " + slots + " + " + slots + ") % " + slots + ")";
+}
 
-// Creates the counter and sets it from the table (a table emptied without
-// its triggers, by TRUNCATE or by being made again, is counted afresh). The
-// count and the update are one statement, which holds back inserts for its
-// length. False when the database refuses triggers (a MySQL user without
-// the privilege): then the tasks are counted each time.
-template <std::size_t N>
-bool CreateTaskCounter(soci::session& sql, const char* const (&statements)[N]) {
+// The triggers' statements on a task table row; {insert, update, delete}.
+std::array<std::string, 3> CounterUpdates() {
+  return {
+      "UPDATE zhoubao_count SET n = n + 1, v = v + 1 WHERE id = " + SlotOf("NEW"),
+      // An id changed by hand moves the task to another slot.
+      "UPDATE zhoubao_count SET n = n + (id = " + SlotOf("NEW") + ") - (id = " + SlotOf("OLD") +
+          "), v = v + 1 WHERE id IN (" + SlotOf("OLD") + ", " + SlotOf("NEW") + ")",
+      "UPDATE zhoubao_count SET n = n - 1, v = v + 1 WHERE id = " + SlotOf("OLD"),
+  };
+}
+
+constexpr const char* kTriggerNames[] = {"zhoubao_slots_insert", "zhoubao_slots_update", "zhoubao_slots_delete"};
+constexpr const char* kTriggerEvents[] = {"INSERT", "UPDATE", "DELETE"};
+// The triggers of the earlier single-row counter.
+constexpr const char* kOldTriggerNames[] = {"zhoubao_counted_insert", "zhoubao_counted_delete"};
+
+std::vector<std::string> CounterStatements(Backend backend) {
+  const bool sqlite = backend == Backend::kSqlite;
+  std::vector<std::string> statements;
+  statements.push_back(sqlite ? "CREATE TABLE IF NOT EXISTS zhoubao_count (id INTEGER PRIMARY KEY, "
+                                "n INTEGER NOT NULL, v INTEGER NOT NULL DEFAULT 0)"
+                              : "CREATE TABLE IF NOT EXISTS zhoubao_count (id INT NOT NULL PRIMARY KEY, "
+                                "n BIGINT NOT NULL, v BIGINT NOT NULL DEFAULT 0) ENGINE=InnoDB");
+  for (const char* name : kOldTriggerNames) statements.push_back(std::string("DROP TRIGGER IF EXISTS ") + name);
+  const std::array<std::string, 3> updates = CounterUpdates();
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    const std::string head = std::string("CREATE TRIGGER IF NOT EXISTS ") + kTriggerNames[i] + " AFTER " +
+                             kTriggerEvents[i] + " ON zhoubao ";
+    statements.push_back(sqlite ? head + "BEGIN " + updates[i] + "; END" : head + "FOR EACH ROW " + updates[i]);
+  }
+  std::string slots = sqlite ? "INSERT OR IGNORE INTO zhoubao_count (id, n, v) VALUES "
+                             : "INSERT IGNORE INTO zhoubao_count (id, n, v) VALUES ";
+  for (int slot = 0; slot < kCounterSlots; ++slot) slots += (slot ? ", (" : "(") + std::to_string(slot) + ", 0, 0)";
+  statements.push_back(slots);
+  return statements;
+}
+
+bool SqliteCounterHasStamp(soci::session& sql) { return SqliteHasColumn(sql, "zhoubao_count", "v"); }
+
+// The single-row counter of an earlier version gets the stamp column; its
+// row becomes one slot among the others, and the count is set afresh below.
+void MigrateOldCounter(soci::session& sql, Backend backend) {
+  if (backend == Backend::kSqlite) {
+    if (!SqliteHasColumn(sql, "zhoubao_count", "n") || SqliteCounterHasStamp(sql)) return;
+    spdlog::info("Table zhoubao_count gets the column v");
+    Migrate(sql, "ALTER TABLE zhoubao_count ADD COLUMN v INTEGER NOT NULL DEFAULT 0",
+            [&] { return SqliteCounterHasStamp(sql); });
+    return;
+  }
+  if (!HasColumn(sql, "zhoubao_count", "n") || HasColumn(sql, "zhoubao_count", "v")) return;
+  spdlog::info("Table zhoubao_count gets the column v");
+  Migrate(sql, "ALTER TABLE zhoubao_count ADD COLUMN v BIGINT NOT NULL DEFAULT 0",
+          [&] { return HasColumn(sql, "zhoubao_count", "v"); });
+}
+
+// Sets the count from the table (a table emptied without its triggers, by
+// TRUNCATE or by being made again, is counted afresh) and moves every stamp
+// on. One statement, which holds back inserts for its length (a locking read
+// on MySQL; on a cluster, a post at the same moment on another node conflicts
+// with it and one of them is aborted, so it is tried again).
+void RecountTasks(soci::session& sql) {
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      sql << "UPDATE zhoubao_count SET n = CASE WHEN id = 0 THEN (SELECT COUNT(*) FROM zhoubao) ELSE 0 END, "
+             "v = v + 1";
+      return;
+    } catch (const soci::soci_error& error) {
+      if (attempt == kAttempts) throw;
+      spdlog::info("Counting the tasks again after: {}", error.get_error_message());
+    }
+  }
+}
+
+// Creates the counter (see above) and sets it from the table. False when the
+// database refuses triggers (a MySQL user without the privilege): then the
+// tasks are counted each time.
+bool CreateTaskCounter(soci::session& sql, Backend backend) {
   try {
-    for (const char* statement : statements) sql << statement;
-    sql << "UPDATE zhoubao_count SET n = (SELECT COUNT(*) FROM zhoubao) WHERE id = 1";
-    return true;
+    MigrateOldCounter(sql, backend);
+    for (const std::string& statement : CounterStatements(backend)) sql << statement;
   } catch (const soci::soci_error& error) {
     spdlog::warn("The task counter could not be made, tasks are counted each time: {}", error.get_error_message());
     try {
-      sql << "DROP TRIGGER IF EXISTS zhoubao_counted_insert";
-      sql << "DROP TRIGGER IF EXISTS zhoubao_counted_delete";
+      for (const char* name : kTriggerNames) sql << std::string("DROP TRIGGER IF EXISTS ") + name;
     } catch (const soci::soci_error&) {
     }
     return false;
   }
+  // Not in the block above: a failed recount must not drop the triggers
+  // that the other processes count with.
+  RecountTasks(sql);
+  return true;
 }
 
 }  // namespace
@@ -198,13 +270,13 @@ bool CreateTables(soci::session& sql, Backend backend) {
     for (const char* statement : kSqliteTables) sql << statement;
     sql << TaskTableDdl(backend);
     EnsureSqliteNameKey(sql);
-    return CreateTaskCounter(sql, kSqliteCounter);
+    return CreateTaskCounter(sql, backend);
   }
   for (const char* statement : kMysqlTables) sql << statement;
   sql << TaskTableDdl(backend);
   EnsurePrimaryKeys(sql);
   EnsureMysqlNameKey(sql);
-  return CreateTaskCounter(sql, kMysqlCounter);
+  return CreateTaskCounter(sql, backend);
 }
 
 void EnsurePrimaryKeys(soci::session& sql) {

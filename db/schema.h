@@ -23,9 +23,13 @@ enum class Backend;
 // the database and never reused (AUTOINCREMENT / AUTO_INCREMENT), which keeps
 // a session's view "every id up to the last one it saw" stable.
 //
-// zhoubao_count holds the number of tasks, kept in step by triggers on
-// zhoubao and set from the table here. Returns false when the database
-// refused the triggers (the tasks are then counted each time).
+// zhoubao_count holds the number of tasks and a stamp of the table's
+// changes, spread over a fixed set of rows (slots) that triggers on zhoubao
+// keep in step: the count is the sum of the column n (set from the table
+// here), the stamp the sum of v, which every insert, update and delete of a
+// task moves on. A counter of one row from an earlier version is migrated.
+// Returns false when the database refused the triggers (the tasks are then
+// counted each time, and there is no stamp).
 bool CreateTables(soci::session& sql, Backend backend);
 
 // MySQL: adds the column `id` as primary key to each of the three tables that

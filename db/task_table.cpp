@@ -134,6 +134,28 @@ class TaskTable::PageQuery {
   soci::statement statement_;
 };
 
+// The change stamp's read, prepared once on one connection (see PageQuery):
+// a page view that finds the table unchanged costs this statement alone.
+class TaskTable::StampQuery {
+ public:
+  explicit StampQuery(soci::session& sql) : statement_((sql.prepare << kText, soci::into(stamp_))) {}
+
+  long long Run() {
+    statement_.execute();
+    // Read to its end, which ends SQLite's read of this state of the table:
+    // a statement left on its row would keep showing that state.
+    while (statement_.fetch()) {
+    }
+    return stamp_;
+  }
+
+  static constexpr const char* kText = "SELECT SUM(v) FROM zhoubao_count";
+
+ private:
+  long long stamp_ = 0;
+  soci::statement statement_;
+};
+
 std::string TaskRecord::FieldText(std::string_view column) const { return FieldTextAt(TaskColumnIndex(column)); }
 
 std::string TaskRecord::FieldTextAt(std::size_t index) const {
@@ -181,10 +203,12 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
   Extent extent;
   if (database_.has_task_counter()) {
     // Both from one statement, so from one state of the table.
+    long long stamp = 0;
     database_.RunRead([&](soci::session& sql) {
-      sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), (SELECT n FROM zhoubao_count WHERE id = 1)",
-          soci::into(extent.bound), soci::into(extent.count);
+      sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), SUM(n), SUM(v) FROM zhoubao_count",
+          soci::into(extent.bound), soci::into(extent.count), soci::into(stamp);
     });
+    extent.stamp = stamp;
     return extent;
   }
   // One statement, so both figures come from the same state of the table;
@@ -198,12 +222,33 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
   return extent;
 }
 
+std::optional<long long> TaskTable::ChangeStamp() const {
+  if (!database_.has_task_counter()) return std::nullopt;
+  long long stamp = 0;
+  const bool prepared = database_.backend() == Backend::kSqlite;
+  database_.RunRead([&](soci::session& sql) {
+    if (!prepared) {
+      sql << StampQuery::kText, soci::into(stamp);
+      return;
+    }
+    std::unique_ptr<StampQuery>& query = stamp_queries_[&sql];
+    try {
+      if (!query) query = std::make_unique<StampQuery>(sql);
+      stamp = query->Run();
+    } catch (...) {
+      stamp_queries_.erase(&sql);
+      throw;
+    }
+  });
+  return stamp;
+}
+
 long long TaskTable::CountUpTo(long long bound) const {
   long long count = 0;
   if (database_.has_task_counter()) {
     // The tasks posted since `bound` are few: those are counted, not the rest.
     database_.RunRead([&](soci::session& sql) {
-      sql << "SELECT (SELECT n FROM zhoubao_count WHERE id = 1) - (SELECT COUNT(*) FROM zhoubao WHERE id > :bound)",
+      sql << "SELECT (SELECT SUM(n) FROM zhoubao_count) - (SELECT COUNT(*) FROM zhoubao WHERE id > :bound)",
           soci::into(count), soci::use(bound, "bound");
     });
     return count;
@@ -233,6 +278,15 @@ std::vector<TaskRecord> TaskTable::Page(long long upper, long long limit, long l
       rows.clear();
       throw;
     }
+  });
+  return rows;
+}
+
+std::vector<TaskRecord> TaskTable::PageAbove(long long lower, long long upper, long long limit, long long skip) const {
+  std::vector<TaskRecord> rows;
+  database_.RunRead([&](soci::session& sql) {
+    SelectTasks(sql, "WHERE id > :lower AND id <= :upper ORDER BY id LIMIT :n OFFSET :o", rows,
+                soci::use(lower, "lower"), soci::use(upper, "upper"), soci::use(limit, "n"), soci::use(skip, "o"));
   });
   return rows;
 }

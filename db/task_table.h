@@ -27,18 +27,27 @@ class TaskTable {
 
   // The highest id (0 for an empty table). Throws DatabaseError.
   long long MaxId() const;
-  // The highest id and the number of tasks, from one state of the table.
+  // The highest id, the number of tasks and the change stamp (see
+  // ChangeStamp), from one state of the table.
   struct Extent {
     long long bound = 0;
     long long count = 0;
+    std::optional<long long> stamp;
   };
   Extent CurrentExtent() const;
+  // A number that grows with every insert, update and delete of a task, by
+  // anyone, read without touching the tasks; nothing when the database keeps
+  // no counter (see schema.h). Two equal stamps mean an unchanged table.
+  std::optional<long long> ChangeStamp() const;
   // Tasks with ids up to `bound`.
   long long CountUpTo(long long bound) const;
 
   // Up to `limit` tasks with ids up to `upper`, newest first, after skipping
   // `skip` of them.
   std::vector<TaskRecord> Page(long long upper, long long limit, long long skip) const;
+  // Up to `limit` tasks with ids above `lower` and up to `upper`, oldest
+  // first, after skipping `skip` of them: a page near the end of the grid.
+  std::vector<TaskRecord> PageAbove(long long lower, long long upper, long long limit, long long skip) const;
   // Up to `limit` tasks with ids below `before`, newest first.
   std::vector<TaskRecord> Below(long long before, long long limit) const;
   std::optional<TaskRecord> Find(long long id) const;
@@ -50,11 +59,13 @@ class TaskTable {
 
  private:
   class PageQuery;
+  class StampQuery;
 
   const Database& database_;
   // SQLite: the page read, prepared once per pooled connection it ran on
   // (preparing it cost more than fetching a page of rows).
   mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
+  mutable std::map<const void*, std::unique_ptr<StampQuery>> stamp_queries_;  // likewise
 };
 
 }  // namespace db

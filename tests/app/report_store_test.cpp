@@ -128,6 +128,23 @@ TEST_P(ReportStoreTest, PagesReadInAnyOrderAndOverGapsGiveTheSameRows) {
   EXPECT_EQ(Ids(store->Rows(20, 2)), (std::vector<long long>{31, 30}));
 }
 
+TEST_P(ReportStoreTest, PagesFromTheEndBackwardsGiveTheSameRowsAsFromTheTop) {
+  for (int i = 0; i < 70; ++i) NewStore()->Post("u", "p" + std::to_string(i));
+  database().Run([](soci::session& sql) { sql << "DELETE FROM zhoubao WHERE id IN (3, 33, 64)"; });
+  auto top = NewStore();
+  auto bottom = NewStore();
+  ASSERT_EQ(top->RowCount(), 67u);
+  std::vector<std::vector<long long>> from_top;
+  for (std::size_t offset = 0; offset < 67; offset += 20) from_top.push_back(Ids(top->Rows(offset, 20)));
+  // The last page first, then each one before it; a short read at the end.
+  for (std::size_t page = from_top.size(); page-- > 0;) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(Ids(bottom->Rows(page * 20, 20)), from_top[page]);
+  }
+  EXPECT_EQ(Ids(bottom->Rows(65, 20)), (std::vector<long long>{2, 1}));
+  EXPECT_EQ(Ids(bottom->Rows(60, 3)), (std::vector<long long>{8, 7, 6}));
+}
+
 TEST_P(ReportStoreTest, APageReadAgainShowsTheTextsOfTheTableAsItIsNow) {
   auto store = NewStore();
   auto other = NewStore();
@@ -262,9 +279,10 @@ TEST_P(ReportStoreTest, ADatabaseErrorReachesTheCallerAndTheStoreGoesOn) {
   EXPECT_THROW(store->Rows(0, 20), db::DatabaseError);
   EXPECT_THROW(store->Post("alice", "q"), db::DatabaseError);
   EXPECT_THROW(store->Complete(std::to_string(id), app::TaskCompletion{}), db::DatabaseError);
-  // Opening the database again creates the missing table.
-  database_.reset();
+  // Opening the database again creates the missing table. The store goes
+  // first: it keeps statements prepared on the pool's connections.
   store.reset();
+  database_.reset();
   store = NewStore();
   EXPECT_EQ(store->RowCount(), 0u);
   EXPECT_GT(store->Post("alice", "r"), 0);

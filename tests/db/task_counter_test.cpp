@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "db/task_table.h"
@@ -36,6 +39,64 @@ TEST_P(TaskCounterTest, ATableEmptiedWithoutItsTriggersIsCountedAfreshAtTheNextS
   Exec("UPDATE zhoubao_count SET n = 42 WHERE id = 1");
   database_.reset();
   EXPECT_EQ(db::TaskTable(database()).CurrentExtent().count, 1);
+}
+
+TEST_P(TaskCounterTest, TheChangeStampMovesWithEveryWriteByAnyoneAndWithNoRead) {
+  db::TaskTable table(database());
+  std::optional<long long> stamp = table.ChangeStamp();
+  ASSERT_TRUE(stamp);
+  const long long id = table.Insert("d", "p", "x");
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool moves;
+  };
+  const std::vector<Step> steps = {
+      {"an insert", [&] { table.Insert("d", "p", "y"); }, true},
+      {"reads", [&] { table.Page(id + 1, 20, 0), table.Find(id), table.CurrentExtent(); }, false},
+      {"a completion", [&] { table.Complete(id, db::TaskCompletion{"j", "c"}); }, true},
+      {"an update by hand", [&] { Exec("UPDATE zhoubao SET sfgd = 1"); }, true},
+      {"an id changed by hand", [&] { Exec("UPDATE zhoubao SET id = 1000 WHERE id = " + std::to_string(id)); }, true},
+      {"a delete", [&] { Exec("DELETE FROM zhoubao WHERE id = 1000"); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    const std::optional<long long> now = table.ChangeStamp();
+    EXPECT_EQ(now != stamp, step.moves);
+    EXPECT_EQ(table.CurrentExtent().stamp, now);
+    EXPECT_EQ(table.CurrentExtent().count, Count("SELECT COUNT(*) FROM zhoubao"));
+    stamp = now;
+  }
+}
+
+TEST_P(TaskCounterTest, ASingleRowCounterOfAnEarlierVersionIsMigrated) {
+  db::TaskTable(database()).Insert("d", "p", "x");
+  for (const char* trigger : {"zhoubao_slots_insert", "zhoubao_slots_update", "zhoubao_slots_delete"}) {
+    Exec(std::string("DROP TRIGGER ") + trigger);
+  }
+  Exec("DROP TABLE zhoubao_count");
+  Exec(mysql() ? "CREATE TABLE zhoubao_count (id INT NOT NULL PRIMARY KEY, n BIGINT NOT NULL) ENGINE=InnoDB"
+               : "CREATE TABLE zhoubao_count (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)");
+  Exec("INSERT INTO zhoubao_count (id, n) VALUES (1, 1)");
+  Exec(mysql() ? "CREATE TRIGGER zhoubao_counted_insert AFTER INSERT ON zhoubao FOR EACH ROW "
+                 "UPDATE zhoubao_count SET n = n + 1 WHERE id = 1"
+               : "CREATE TRIGGER zhoubao_counted_insert AFTER INSERT ON zhoubao "
+                 "BEGIN UPDATE zhoubao_count SET n = n + 1 WHERE id = 1; END");
+  database_.reset();
+
+  db::TaskTable table(database());
+  ASSERT_TRUE(database().has_task_counter());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM zhoubao_count"), 60);
+  EXPECT_EQ(table.CurrentExtent().count, 1);
+  const std::optional<long long> stamp = table.ChangeStamp();
+  table.Insert("d", "p", "y");
+  EXPECT_EQ(table.CurrentExtent().count, 2) << "counted once, by the new triggers only";
+  EXPECT_NE(table.ChangeStamp(), stamp);
+  EXPECT_EQ(Count(mysql() ? "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
+                            "AND TRIGGER_NAME = 'zhoubao_counted_insert'"
+                          : "SELECT COUNT(*) FROM sqlite_master WHERE name = 'zhoubao_counted_insert'"),
+            0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TaskCounterTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),

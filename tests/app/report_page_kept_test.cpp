@@ -1,0 +1,129 @@
+// The page a store keeps between views, and the counts behind the pager,
+// with two stores on two connection pools of one database standing in for
+// two server processes.
+#include <gtest/gtest.h>
+#include <soci/soci.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/report_store.h"
+#include "tests/db/backend_fixture.h"
+
+namespace {
+
+class ReportPageKeptTest : public wr_test::BackendTest {
+ protected:
+  // The other process: a pool of its own on the same database.
+  db::Database& other_database() {
+    if (!other_) other_ = std::make_unique<db::Database>(Options());
+    return *other_;
+  }
+
+  std::unique_ptr<app::ReportStore> Store(db::Database& database) {
+    return std::make_unique<app::ReportStore>(database, [] { return std::chrono::system_clock::from_time_t(0); });
+  }
+
+  static std::vector<std::string> Handling(const std::vector<app::Task>& tasks) {
+    std::vector<std::string> texts;
+    for (const app::Task& task : tasks) texts.push_back(task.xiangmmc + ":" + task.chulfs);
+    return texts;
+  }
+
+  std::uint64_t Leases() { return database().statistics().leases.load(); }
+
+  void TearDown() override {
+    other_.reset();
+    BackendTest::TearDown();
+  }
+
+  std::unique_ptr<db::Database> other_;
+};
+
+TEST_P(ReportPageKeptTest, CountsAreRightAfterPostsCompletionsAndDeletesFromTwoProcesses) {
+  auto mine = Store(database());
+  auto theirs = Store(other_database());
+  std::vector<long long> ids;
+  for (int i = 0; i < 4; ++i) {
+    ids.push_back(mine->Post("me", "m" + std::to_string(i)));
+    ids.push_back(theirs->Post("them", "t" + std::to_string(i)));
+  }
+  EXPECT_TRUE(theirs->Complete(std::to_string(ids[0]), app::TaskCompletion{"them", "done"}));
+  Exec("DELETE FROM zhoubao WHERE id = " + std::to_string(ids[3]));
+  const long long counted = Count("SELECT COUNT(*) FROM zhoubao");
+  ASSERT_EQ(counted, 7);
+  for (app::ReportStore* store : {mine.get(), theirs.get()}) {
+    store->Refresh();
+    EXPECT_EQ(store->RowCount(), static_cast<std::size_t>(counted));
+  }
+  // Spread over rows of their own: no single row that every post updates.
+  EXPECT_GE(Count("SELECT COUNT(*) FROM zhoubao_count WHERE n <> 0"), 7);
+  EXPECT_EQ(Count("SELECT SUM(n) FROM zhoubao_count"), counted);
+}
+
+TEST_P(ReportPageKeptTest, APageViewedAgainUnchangedIsNotReadAgain) {
+  auto mine = Store(database());
+  for (int i = 0; i < 3; ++i) mine->Post("me", "p" + std::to_string(i));
+  const std::vector<std::string> shown = Handling(mine->Rows(0, 20));
+  const std::uint64_t before = Leases();
+  EXPECT_EQ(Handling(mine->Rows(0, 20)), shown);
+  EXPECT_EQ(Leases() - before, 1u) << "one look at the change stamp, no read of the rows";
+  // A text changed with the stamp put back, as if nothing had changed: the
+  // kept rows are shown, which proves they were not read again.
+  Exec("UPDATE zhoubao SET chulfs = 'unseen' WHERE xiangmmc = 'p1'");
+  Exec("UPDATE zhoubao_count SET v = v - 1 WHERE id = (SELECT id FROM zhoubao WHERE xiangmmc = 'p1') % 60");
+  EXPECT_EQ(Handling(mine->Rows(0, 20)), shown);
+  // Another page, or the same one with another length, is read.
+  EXPECT_EQ(Handling(mine->Rows(0, 2)), (std::vector<std::string>{"p2:", "p1:unseen"}));
+}
+
+TEST_P(ReportPageKeptTest, AChangeByAnotherProcessShowsOnTheNextView) {
+  auto mine = Store(database());
+  auto theirs = Store(other_database());
+  const long long first = theirs->Post("them", "a");
+  const long long second = theirs->Post("them", "b");
+  mine->Refresh();
+  ASSERT_EQ(Handling(mine->Rows(0, 20)), (std::vector<std::string>{"b:", "a:"}));
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Change> changes = {
+      {"a completion", [&] { theirs->Complete(std::to_string(first), app::TaskCompletion{"them", "fixed"}); },
+       {"b:", "a:fixed"}},
+      {"a completion again",
+       [&] { theirs->Complete(std::to_string(first), app::TaskCompletion{"them", "fixed again"}); },
+       {"b:", "a:fixed again"}},
+      {"an update by hand", [&] { Exec("UPDATE zhoubao SET chulfs = 'by hand' WHERE id = " + std::to_string(second)); },
+       {"b:by hand", "a:fixed again"}},
+      // Not in this view (posted after its refresh), but read again all the same.
+      {"a post", [&] { theirs->Post("them", "c"); }, {"b:by hand", "a:fixed again"}},
+      {"a delete", [&] { Exec("DELETE FROM zhoubao WHERE id = " + std::to_string(first)); }, {"b:by hand"}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    EXPECT_EQ(Handling(mine->Rows(0, 20)), change.shown);
+    EXPECT_EQ(Handling(mine->Rows(0, 20)), change.shown) << "kept as read";
+  }
+}
+
+TEST_P(ReportPageKeptTest, ARefreshThatShowsNewTasksReadsThePageAgain) {
+  auto mine = Store(database());
+  auto theirs = Store(other_database());
+  mine->Post("me", "a");
+  ASSERT_EQ(mine->Rows(0, 20).size(), 1u);
+  theirs->Post("them", "b");
+  // The stamp is read before each view: the post moved it, and the refresh
+  // moves the view's bound; either alone reads the page again.
+  mine->Refresh();
+  EXPECT_EQ(Handling(mine->Rows(0, 20)), (std::vector<std::string>{"b:", "a:"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportPageKeptTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),
+                         wr_test::BackendName);
+
+}  // namespace
