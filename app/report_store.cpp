@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -205,6 +206,13 @@ std::optional<std::size_t> ReportStore::Find(const std::vector<std::size_t>& col
   const long long upper = start.front().id;
   const std::optional<long long> match = db::FindTask(table_.database(), columns, text, upper, find_timeout_);
   if (!match) return std::nullopt;
+  // Counted on the shorter side of the match, ids being about dense: from
+  // the current row down to it, or from the oldest task up to it.
+  if (upper - *match > *match) {
+    const auto below = static_cast<std::size_t>(
+        db::CountTasksBetween(table_.database(), std::numeric_limits<long long>::min(), *match));
+    if (below <= RowCount()) return RowCount() - below;
+  }
   return from + static_cast<std::size_t>(db::CountTasksBetween(table_.database(), *match, upper));
 }
 

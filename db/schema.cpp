@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database_url.h"
+#include "db/task_find_index.h"
 #include "db/task_schema.h"
 
 namespace db {
@@ -185,6 +186,7 @@ bool CreateTables(soci::session& sql, Backend backend) {
     for (const char* statement : kSqliteTables) sql << statement;
     sql << TaskTableDdl(backend);
     EnsureSqliteNameKey(sql);
+    CreateTaskFindIndex(sql);
     return CreateTaskCounter(sql, kSqliteCounter);
   }
   for (const char* statement : kMysqlTables) sql << statement;

@@ -23,6 +23,8 @@ enum class Backend;
 // the database and never reused (AUTOINCREMENT / AUTO_INCREMENT), which keeps
 // a session's view "every id up to the last one it saw" stable.
 //
+// SQLite: zhoubao_find, the find index over zhoubao (see task_find_index.h).
+//
 // zhoubao_count holds the number of tasks, kept in step by triggers on
 // zhoubao and set from the table here. Returns false when the database
 // refused the triggers (the tasks are then counted each time).
