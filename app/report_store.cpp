@@ -20,6 +20,9 @@ namespace {
 // Known positions of the grid's view that a store keeps (about a page of
 // pages a session has been to).
 constexpr std::size_t kMaxStarts = 256;
+// How far back from a known position a page is read by counting newer ids
+// (a found task's page starts at most a page before it).
+constexpr std::size_t kMaxStepsBack = 1000;
 
 // A task id given as text: decimal digits only (an optional sign), as the
 // grid shows it. Anything else names no task.
@@ -178,16 +181,34 @@ std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const
   // From the nearest known position at or before `offset`: a page read
   // again, or the next one, needs no rows skipped at all.
   auto start = std::prev(starts_.upper_bound(offset));
-  std::vector<Task> rows = table_.Page(start->second, static_cast<long long>(count),
-                                       static_cast<long long>(offset - start->first));
+  long long upper = start->second;
+  std::size_t skip = offset - start->first;
+  // Or back from a known position just after it: the page of a found task.
+  if (std::optional<long long> near = StartFromAbove(offset, skip)) {
+    upper = *near;
+    skip = 0;
+  }
+  std::vector<Task> rows = table_.Page(upper, static_cast<long long>(count), static_cast<long long>(skip));
   if (rows.empty()) return rows;
+  NoteStart(offset, rows.front().id);
+  NoteStart(offset + rows.size(), rows.back().id - 1);
+  return rows;
+}
+
+std::optional<long long> ReportStore::StartFromAbove(std::size_t offset, std::size_t skip_below) const {
+  auto above = starts_.upper_bound(offset);
+  if (above == starts_.end()) return std::nullopt;
+  const std::size_t steps = above->first - offset;
+  if (steps >= skip_below || steps > kMaxStepsBack) return std::nullopt;
+  return db::TaskIdAbove(table_.database(), above->second, static_cast<long long>(steps));
+}
+
+void ReportStore::NoteStart(std::size_t offset, long long id) const {
   if (starts_.size() >= kMaxStarts) {
     starts_.clear();
     starts_.emplace(0, bound_);
   }
-  starts_.emplace(offset, rows.front().id);
-  starts_.emplace(offset + rows.size(), rows.back().id - 1);
-  return rows;
+  starts_.emplace(offset, id);
 }
 
 TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCursor(table_, bound_, batch_size); }
@@ -208,12 +229,18 @@ std::optional<std::size_t> ReportStore::Find(const std::vector<std::size_t>& col
   if (!match) return std::nullopt;
   // Counted on the shorter side of the match, ids being about dense: from
   // the current row down to it, or from the oldest task up to it.
-  if (upper - *match > *match) {
-    const auto below = static_cast<std::size_t>(
-        db::CountTasksBetween(table_.database(), std::numeric_limits<long long>::min(), *match));
-    if (below <= RowCount()) return RowCount() - below;
+  std::size_t position = 0;
+  const auto below = upper - *match > *match ? static_cast<std::size_t>(db::CountTasksBetween(
+                                                   table_.database(), std::numeric_limits<long long>::min(), *match))
+                                             : RowCount() + 1;
+  if (below <= RowCount()) {
+    position = RowCount() - below;
+  } else {
+    position = from + static_cast<std::size_t>(db::CountTasksBetween(table_.database(), *match, upper));
   }
-  return from + static_cast<std::size_t>(db::CountTasksBetween(table_.database(), *match, upper));
+  // The page that holds it is read next: from here, not from the top.
+  NoteStart(position, *match);
+  return position;
 }
 
 std::optional<Task> ReportStore::Locate(std::string_view id) const {

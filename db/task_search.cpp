@@ -138,4 +138,17 @@ long long CountTasksBetween(const Database& database, long long lower, long long
   return count;
 }
 
+std::optional<long long> TaskIdAbove(const Database& database, long long id, long long steps) {
+  if (steps <= 0) return id;
+  long long found = 0;
+  soci::indicator got = soci::i_null;
+  const long long skip = steps - 1;
+  database.Run([&](soci::session& sql) {
+    sql << "SELECT id FROM zhoubao WHERE id > :id ORDER BY id LIMIT 1 OFFSET :k", soci::into(found, got),
+        soci::use(id, "id"), soci::use(skip, "k");
+  });
+  if (got == soci::i_null) return std::nullopt;
+  return found;
+}
+
 }  // namespace db

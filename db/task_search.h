@@ -30,4 +30,8 @@ std::optional<long long> FindTask(const Database& database, const std::vector<st
 // Tasks with ids above `lower` and at most `upper`. Throws DatabaseError.
 long long CountTasksBetween(const Database& database, long long lower, long long upper);
 
+// The id `steps` tasks above (newer than) `id`, counting the next newer as 1;
+// nothing when there are fewer. Throws DatabaseError.
+std::optional<long long> TaskIdAbove(const Database& database, long long id, long long steps);
+
 }  // namespace db

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -98,6 +99,12 @@ TEST_P(ReportFindTest, AMatchIsFoundOnTheLastPageAndNearTheTopOfAFullTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.from));
     EXPECT_EQ(store->Find(Searched(), c.text, c.from), c.expected);
+    if (!c.expected) continue;
+    // The page that holds it, as the grid reads it next: ids 46 down to 1.
+    const std::size_t first = *c.expected / 20 * 20;
+    const std::vector<app::Task> page = store->Rows(first, 20);
+    ASSERT_EQ(page.size(), std::min<std::size_t>(20, 46 - first));
+    EXPECT_EQ(page.front().id, static_cast<long long>(46 - first));
   }
 }
 
