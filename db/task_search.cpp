@@ -112,14 +112,16 @@ std::optional<long long> FindTask(const Database& database, const std::vector<st
                               std::to_string(static_cast<double>(std::max<long long>(limit.count(), 1)) / 1000.0) +
                               " FOR "
                         : "") +
-      "SELECT MAX(id) FROM zhoubao, (SELECT LOWER(:t)" + (mysql ? " COLLATE utf8mb4_bin" : "") +
-      " AS needle) AS q WHERE id <= :u AND (" + Condition(columns, mysql, "q.needle") + ")";
+      // Down the primary key from the bound, stopping at the first match.
+      "SELECT id FROM zhoubao, (SELECT LOWER(:t)" + (mysql ? " COLLATE utf8mb4_bin" : "") +
+      " AS needle) AS q WHERE id <= :u AND (" + Condition(columns, mysql, "q.needle") + ") ORDER BY id DESC LIMIT 1";
   const std::string needle(text);
   long long id = 0;
   soci::indicator got = soci::i_null;
   try {
     database.Run([&](soci::session& sql) {
       sql << statement, soci::into(id, got), soci::use(needle, "t"), soci::use(upper, "u");
+      if (!sql.got_data()) got = soci::i_null;
     });
   } catch (const DatabaseError& error) {
     if (mysql && IsStatementTimeout(error)) throw TaskSearchTimeout("Database error: the search took too long");
