@@ -21,6 +21,9 @@ namespace {
 // Known positions of the grid's view that a store keeps (about a page of
 // pages a session has been to).
 constexpr std::size_t kMaxStarts = 256;
+// How far back from a known position a page is read by counting newer ids
+// (a found task's page starts at most a page before it).
+constexpr std::size_t kMaxStepsBack = 1000;
 
 // A task id given as text: decimal digits only (an optional sign), as the
 // grid shows it. Anything else names no task.
@@ -210,17 +213,33 @@ std::vector<Task> ReportStore::ReadRows(std::size_t offset, std::size_t count) c
     std::reverse(rows.begin(), rows.end());
     return rows;
   }
+  // Or back from a known position inside the page: the page of a found task.
+  if (std::optional<long long> near = StartFromAbove(offset, offset - below->first)) {
+    return table_.Page(*near, static_cast<long long>(count), 0);
+  }
   return table_.Page(below->second, static_cast<long long>(count), static_cast<long long>(offset - below->first));
+}
+
+std::optional<long long> ReportStore::StartFromAbove(std::size_t offset, std::size_t skip_below) const {
+  auto above = starts_.upper_bound(offset);
+  if (above == starts_.end()) return std::nullopt;
+  const std::size_t steps = above->first - offset;
+  if (steps >= skip_below || steps > kMaxStepsBack) return std::nullopt;
+  return db::TaskIdAbove(table_.database(), above->second, static_cast<long long>(steps));
 }
 
 void ReportStore::NoteStarts(std::size_t offset, const std::vector<Task>& rows) const {
   if (rows.empty()) return;
+  NoteStart(offset, rows.front().id);
+  NoteStart(offset + rows.size(), rows.back().id - 1);
+}
+
+void ReportStore::NoteStart(std::size_t offset, long long id) const {
   if (starts_.size() >= kMaxStarts) {
     starts_.clear();
     starts_.emplace(0, bound_);
   }
-  starts_.emplace(offset, rows.front().id);
-  starts_.emplace(offset + rows.size(), rows.back().id - 1);
+  starts_.emplace(offset, id);
 }
 
 TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCursor(table_, bound_, batch_size); }
@@ -239,7 +258,20 @@ std::optional<std::size_t> ReportStore::Find(const std::vector<std::size_t>& col
   const long long upper = start.front().id;
   const std::optional<long long> match = db::FindTask(table_.database(), columns, text, upper, find_timeout_);
   if (!match) return std::nullopt;
-  return from + static_cast<std::size_t>(db::CountTasksBetween(table_.database(), *match, upper));
+  // Counted on the shorter side of the match, ids being about dense: from
+  // the current row down to it, or from the oldest task up to it.
+  std::size_t position = 0;
+  const auto below = upper - *match > *match ? static_cast<std::size_t>(db::CountTasksBetween(
+                                                   table_.database(), std::numeric_limits<long long>::min(), *match))
+                                             : RowCount() + 1;
+  if (below <= RowCount()) {
+    position = RowCount() - below;
+  } else {
+    position = from + static_cast<std::size_t>(db::CountTasksBetween(table_.database(), *match, upper));
+  }
+  // The page that holds it is read next: from here, not from the top.
+  NoteStart(position, *match);
+  return position;
 }
 
 std::optional<Task> ReportStore::Locate(std::string_view id) const {

@@ -143,6 +143,12 @@ class ReportStore {
   bool Complete(std::string_view id, const TaskCompletion& values);
 
  private:
+  // The id of the task at `offset` counted back from the nearest known
+  // position after it, when that is closer than `skip_below` rows and near.
+  std::optional<long long> StartFromAbove(std::size_t offset, std::size_t skip_below) const;
+  // Notes that the task at `offset` is the first with an id at most `id`.
+  void NoteStart(std::size_t offset, long long id) const;
+
   db::TaskTable table_;
   Clock clock_;
   std::chrono::milliseconds find_timeout_{2000};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/database_url.h"
+#include "db/task_find_index.h"
 #include "db/task_schema.h"
 
 namespace db {
@@ -270,6 +271,7 @@ bool CreateTables(soci::session& sql, Backend backend) {
     for (const char* statement : kSqliteTables) sql << statement;
     sql << TaskTableDdl(backend);
     EnsureSqliteNameKey(sql);
+    CreateTaskFindIndex(sql);
     return CreateTaskCounter(sql, backend);
   }
   for (const char* statement : kMysqlTables) sql << statement;

@@ -23,6 +23,8 @@ enum class Backend;
 // the database and never reused (AUTOINCREMENT / AUTO_INCREMENT), which keeps
 // a session's view "every id up to the last one it saw" stable.
 //
+// SQLite: zhoubao_find, the find index over zhoubao (see task_find_index.h).
+//
 // zhoubao_count holds the number of tasks and a stamp of the table's
 // changes, spread over a fixed set of rows (slots) that triggers on zhoubao
 // keep in step: the count is the sum of the column n (set from the table

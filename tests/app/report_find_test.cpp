@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -43,11 +44,16 @@ TEST_P(ReportFindTest, TheNextTaskHoldingTheTextFromTheGivenRow) {
     std::optional<std::size_t> expected;
   } cases[] = {
       {"系统", 0, 4},               // Chinese, on the last row
+      {"系统升级", 0, 4},           // Chinese, long enough for the find index
       {"PRINTER", 0, 1},            // ASCII in another case
+      {"pRiNtEr FLEET", 0, 3},      // mixed case, spaces within
       {"PRINTER", 2, 3},            // the next match after the current row
       {"x", 0, 2},                  // one character
       {"重启", 0, 3},               // two characters, in another field
+      {"重启服务", 1, 3},           // the same by the index
+      {"2023-11", 0, 0},            // the posting time, in any time zone
       {"nowhere at all", 0, std::nullopt},
+      {"zq", 0, std::nullopt},
       {"printer", 4, std::nullopt},  // none at or after the row
       {"a", 9, std::nullopt},        // past the last row
   };
@@ -61,10 +67,56 @@ TEST_P(ReportFindTest, ATaskPostedOrCompletedJustBeforeIsFound) {
   auto store = Seeded();
   store->Post("p", "newest 项目");
   EXPECT_EQ(store->Find(Searched(), "NEWEST", 0), 0u);
+  EXPECT_EQ(store->Find(Searched(), "项目", 0), 0u);
   app::TaskCompletion done;
   done.chulfs = "已完成处理";
   store->Complete("1", done);
   EXPECT_EQ(store->Find(Searched(), "完成处理", 0), 5u);
+  EXPECT_EQ(store->Find(Searched(), "完成", 0), 5u);
+  // Completed again: the old text is gone, the new one found.
+  done.chulfs = "转交厂商";
+  store->Complete("1", done);
+  EXPECT_EQ(store->Find(Searched(), "完成处理", 0), std::nullopt);
+  EXPECT_EQ(store->Find(Searched(), "转交厂商", 0), 5u);
+}
+
+TEST_P(ReportFindTest, AMatchIsFoundOnTheLastPageAndNearTheTopOfAFullTable) {
+  auto store = std::make_unique<app::ReportStore>(database());
+  for (int i = 1; i <= 45; ++i) store->Post("p", "task " + std::to_string(i));
+  store->Post("p", "the 最旧 one");  // id 46, at position 0
+  struct Case {
+    const char* text;
+    std::size_t from;
+    std::optional<std::size_t> expected;
+  } cases[] = {
+      {"task 1", 0, 27},     // "task 19" is the newest holding it
+      {"task 1", 37, 45},    // the oldest, on the last page (positions 40-45)
+      {"TASK 2", 0, 17},     // "task 29"
+      {"k 45", 0, 1},
+      {"最旧", 0, 0},
+      {"the 最旧", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.from));
+    EXPECT_EQ(store->Find(Searched(), c.text, c.from), c.expected);
+    if (!c.expected) continue;
+    // The page that holds it, as the grid reads it next: ids 46 down to 1.
+    const std::size_t first = *c.expected / 20 * 20;
+    const std::vector<app::Task> page = store->Rows(first, 20);
+    ASSERT_EQ(page.size(), std::min<std::size_t>(20, 46 - first));
+    EXPECT_EQ(page.front().id, static_cast<long long>(46 - first));
+  }
+}
+
+TEST_P(ReportFindTest, LettersBeyondAsciiAreComparedAsTheBackendsScanComparesThem) {
+  auto store = std::make_unique<app::ReportStore>(database());
+  store->Post("p", "ÄRGER mit Straße");
+  // SQLite's scan folds ASCII letters only; MySQL's LOWER folds them all.
+  const std::optional<std::size_t> folded = mysql() ? std::optional<std::size_t>(0) : std::nullopt;
+  EXPECT_EQ(store->Find(Searched(), "ärger", 0), folded);
+  EXPECT_EQ(store->Find(Searched(), "Är", 0), 0u);
+  EXPECT_EQ(store->Find(Searched(), "ÄRGER MIT", 0), 0u);
+  EXPECT_EQ(store->Find(Searched(), "STRAßE", 0), 0u);
 }
 
 TEST_P(ReportFindTest, ASearchPastItsTimeIsStoppedAndTheNextOneWorks) {
@@ -78,8 +130,10 @@ TEST_P(ReportFindTest, ASearchPastItsTimeIsStoppedAndTheNextOneWorks) {
        " f LIMIT 300000");
   auto store = std::make_unique<app::ReportStore>(database());
   store->set_find_timeout(std::chrono::milliseconds(1));
-  EXPECT_THROW(store->Find(Searched(), "not in any task", 0), db::TaskSearchTimeout);
+  // Two characters: too short for the find index, so the table is scanned.
+  EXPECT_THROW(store->Find(Searched(), "无此", 0), db::TaskSearchTimeout);
   store->set_find_timeout(std::chrono::seconds(60));
+  EXPECT_EQ(store->Find(Searched(), "无此", 0), std::nullopt);
   EXPECT_EQ(store->Find(Searched(), "not in any task", 0), std::nullopt);
   EXPECT_EQ(store->Find(Searched(), "USUAL", 10), 10u);
 }

@@ -23,7 +23,8 @@ TEST_F(FindTimeoutTest, AFindPastItsTimeShowsTheAlertAndTheNextRequestWorks) {
            "SELECT '2024-01-05 10:30:00', 'seed', 'project' FROM n";
   });
   auto browser = LoggedIn("alice");
-  auto res = browser->Post("grid1:find", {{"grid1$find", "not in any task"}});
+  // Two characters: too short for the find index, so the table is scanned.
+  auto res = browser->Post("grid1:find", {{"grid1$find", "无此"}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 303);
   browser->Open();
