@@ -12,14 +12,20 @@ std::unique_ptr<ExportLimiter::Slot> ExportLimiter::Enter() {
   std::unique_lock lock(mutex_);
   if (running_ < max_running_) {
     ++running_;
+    Changed();
     return std::make_unique<Slot>(*this);
   }
-  if (waiting_ >= max_waiting_) return nullptr;
+  if (waiting_ >= max_waiting_) return Refuse();
   ++waiting_;
+  Changed();
   const bool turn = freed_.wait_for(lock, wait_, [this] { return running_ < max_running_; });
   --waiting_;
-  if (!turn) return nullptr;
+  if (!turn) {
+    Changed();
+    return Refuse();
+  }
   ++running_;
+  Changed();
   return std::make_unique<Slot>(*this);
 }
 
@@ -27,8 +33,22 @@ void ExportLimiter::Leave() {
   {
     std::lock_guard lock(mutex_);
     --running_;
+    Changed();
   }
   freed_.notify_one();
+}
+
+void ExportLimiter::Changed() const {
+  if (observer_.changed) observer_.changed(running_, waiting_);
+}
+
+std::unique_ptr<ExportLimiter::Slot> ExportLimiter::Refuse() const {
+  if (observer_.refused) observer_.refused();
+  return nullptr;
+}
+
+void ExportLimiter::RecordWritten(std::uint64_t bytes, double seconds) const {
+  if (observer_.written) observer_.written(bytes, seconds);
 }
 
 std::size_t ExportLimiter::running() const {

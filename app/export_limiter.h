@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -38,11 +40,28 @@ class ExportLimiter {
   std::size_t running() const;
   std::size_t waiting() const;
 
+  // What an onlooker (the metrics) hears: each change of the running and
+  // waiting counts (under the limiter's lock: keep it cheap), each refusal,
+  // and each workbook written with its size and time. Any may be empty; set
+  // before the first export.
+  struct Observer {
+    std::function<void(std::size_t running, std::size_t waiting)> changed;
+    std::function<void()> refused;
+    std::function<void(std::uint64_t bytes, double seconds)> written;
+  };
+  void set_observer(Observer observer) { observer_ = std::move(observer); }
+  // An export that had its turn wrote a workbook of `bytes` in `seconds`.
+  void RecordWritten(std::uint64_t bytes, double seconds) const;
+
   // Half the processors, at least 1.
   static std::size_t DefaultRunning();
 
  private:
   void Leave();
+  void Changed() const;  // under the lock
+  std::unique_ptr<Slot> Refuse() const;
+
+  Observer observer_;
 
   const std::size_t max_running_;
   const std::size_t max_waiting_;

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -227,8 +229,15 @@ void ReportPage::ExportWithTurn() {
   ApplicationFileSender sender(application());
   try {
     app::AppSession& session = UserSession();
+    const auto started = std::chrono::steady_clock::now();
     ExportReport(grid1.columns(), session.reports(), export_directory_.path(), &sender,
                  session.export_settings());
+    if (const app::ExportLimiter* limiter = session.export_limiter()) {
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+      std::error_code unknown;
+      const std::uintmax_t bytes = std::filesystem::file_size(export_directory_.path() / kExportFileName, unknown);
+      limiter->RecordWritten(unknown ? 0 : bytes, took.count());
+    }
   } catch (const xls::XlsError& e) {
     // The engine's messages are English and for the log; the user is told
     // in a word. Database errors go on to the server's error answer.

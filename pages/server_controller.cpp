@@ -153,9 +153,24 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
         return std::make_unique<LoginPage>(application);
       },
       [this](web::WebApplication& session) { ServerControllerNewSession(session); });
+  CountExports(server_->metrics().exports);
 }
 
 ServerController::~ServerController() = default;
+
+void ServerController::CountExports(web::ExportMetrics& exports) {
+  export_limiter_.set_observer({
+      [&exports](std::size_t running, std::size_t waiting) {
+        exports.running.Set(static_cast<std::int64_t>(running));
+        exports.queued.Set(static_cast<std::int64_t>(waiting));
+      },
+      [&exports] { exports.refused.Add(); },
+      [&exports](std::uint64_t bytes, double seconds) {
+        exports.bytes.Observe(static_cast<double>(bytes));
+        exports.seconds.Observe(seconds);
+      },
+  });
+}
 
 bool ServerController::Healthy() const {
   if (!export_folder_.Usable()) {

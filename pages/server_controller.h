@@ -40,6 +40,8 @@ class ServerController {
   // The health check of GET /healthz: a trivial query through the pool,
   // and a file written in the export folder.
   bool Healthy() const;
+  // The limiter's turns, refusals and workbooks go into the server's metrics.
+  void CountExports(web::ExportMetrics& exports);
   bool DatabaseAnswers() const;
   // Creates the session's AppSession; that runs no query (the report
   // store opens when the report page first needs it).

@@ -12,6 +12,7 @@ namespace pages::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using web::testing::HasElement;
 
 // Every file under `folder`, at any depth.
@@ -56,6 +57,16 @@ TEST_F(ExportLimitsTest, AnExportWithNoTurnIsToldBusyAndStoresNothing) {
   EXPECT_EQ(res->body.substr(0, 4), std::string("\xD0\xCF\x11\xE0", 4));
   // The workbook went with the answer: nothing is left in the folder.
   EXPECT_EQ(FilesIn(exports_.folder), 0);
+  // The metrics counted the refusals (the page's two and the waiting
+  // thread's, whose wait ran out) and the one workbook written.
+  httplib::Client client("127.0.0.1", port_);
+  auto metrics = client.Get("/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_THAT(metrics->body, HasSubstr("weekly_report_exports_refused_total 3\n"));
+  EXPECT_THAT(metrics->body, HasSubstr("weekly_report_export_size_bytes_count 1\n"));
+  EXPECT_THAT(metrics->body, HasSubstr("weekly_report_export_duration_seconds_count 1\n"));
+  EXPECT_THAT(metrics->body, HasSubstr("weekly_report_exports_running 0\n"));
+  EXPECT_THAT(metrics->body, HasSubstr("weekly_report_exports_queued 0\n"));
 }
 
 TEST_F(ExportLimitsTest, AnExportThatCannotWriteShowsTheFailureAndTheHealthCheckSaysSo) {
