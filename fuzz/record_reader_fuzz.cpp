@@ -25,7 +25,12 @@ using namespace xls;
 void CheckSaved(biff::BaseRecord& record) {
   xls::MemoryWriter writer;
   const int64_t expected = record.TotalSize();
-  record.SaveToStream(writer);
+  try {
+    record.SaveToStream(writer);
+  } catch (const XlsError&) {
+    // A text cell whose string the table did not hold refuses to be saved.
+    return;
+  }
   if (expected != writer.Position()) __builtin_trap();
 }
 

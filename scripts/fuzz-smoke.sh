@@ -36,7 +36,9 @@ run_target() {
   mkdir -p "$scratch" "$findings" "fuzz/corpus/$target"
   local dict=()
   [[ -f "fuzz/dict/$target.dict" ]] && dict=(-dict="fuzz/dict/$target.dict")
-  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # A small quarantine: with the default 256 MB, freed workbooks held back
+  # by AddressSanitizer alone take a target past the memory limit below.
+  if ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "build-fuzz/$target" "${dict[@]}" -max_total_time="$SECONDS_PER_TARGET" -timeout=1 -rss_limit_mb=512 \
       -artifact_prefix="$findings/" -print_final_stats=1 "$scratch" "fuzz/corpus/$target" \
       >"build-fuzz/$target.log" 2>&1; then
