@@ -16,6 +16,7 @@
 #include "app/password_hash.h"
 #include "app/password_hasher.h"
 #include "app/rate_limiter.h"
+#include "db/account_table.h"
 
 namespace db {
 class Database;
@@ -98,9 +99,9 @@ class Accounts {
   void LogLogin(std::string_view user, std::string_view ip) const;
 
  private:
-  const db::Database& database_;
   PasswordHasher& hasher() const { return *options_.hasher; }
 
+  db::AccountTable table_;
   AccountOptions options_;
 };
 

@@ -26,6 +26,9 @@ ALLOWED = {
 # tests/<folder> may include what <folder> may, and the tests' own helpers.
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# The database's own headers: only db/ (and its tests) may see them.
+DATABASE_HEADER = re.compile(r'^\s*#\s*include\s+[<"](soci/|sqlite3)')
+NO_DATABASE_HEADERS = ("app", "pages", "web", "main", "xls")
 
 
 def unit_of(relative):
@@ -57,6 +60,9 @@ def scan(root):
                 relative = os.path.relpath(path, root).replace(os.sep, "/")
                 with open(path, encoding="utf-8", errors="replace") as handle:
                     for number, line in enumerate(handle, start=1):
+                        database = DATABASE_HEADER.match(line) if folder in NO_DATABASE_HEADERS else None
+                        if database:
+                            found.append((relative, number, unit_of(relative), database.group(1).rstrip("/")))
                         match = INCLUDE.match(line)
                         if match and "/" in match.group(1):
                             found.append((relative, number, unit_of(relative), match.group(1).split("/")[0]))

@@ -30,6 +30,8 @@ class IncludeDirectionsTest(unittest.TestCase):
             ("xls/model/sst.cpp", '#include "web/page.h"', "xls must not include web/"),
             ("tests/app/x_test.cpp", '#include "pages/nav_bar.h"', "tests/app must not include pages/"),
             ("pages/nav_bar.cpp", '#include "main/main.cpp"', "pages must not include main/"),
+            ("app/accounts.cpp", "#include <soci/soci.h>", "app must not include soci/"),
+            ("web/server.cpp", "#include <sqlite3.h>", "web must not include sqlite3/"),
         ]
         for path, line, message in cases:
             with self.subTest(path=path), tempfile.TemporaryDirectory() as root:
