@@ -1,6 +1,8 @@
-"""What the reader checks of `xlstool edit` share: cell addresses and one
-LibreOffice run that converts many workbooks at once."""
+"""What the reader checks share: cell addresses, a run of the npm `xlsx`
+package over several workbooks, and one LibreOffice run that converts many
+workbooks at once."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -20,6 +22,16 @@ def col_name(col):
 def addr(row, col):
     """0-based row and column -> "B3"."""
     return f"{col_name(col)}{row + 1}"
+
+
+def sheetjs_run(script, *paths):
+    """Runs the Node.js `script` (which reads its workbooks with the npm
+    `xlsx` package) over `paths`; returns the JSON it prints."""
+    result = subprocess.run(["node", "-e", script, *paths], capture_output=True, text=True, timeout=300,
+                            env=dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "")))
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    return json.loads(result.stdout)
 
 
 def libreoffice_convert(paths, outdir):

@@ -4,7 +4,6 @@ them, says on standard error what it left out, and saves BIFF8 in a
 "Workbook" stream; the saved file reads in xlrd and SheetJS with the cells,
 number formats and column widths LibreOffice shows for the BIFF5 file."""
 
-import json
 import os
 import shutil
 import struct
@@ -18,11 +17,10 @@ import xlrd
 
 sys.path.insert(0, os.path.dirname(__file__))
 from cfb_fixtures import compound_file  # noqa: E402
-from office_readers import libreoffice_convert  # noqa: E402
+from office_readers import col_name, libreoffice_convert, sheetjs_run  # noqa: E402
 from protected_fixtures import xor_protected  # noqa: E402
 
 XLSTOOL = os.environ.get("XLSTOOL", "")
-NODE_PATH = os.environ.get("NODE_PATH", "")
 
 # Gnumeric writes texts beyond ASCII into BIFF5 as UTF-16 under an 8-bit
 # length, which no reader reads back: the tables keep to ASCII.
@@ -57,20 +55,7 @@ console.log(JSON.stringify(out));
 
 
 def sheetjs(*paths):
-    result = subprocess.run(["node", "-e", SHEETJS, *paths], capture_output=True, text=True, timeout=300,
-                            env=dict(os.environ, NODE_PATH=NODE_PATH))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return json.loads(result.stdout)
-
-
-def col_name(col):
-    name = ""
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        name = chr(65 + rest) + name
-    return name
+    return sheetjs_run(SHEETJS, *paths)
 
 
 def xlrd_as_sheetjs(path):

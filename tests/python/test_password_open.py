@@ -7,7 +7,6 @@ without one, the others with `xlstool --password` only; the saved file has
 no FILEPASS and reads back in xlrd and SheetJS with the cells of the source
 (for POI's files, the cells POI reads with the password)."""
 
-import json
 import os
 import shutil
 import subprocess
@@ -20,12 +19,11 @@ import xlrd
 
 sys.path.insert(0, os.path.dirname(__file__))
 from cfb_fixtures import compound_file, records  # noqa: E402
-from office_readers import libreoffice_convert  # noqa: E402
+from office_readers import libreoffice_convert, sheetjs_run  # noqa: E402
 from protected_fixtures import rc4_protected, xor_protected  # noqa: E402
 
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
-NODE_PATH = os.environ.get("NODE_PATH", "")
 JAVA_SOURCE = os.path.join(os.path.dirname(__file__), "..", "java", "PoiEncryption.java")
 POI_CP = ":".join(f"/usr/share/java/{jar}.jar" for jar in ("poi", "commons-collections4", "commons-math3",
                                                             "commons-codec"))
@@ -50,11 +48,7 @@ console.log(JSON.stringify(out));
 
 
 def sheetjs_values(*paths):
-    result = subprocess.run(["node", "-e", SHEETJS_VALUES, *paths], capture_output=True, text=True, timeout=300,
-                            env=dict(os.environ, NODE_PATH=NODE_PATH))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return json.loads(result.stdout)
+    return sheetjs_run(SHEETJS_VALUES, *paths)
 
 
 def xlrd_cells(path):

@@ -7,7 +7,6 @@ round-trips with xlstool, and the saved file reads back in xlrd and SheetJS
 with the cells LibreOffice shows for the original. A stream that really runs
 past the end of the file is still refused."""
 
-import json
 import os
 import shutil
 import struct
@@ -21,11 +20,10 @@ import xlrd
 
 sys.path.insert(0, os.path.dirname(__file__))
 from cfb_fixtures import build_stream, compound_file, records  # noqa: E402
-from office_readers import libreoffice_convert  # noqa: E402
+from office_readers import libreoffice_convert, sheetjs_run  # noqa: E402
 
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
-NODE_PATH = os.environ.get("NODE_PATH", "")
 SOURCES = ["lo_features.xls", "poi_features.xls", "gnm_features.xls", "xlwt_features.xls"]
 
 SHEETJS_VALUES = r"""
@@ -51,11 +49,7 @@ console.log(JSON.stringify(out));
 
 
 def sheetjs_values(*paths):
-    result = subprocess.run(["node", "-e", SHEETJS_VALUES, *paths], capture_output=True, text=True, timeout=300,
-                            env=dict(os.environ, NODE_PATH=NODE_PATH))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return json.loads(result.stdout)
+    return sheetjs_run(SHEETJS_VALUES, *paths)
 
 
 def xlrd_values(path):
