@@ -117,6 +117,15 @@ std::string DeviceCookies::DeviceOf(std::string_view cookie, std::string_view ac
   return std::string(device);
 }
 
+std::string DeviceCookies::DerivedKey(std::string_view purpose) const {
+  std::string derived(crypto_auth_hmacsha256_BYTES, '\0');
+  crypto_auth_hmacsha256_state state;
+  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key_.data()), key_.size());
+  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(purpose.data()), purpose.size());
+  crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char*>(derived.data()));
+  return derived;
+}
+
 std::string DeviceCookies::NewKey() {
   if (sodium_init() < 0) throw std::runtime_error("the random number source cannot be initialised");
   std::string key(kKeyBytes, '\0');

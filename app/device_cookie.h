@@ -27,6 +27,11 @@ class DeviceCookies {
 
   std::chrono::seconds lifetime() const { return lifetime_; }
 
+  // A key of kKeyBytes for another use, made from this one (its HMAC of
+  // `purpose`): the settings hold one secret that every process shares, and
+  // nothing signed for one use is good for another.
+  std::string DerivedKey(std::string_view purpose) const;
+
   // A fresh random key.
   static std::string NewKey();
   // The key of the settings: `hex_key` (64 hex digits) when given; else the

@@ -22,6 +22,8 @@
 namespace pages {
 namespace {
 
+constexpr std::string_view kStartTokenPurpose = "login page token";
+
 template <typename T, typename V>
 void Set(const std::optional<V>& value, T& target) {
   if (value) target = static_cast<T>(*value);
@@ -142,6 +144,12 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
     WriteDatabaseMetrics(out, database_.statistics());
     if (accounts_.login_throttle) WriteLoginMetrics(out, *accounts_.login_throttle);
   };
+  // The login page's form, shown before any session, is signed with a key
+  // every process shares with the device cookies.
+  if (options.start_token_key.empty()) {
+    options.start_token_key =
+        accounts_.device_cookies ? accounts_.device_cookies->DerivedKey(kStartTokenPurpose) : app::DeviceCookies::NewKey();
+  }
   // A token unused for the session time-out has ended, as the session has.
   options.resumer = std::make_shared<AccountResumer>(
       database_, std::chrono::duration_cast<std::chrono::seconds>(options.session_timeout));

@@ -65,6 +65,11 @@ struct ServerOptions {
   // Keeps signed-in sessions across processes; none: a session lives and
   // ends with its process.
   std::shared_ptr<SessionResumer> resumer;
+  // Signs the tokens of the main page shown to a browser without a session
+  // (32 bytes; every process behind one balancer needs the same): such a
+  // visit then makes no session, the page's first event does. Empty: every
+  // page request of no session starts one.
+  std::string start_token_key;
 };
 
 class Server {

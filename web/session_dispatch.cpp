@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <exception>
 #include <string>
 #include <variant>
@@ -13,6 +15,7 @@
 #include "web/form_values.h"
 #include "web/message_page.h"
 #include "web/responses.h"
+#include "web/static_assets.h"
 
 namespace web {
 namespace {
@@ -22,6 +25,10 @@ namespace http = boost::beast::http;
 bool IsMultipart(const HttpRequest& request) {
   std::string type = HeaderText(request, http::field::content_type);
   return type.rfind("multipart/form-data", 0) == 0;
+}
+
+FormValues EventForm(const HttpRequest& request) {
+  return IsMultipart(request) ? FormValues{} : FormValues::Parse(request.body());
 }
 
 void Send(Responder& responder, SessionDispatch::EventAnswer answer) {
@@ -55,17 +62,19 @@ SessionDispatch::SessionDispatch(SessionDispatchOptions options, SessionList& se
       metrics_(metrics),
       main_page_(std::move(main_page)),
       on_new_session_(std::move(on_new_session)),
-      resume_(options_.resumer) {}
+      resume_(options_.resumer) {
+  if (options_.start_token_key.empty()) return;
+  const auto lifetime = std::max(std::chrono::seconds(1),
+                                 std::chrono::duration_cast<std::chrono::seconds>(sessions_.timeout()));
+  // A start page's token lasts as a session would: a form left open longer
+  // would have lost its session too.
+  start_page_ = std::make_unique<StartPage>(StartTokens(options_.start_token_key, lifetime),
+                                            [this] { return NewApplication(nullptr); }, options_.title);
+}
 
 void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
   std::shared_ptr<Session> session = sessions_.FindAny(CookieValues(request.message, kSessionCookie));
-  if (!session) {
-    // An event of no session creates nothing; the browser reloads the page.
-    if (is_event) return Send(*responder, RedirectToPage());
-    auto job = [this, request = std::move(request), responder] { StartSession(request, *responder); };
-    if (!pool_.TryPost(std::move(job))) Refuse(*responder, RefusalKind::kWorkersFull);
-    return;
-  }
+  if (!session) return DispatchSessionless(std::move(request), std::move(responder), is_event);
   if (session->queued.fetch_add(1) >= options_.max_session_queue) {
     session->queued.fetch_sub(1);
     return Refuse(*responder, RefusalKind::kSessionQueueFull);
@@ -80,23 +89,54 @@ void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responde
   }
 }
 
+void SessionDispatch::DispatchSessionless(IncomingRequest request, std::shared_ptr<Responder> responder,
+                                          bool is_event) {
+  std::function<void()> job;
+  if (is_event) {
+    // An event of no session creates nothing, unless it comes from the start
+    // page; the browser reloads the page.
+    if (!start_page_ || !StartPage::HasBinding(request.message)) return Send(*responder, RedirectToPage());
+    job = [this, request = std::move(request), responder] { StartWithEvent(request, *responder); };
+  } else if (start_page_ && CookieValue(request.message, kResumeCookie).empty()) {
+    // The shared document and one signature: cheap enough for this thread.
+    return Answer(*responder, request, [&] { return start_page_->Show(request.message, request.secure); });
+  } else {
+    job = [this, request = std::move(request), responder] { StartSession(request, *responder); };
+  }
+  if (!pool_.TryPost(std::move(job))) Refuse(*responder, RefusalKind::kWorkersFull);
+}
+
 void SessionDispatch::Refuse(Responder& responder, RefusalKind why) {
   metrics_.refusals[static_cast<std::size_t>(why)].Add();
   Send(responder, ErrorPage(HttpStatus::service_unavailable));
 }
 
+std::unique_ptr<WebApplication> SessionDispatch::NewApplication(const IncomingRequest* request, std::string token) {
+  auto app = std::make_unique<WebApplication>(token.empty() ? SessionList::NewSecret() : std::move(token), main_page_);
+  app->set_max_alerts(options_.max_session_alerts);
+  if (request) app->set_client(request->client_address, HeaderText(request->message, http::field::user_agent));
+  if (on_new_session_) {
+    CurrentApplicationScope scope(app.get());
+    on_new_session_(*app);
+  }
+  return app;
+}
+
 void SessionDispatch::StartSession(const IncomingRequest& request, Responder& responder) {
   Answer(responder, request, [&] {
-    auto app = std::make_unique<WebApplication>(SessionList::NewSecret(), main_page_);
-    app->set_max_alerts(options_.max_session_alerts);
-    app->set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
+    std::unique_ptr<WebApplication> app = NewApplication(&request);
     std::string token;
     std::vector<std::string> cookies;
     bool resumed = false;
     if (on_new_session_) {
       CurrentApplicationScope scope(app.get());
-      on_new_session_(*app);
       resumed = resume_.TryResume(request.message, request.secure, *app, token, cookies);
+    }
+    if (!resumed && start_page_) {
+      // A resume token that is no longer good: the start page, no session.
+      HttpResponse response = start_page_->Show(request.message, request.secure);
+      for (const std::string& cookie : cookies) response.insert(http::field::set_cookie, cookie);
+      return response;
     }
     std::shared_ptr<Session> session = sessions_.Add(std::move(app), request.client_address, pool_.NewSerial());
     if (resumed) {
@@ -113,10 +153,28 @@ void SessionDispatch::StartSession(const IncomingRequest& request, Responder& re
   });
 }
 
+void SessionDispatch::StartWithEvent(const IncomingRequest& request, Responder& responder) {
+  Answer(responder, request, [&]() -> EventAnswer {
+    const FormValues form = EventForm(request.message);
+    // Refused as an event with a wrong token is: nothing happens, the page again.
+    if (!start_page_->Accepts(request.message, form)) return RedirectToPage();
+    // The session takes the page's token as its own, so that the page the
+    // browser holds stays good until it loads the next one.
+    std::shared_ptr<Session> session = sessions_.Add(NewApplication(&request, form.GetOr(kTokenField, "")),
+                                                     request.client_address, pool_.NewSerial(), true);
+    struct Served {
+      Session& session;
+      ~Served() { session.queued.fetch_sub(1); }
+    } served{*session};
+    spdlog::debug("session started by an event for {} (peer {})", request.client_address, request.peer_address);
+    return TakeEvent(*session, request, form, true);
+  });
+}
+
 void SessionDispatch::ServeSession(Session& session, const IncomingRequest& request, Responder& responder,
                                    bool is_event) {
   Answer(responder, request, [&]() -> EventAnswer {
-    if (is_event) return TakeEvent(session, request);
+    if (is_event) return TakeEvent(session, request, EventForm(request.message));
     return ShowPage(session, request, false);
   });
 }
@@ -140,30 +198,34 @@ HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& 
   return response;
 }
 
-SessionDispatch::EventAnswer SessionDispatch::TakeEvent(Session& session, const IncomingRequest& request) {
+SessionDispatch::EventAnswer SessionDispatch::TakeEvent(Session& session, const IncomingRequest& request,
+                                                        const FormValues& form, bool new_session) {
   std::lock_guard lock(session.mutex);
   WebApplication& app = *session.application;
   if (!resume_.StillLive(session)) return EndLoggedOutElsewhere(session, request);
   if (app.terminated()) return RedirectToPage();
   app.set_client(request.client_address, HeaderText(request.message, http::field::user_agent));
   app.set_request_cookies(CookieHeader(request.message));
-  FormValues form = IsMultipart(request.message) ? FormValues{} : FormValues::Parse(request.message.body());
   EventOutcome outcome;
   {
     CurrentApplicationScope scope(&app);
     outcome = app.HandleEvent(form);
   }
   std::vector<std::string> cookies;
+  bool renewed = false;
   if (outcome == EventOutcome::kTerminated) {
     spdlog::info("session ended by its user at {}", request.client_address);
     resume_.LoggedOut(session, request.secure, cookies);
   } else if (app.TakeRenewRequest()) {
     // A renewal follows a sign-in: the session is no longer anonymous.
+    renewed = true;
     app.set_token(SessionList::NewSecret());
     cookies.push_back(SessionCookie(sessions_.Renew(session), request.secure));
     EndPushedOut(sessions_.MarkSignedIn(session, app.account()));
     resume_.SignedIn(session, request.secure, cookies);
   }
+  // Only this thread changes the id (Renew, above).
+  if (new_session && !renewed) cookies.push_back(SessionCookie(session.id, request.secure));
   sessions_.Touch(session);
   for (const CookieAnswer& lasting : app.TakeCookies()) {
     cookies.push_back(LastingCookie(lasting.name, lasting.value, lasting.max_age.count(), request.secure));

@@ -15,6 +15,7 @@
 #include "web/session_list.h"
 #include "web/session_resume.h"
 #include "web/session_resumer.h"
+#include "web/start_page.h"
 #include "web/web_application.h"
 #include "web/worker_pool.h"
 
@@ -30,6 +31,10 @@ struct SessionDispatchOptions {
   std::size_t max_session_queue = 8;  // requests of one session waiting or running; past it, 503
   std::size_t max_session_alerts = kDefaultMaxAlerts;  // alerts one session keeps for its next page (the newest)
   std::shared_ptr<SessionResumer> resumer;  // none: a session lives and ends with its process
+  // Signs the tokens of the main page shown to browsers without a session
+  // (StartTokens::kKeyBytes bytes): such a visit then makes no session, its
+  // first event does. Empty: every page request of no session starts one.
+  std::string start_token_key;
 };
 
 class SessionDispatch {
@@ -44,11 +49,21 @@ class SessionDispatch {
   void Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event);
 
  private:
+  // A request of no session; `is_event` as for Dispatch.
+  void DispatchSessionless(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event);
+
   // ---- on a worker thread ----
+  // A fresh application for a new session of `request` (none: no client
+  // yet), its hook run; its request token is `token`, or a new one.
+  std::unique_ptr<WebApplication> NewApplication(const IncomingRequest* request, std::string token = {});
   void StartSession(const IncomingRequest& request, Responder& responder);
+  // The first event of the start page: its token checked, a session for it.
+  void StartWithEvent(const IncomingRequest& request, Responder& responder);
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
-  EventAnswer TakeEvent(Session& session, const IncomingRequest& request);
+  // `new_session`: the session was made for this event; its cookie goes with the answer.
+  EventAnswer TakeEvent(Session& session, const IncomingRequest& request, const FormValues& form,
+                        bool new_session = false);
   // The sessions a sign-in pushed out over the caps: their resume tokens end.
   void EndPushedOut(const std::vector<std::shared_ptr<Session>>& pushed_out);
   // Its resume token was ended by a logout on another process.
@@ -63,6 +78,7 @@ class SessionDispatch {
   PageFactory main_page_;
   NewSessionHook on_new_session_;
   SessionResume resume_;
+  std::unique_ptr<StartPage> start_page_;  // none without a start token key
 };
 
 }  // namespace web

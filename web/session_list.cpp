@@ -147,8 +147,9 @@ void SessionList::EvictOverCapsLocked(const std::string& address, std::vector<st
 }
 
 std::shared_ptr<Session> SessionList::Add(std::unique_ptr<WebApplication> application, const std::string& address,
-                                          std::optional<WorkerPool::Serial> serial) {
+                                          std::optional<WorkerPool::Serial> serial, bool serving) {
   auto session = std::make_shared<Session>(std::string{}, std::move(application), Now(), address, std::move(serial));
+  if (serving) session->queued = 1;
   std::vector<std::shared_ptr<Session>> removed;
   std::lock_guard lock(mutex_);
   EvictOverCapsLocked(address, removed);

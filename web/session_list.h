@@ -85,9 +85,11 @@ class SessionList {
   // The first of `ids` that names a live session (see Find).
   std::shared_ptr<Session> FindAny(const std::vector<std::string>& ids);
   // Registers a new anonymous session from `address` under a new id; the
-  // oldest anonymous sessions over the caps are removed.
+  // oldest anonymous sessions over the caps are removed. `serving`: the
+  // session starts with a request under way (its `queued` is 1, which the
+  // caller takes back when done), so no newcomer pushes it out meanwhile.
   std::shared_ptr<Session> Add(std::unique_ptr<WebApplication> application, const std::string& address = {},
-                               std::optional<WorkerPool::Serial> serial = std::nullopt);
+                               std::optional<WorkerPool::Serial> serial = std::nullopt, bool serving = false);
   // Gives a session a new id (the old one stops working); returns it.
   std::string Renew(Session& session);
   // The session's visitor has signed in to `account`: it no longer counts as

@@ -60,6 +60,17 @@ TEST_F(DeviceCookieTest, ACookieEndsWithItsLifetime) {
   EXPECT_EQ(cookies_.DeviceOf(cookie, "alice"), "") << "expired";
 }
 
+TEST_F(DeviceCookieTest, AKeyDerivedForAnotherUseIsTheSameOnEveryProcessAndDiffersByUseAndKey) {
+  const std::string derived = cookies_.DerivedKey("login page token");
+  EXPECT_EQ(derived.size(), DeviceCookies::kKeyBytes);
+  EXPECT_NE(derived, std::string(DeviceCookies::kKeyBytes, 'k'));
+  DeviceCookies same_key(std::string(DeviceCookies::kKeyBytes, 'k'), 60s, At());
+  EXPECT_EQ(same_key.DerivedKey("login page token"), derived);
+  EXPECT_NE(cookies_.DerivedKey("another use"), derived);
+  DeviceCookies other_key(std::string(DeviceCookies::kKeyBytes, 'x'), 3600s, At());
+  EXPECT_NE(other_key.DerivedKey("login page token"), derived);
+}
+
 TEST(DeviceKeyTest, TheKeyComesFromTheSettingOrItsFile) {
   const std::string hex(64, 'a');
   EXPECT_EQ(DeviceCookies::LoadKey(hex, ""), std::string(32, '\xaa'));
