@@ -263,6 +263,20 @@ TEST_F(StartPageTest, ASessionStartedByItsFirstEventIsNotPushedOutWhileThatEvent
   EXPECT_THAT(slow_alerts, ElementsAre("waited"));
 }
 
+TEST_F(StartPageTest, TheAnonymousCapStillBoundsTheSessionsThatExist) {
+  server_ = NewServer(kKey, 1);
+  Browser first(server_->port());
+  first.Open();
+  // Without the reload the answer is sent only once the event is done.
+  ASSERT_EQ(first.Post("show:click", {{"name", "bob"}})->status, 303);
+  Browser second(server_->port());
+  second.Open();
+  ASSERT_EQ(second.Post("show:click", {{"name", "carol"}})->status, 303);
+  EXPECT_EQ(Sessions(), 1u);
+  second.Open();
+  EXPECT_THAT(second.alerts(), ElementsAre("hello carol"));
+}
+
 TEST_F(StartPageTest, AGoodResumeTokenStillStartsASignedInSessionAndADeadOneNone) {
   Browser returning(server_->port());
   returning.set_cookie("wr_resume", "good");
