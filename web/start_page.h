@@ -5,9 +5,9 @@
 // session; the page's first event, its token checked, starts one.
 //
 // The token is bound to the value of the session cookie: a random value the
-// browser is given with the page when it has none (as a new session's id
-// would be), never the id of a session, since none exists. The first event
-// gets a session of a new id.
+// browser is given with the page when it carries none, as a new session's
+// id would be (the id of a session that has ended serves as well: only that
+// browser knows it). The first event gets a session of a new id.
 #include <chrono>
 #include <functional>
 #include <memory>
