@@ -9,7 +9,8 @@
 # index, so that the opening builds it as for a table of an earlier version.
 # MariaDB: with MILLION_MYSQL_URL (mysql://user@host:port/db) and
 # MILLION_MYSQL_PASSWORD; the tables of that database are emptied and filled,
-# so never name one in use.
+# so never name one in use. The find texts are dropped before the filling,
+# so that the opening builds them as for a table of an earlier version.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
@@ -35,7 +36,9 @@ if [ -n "${MILLION_MYSQL_URL:-}" ]; then
   client=(mariadb -u "${BASH_REMATCH[1]}" -h "${BASH_REMATCH[2]}" -P "${BASH_REMATCH[3]}" "${BASH_REMATCH[4]}")
   export MYSQL_PWD="${MILLION_MYSQL_PASSWORD:-}"
   MILLION_MYSQL_PASSWORD="${MILLION_MYSQL_PASSWORD:-}" "$BENCH" --create "$MILLION_MYSQL_URL"
-  "${client[@]}" -e "TRUNCATE TABLE zhoubao"
+  "${client[@]}" -e "DROP TRIGGER IF EXISTS zhoubao_find_text_insert; DROP TRIGGER IF EXISTS zhoubao_find_text_update;
+                     DROP TRIGGER IF EXISTS zhoubao_find_text_delete; DROP TABLE IF EXISTS zhoubao_find_text;
+                     DROP TABLE IF EXISTS zhoubao_find_long; TRUNCATE TABLE zhoubao"
   python3 "$ROOT/bench/report_rows.py" sql 1 "$TASKS" | "${client[@]}"
   "${client[@]}" -e "ANALYZE TABLE zhoubao" >/dev/null
   MILLION_MYSQL_PASSWORD="${MILLION_MYSQL_PASSWORD:-}" "$BENCH" "$MILLION_MYSQL_URL"

@@ -8,11 +8,14 @@
 //
 // A MySQL URL's password comes from MILLION_MYSQL_PASSWORD.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/report_store.h"
@@ -78,6 +81,29 @@ void MeasureFinds(app::ReportStore& store, const std::vector<std::size_t>& searc
   });
 }
 
+// Users typing in their find boxes at the same moment: `users` finds of a
+// text in no task at once, each through a store of its own; the time until
+// the last one answers.
+void MeasureFindsAtOnce(const db::Database& database, const std::vector<std::size_t>& searched, int users) {
+  std::vector<std::unique_ptr<app::ReportStore>> stores;
+  for (int i = 0; i < users; ++i) {
+    stores.push_back(std::make_unique<app::ReportStore>(database));
+    stores.back()->set_find_timeout(std::chrono::minutes(1));
+  }
+  const std::string what = "find, 3+ chars, in no task, " + std::to_string(users) + " at once";
+  Measure(what.c_str(), 5, [&] {
+    std::vector<std::thread> finds;
+    std::atomic<int> found{0};
+    for (auto& store : stores) {
+      finds.emplace_back([&, s = store.get()] {
+        if (s->Find(searched, "nowhere 不存在", 0)) ++found;
+      });
+    }
+    for (std::thread& find : finds) find.join();
+    return found == 0 ? std::string("none") : std::to_string(found.load()) + " found";
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,5 +148,6 @@ int main(int argc, char** argv) {
   done.chulfs = "bench 完成";
   Measure("complete the newest task", 11, [&] { return store.Complete(std::to_string(newest), done) ? "done" : "missing"; });
   MeasureFinds(store, searched);
+  MeasureFindsAtOnce(database, searched, 4);
   return 0;
 }

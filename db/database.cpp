@@ -138,7 +138,7 @@ bool MysqlNodeReady(soci::session& sql) {
 // deadlock it breaks that way). Setting up a connection is repeatable, so it
 // is tried again until the busy timeout has passed.
 void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::chrono::seconds busy_timeout,
-                           bool& task_counter) {
+                           TableFeatures& features) {
   const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
   auto pause = std::chrono::milliseconds(5);
   for (;;) {
@@ -147,7 +147,7 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::
       sql << "PRAGMA synchronous=NORMAL";
       // The tables first: setting up may read a whole table once (the task
       // count), which through the mapping below would stay resident.
-      if (first) task_counter = CreateTables(sql, Backend::kSqlite);
+      if (first) features = CreateTables(sql, Backend::kSqlite);
       // Reads through a mapping of the file, not a copy per page: another
       // session's write empties each connection's page cache, and the grid
       // reads the pages again after every post.
@@ -239,7 +239,7 @@ struct Database::Impl {
 
   DatabaseUrl url;
   DatabaseOptions options;  // without the password
-  bool task_counter = false;  // zhoubao_count is kept in step (see CreateTables)
+  TableFeatures features;  // what the tables keep in step (see CreateTables)
   // Kept for opening connections on other nodes; never logged.
   std::string password;
   std::size_t size = 0;
@@ -517,12 +517,12 @@ Database::Database(const DatabaseOptions& options) {
         sql.open(*soci::factory_sqlite3(), SqliteConnectString(url, options.sqlite_busy_timeout));
         // Set after opening, so that the busy timeout already applies when
         // another process holds the file.
-        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout, impl_->task_counter);
+        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout, impl_->features);
       } else {
         // From the node the previous connection found: one that did not
         // answer a moment ago would only make each connection wait again.
         impl_->OpenOnReadyNode(i, i == 0 ? 0 : impl_->slots[i - 1].node);
-        if (i == 0) impl_->task_counter = CreateTables(sql, url.backend);
+        if (i == 0) impl_->features = CreateTables(sql, url.backend);
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
     }
@@ -542,7 +542,9 @@ std::size_t Database::pool_size() const { return impl_->size; }
 const DatabaseStatistics& Database::statistics() const { return impl_->statistics; }
 const DatabaseUrl& Database::url() const { return impl_->url; }
 
-bool Database::has_task_counter() const { return impl_->task_counter; }
+bool Database::has_task_counter() const { return impl_->features.task_counter; }
+
+bool Database::has_find_text() const { return impl_->features.find_text; }
 
 bool Database::Answers() const {
   int one = 0;

@@ -72,6 +72,8 @@ class Database {
   const DatabaseUrl& url() const;
   // Whether the table zhoubao_count holds the number of tasks (see schema.h).
   bool has_task_counter() const;
+  // MySQL: whether the find texts of the tasks are kept (see task_find_text.h).
+  bool has_find_text() const;
   DatabaseOptions OptionsForOwnConnection() const;
 
   // Leases a connection, runs `work` on it and gives the connection back, also

@@ -9,6 +9,7 @@
 
 #include "db/database_url.h"
 #include "db/task_find_index.h"
+#include "db/task_find_text.h"
 #include "db/task_schema.h"
 
 namespace db {
@@ -266,19 +267,23 @@ bool CreateTaskCounter(soci::session& sql, Backend backend) {
 
 }  // namespace
 
-bool CreateTables(soci::session& sql, Backend backend) {
+TableFeatures CreateTables(soci::session& sql, Backend backend) {
+  TableFeatures features;
   if (backend == Backend::kSqlite) {
     for (const char* statement : kSqliteTables) sql << statement;
     sql << TaskTableDdl(backend);
     EnsureSqliteNameKey(sql);
     CreateTaskFindIndex(sql);
-    return CreateTaskCounter(sql, backend);
+    features.task_counter = CreateTaskCounter(sql, backend);
+    return features;
   }
   for (const char* statement : kMysqlTables) sql << statement;
   sql << TaskTableDdl(backend);
   EnsurePrimaryKeys(sql);
   EnsureMysqlNameKey(sql);
-  return CreateTaskCounter(sql, backend);
+  features.task_counter = CreateTaskCounter(sql, backend);
+  features.find_text = CreateTaskFindText(sql);
+  return features;
 }
 
 void EnsurePrimaryKeys(soci::session& sql) {

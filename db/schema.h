@@ -24,15 +24,25 @@ enum class Backend;
 // a session's view "every id up to the last one it saw" stable.
 //
 // SQLite: zhoubao_find, the find index over zhoubao (see task_find_index.h).
+// MySQL: zhoubao_find_text and zhoubao_find_long, the find texts of the
+// tasks (see task_find_text.h).
 //
 // zhoubao_count holds the number of tasks and a stamp of the table's
 // changes, spread over a fixed set of rows (slots) that triggers on zhoubao
 // keep in step: the count is the sum of the column n (set from the table
 // here), the stamp the sum of v, which every insert, update and delete of a
 // task moves on. A counter of one row from an earlier version is migrated.
-// Returns false when the database refused the triggers (the tasks are then
-// counted each time, and there is no stamp).
-bool CreateTables(soci::session& sql, Backend backend);
+//
+// Returns what the database keeps in step.
+struct TableFeatures {
+  // False when the database refused the counter's triggers: the tasks are
+  // then counted each time, and there is no stamp.
+  bool task_counter = false;
+  // MySQL: whether the find texts are kept (the database took their
+  // triggers). SQLite keeps its find index, which needs no privilege.
+  bool find_text = false;
+};
+TableFeatures CreateTables(soci::session& sql, Backend backend);
 
 // MySQL: adds the column `id` as primary key to each of the three tables that
 // has no primary key and no column of that name (tables made by an earlier

@@ -39,19 +39,6 @@ std::vector<std::string> IndexStatements() {
   };
 }
 
-// Whether the index holds as many tasks as zhoubao, up to the same highest
-// id (its table of document sizes has one row per task it holds).
-bool IndexInStep(soci::session& sql) {
-  long long tasks = 0;
-  long long top = 0;
-  long long indexed = 0;
-  long long indexed_top = 0;
-  sql << "SELECT (SELECT COUNT(*) FROM zhoubao), (SELECT COALESCE(MAX(id), 0) FROM zhoubao), "
-         "(SELECT COUNT(*) FROM zhoubao_find_docsize), (SELECT COALESCE(MAX(id), 0) FROM zhoubao_find_docsize)",
-      soci::into(tasks), soci::into(top), soci::into(indexed), soci::into(indexed_top);
-  return tasks == indexed && top == indexed_top;
-}
-
 }  // namespace
 
 const std::vector<std::size_t>& TaskFindIndexColumns() {
@@ -68,7 +55,8 @@ const std::vector<std::size_t>& TaskFindIndexColumns() {
 void CreateTaskFindIndex(soci::session& sql) {
   soci::transaction transaction(sql);
   for (const std::string& statement : IndexStatements()) sql << statement;
-  if (!IndexInStep(sql)) {
+  // Its table of document sizes has one row per task it holds.
+  if (!HoldsEveryTask(sql, "zhoubao_find_docsize")) {
     spdlog::info("Building the find index of the tasks");
     sql << "INSERT INTO zhoubao_find (zhoubao_find) VALUES ('rebuild')";
   }
@@ -87,6 +75,18 @@ std::string TaskFindIndexQuery(const std::vector<std::size_t>& columns, std::str
     query += c;
   }
   return query + "\"";
+}
+
+bool HoldsEveryTask(soci::session& sql, const std::string& table) {
+  long long tasks = 0;
+  long long top = 0;
+  long long held = 0;
+  long long held_top = 0;
+  // The table name is one of the fixed ones of the callers, never input.
+  sql << "SELECT (SELECT COUNT(*) FROM zhoubao), (SELECT COALESCE(MAX(id), 0) FROM zhoubao), "
+         "(SELECT COUNT(*) FROM " + table + "), (SELECT COALESCE(MAX(id), 0) FROM " + table + ")",
+      soci::into(tasks), soci::into(top), soci::into(held), soci::into(held_top);
+  return tasks == held && top == held_top;
 }
 
 std::size_t Utf8Length(std::string_view text) {

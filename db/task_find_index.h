@@ -32,6 +32,10 @@ void CreateTaskFindIndex(soci::session& sql);
 // TaskFindIndexColumns()): the text as one phrase, quotes doubled.
 std::string TaskFindIndexQuery(const std::vector<std::size_t>& columns, std::string_view text);
 
+// Whether `table`, keyed by task id, has as many rows as zhoubao, up to the
+// same highest id. Throws soci::soci_error.
+bool HoldsEveryTask(soci::session& sql, const std::string& table);
+
 // The number of characters of the UTF-8 text `text`.
 std::size_t Utf8Length(std::string_view text);
 

@@ -8,6 +8,7 @@
 
 #include "db/database.h"
 #include "db/task_find_index.h"
+#include "db/task_find_text.h"
 #include "db/task_schema.h"
 
 namespace db {
@@ -47,6 +48,20 @@ std::string IndexStatement(const std::vector<std::size_t>& columns) {
   return "SELECT z.id FROM zhoubao_find f CROSS JOIN zhoubao z ON z.id = f.rowid "
          "WHERE f.zhoubao_find MATCH ?3 AND f.rowid <= ?2 AND (" +
          Condition(columns, false, "LOWER(?1)", "z.") + ") ORDER BY f.rowid DESC LIMIT 1";
+}
+
+// Whether the find texts hold exactly the fields searched.
+bool SearchesFindTexts(const std::vector<std::size_t>& columns) {
+  std::vector<std::size_t> searched = columns;
+  std::sort(searched.begin(), searched.end());
+  searched.erase(std::unique(searched.begin(), searched.end()), searched.end());
+  return searched == TaskFindIndexColumns();
+}
+
+// MariaDB's own bound on the statement that follows.
+std::string TimeBound(std::chrono::milliseconds limit) {
+  return "SET STATEMENT max_statement_time=" +
+         std::to_string(static_cast<double>(std::max<long long>(limit.count(), 1)) / 1000.0) + " FOR ";
 }
 
 bool IsStatementTimeout(const DatabaseError& error) {
@@ -90,6 +105,28 @@ std::optional<long long> FindOnSqlite(const std::string& path, const std::string
   return found;
 }
 
+// Runs `query`, which fetches one id or none into its two targets, on the
+// pool (a MySQL database, or SQLite in memory); a MySQL statement stopped by
+// its time bound throws TaskSearchTimeout.
+template <typename Query>
+std::optional<long long> FindOnPool(const Database& database, Query query) {
+  long long id = 0;
+  soci::indicator got = soci::i_null;
+  try {
+    database.Run([&](soci::session& sql) {
+      query(sql, id, got);
+      if (!sql.got_data()) got = soci::i_null;
+    });
+  } catch (const DatabaseError& error) {
+    if (database.backend() == Backend::kMysql && IsStatementTimeout(error)) {
+      throw TaskSearchTimeout("Database error: the search took too long");
+    }
+    throw;
+  }
+  if (got == soci::i_null) return std::nullopt;
+  return id;
+}
+
 }  // namespace
 
 std::optional<long long> FindTask(const Database& database, const std::vector<std::size_t>& columns,
@@ -106,29 +143,23 @@ std::optional<long long> FindTask(const Database& database, const std::vector<st
                             ") ORDER BY id DESC LIMIT 1",
                         text, "", upper, limit);
   }
+  if (mysql && database.has_find_text() && SearchesFindTexts(columns) && FindTextAnswers(text)) {
+    const std::string needle(text);
+    return FindOnPool(database, [&](soci::session& sql, long long& id, soci::indicator& got) {
+      sql << TimeBound(limit) + FindTextStatement(), soci::into(id, got), soci::use(upper, "u"),
+          soci::use(needle, "t"), soci::use(upper, "u2"), soci::use(needle, "t2");
+    });
+  }
   // The needle is bound once, lowered in a one-row table of its own.
   const std::string statement =
-      std::string(mysql ? "SET STATEMENT max_statement_time=" +
-                              std::to_string(static_cast<double>(std::max<long long>(limit.count(), 1)) / 1000.0) +
-                              " FOR "
-                        : "") +
+      std::string(mysql ? TimeBound(limit) : "") +
       // Down the primary key from the bound, stopping at the first match.
       "SELECT id FROM zhoubao, (SELECT LOWER(:t)" + (mysql ? " COLLATE utf8mb4_bin" : "") +
       " AS needle) AS q WHERE id <= :u AND (" + Condition(columns, mysql, "q.needle") + ") ORDER BY id DESC LIMIT 1";
   const std::string needle(text);
-  long long id = 0;
-  soci::indicator got = soci::i_null;
-  try {
-    database.Run([&](soci::session& sql) {
-      sql << statement, soci::into(id, got), soci::use(needle, "t"), soci::use(upper, "u");
-      if (!sql.got_data()) got = soci::i_null;
-    });
-  } catch (const DatabaseError& error) {
-    if (mysql && IsStatementTimeout(error)) throw TaskSearchTimeout("Database error: the search took too long");
-    throw;
-  }
-  if (got == soci::i_null) return std::nullopt;
-  return id;
+  return FindOnPool(database, [&](soci::session& sql, long long& id, soci::indicator& got) {
+    sql << statement, soci::into(id, got), soci::use(needle, "t"), soci::use(upper, "u");
+  });
 }
 
 long long CountTasksBetween(const Database& database, long long lower, long long upper) {

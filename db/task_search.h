@@ -24,7 +24,9 @@ class TaskSearchTimeout : public DatabaseError {
 // The newest id at most `upper` of a task whose column of kTaskSchema at one
 // of `columns` contains `text` (well-formed UTF-8, as the forms' texts are);
 // nothing when none does. On SQLite a text of three or more characters is
-// looked up in the find index (task_find_index.h), a shorter one scanned.
+// looked up in the find index (task_find_index.h), a shorter one scanned; on
+// MySQL the find texts (task_find_text.h) are scanned when they hold the
+// fields searched, else zhoubao.
 // Throws TaskSearchTimeout past `limit`, DatabaseError otherwise.
 std::optional<long long> FindTask(const Database& database, const std::vector<std::size_t>& columns,
                                   std::string_view text, long long upper, std::chrono::milliseconds limit);

@@ -65,6 +65,8 @@ TEST_P(ReportFindTest, TheNextTaskHoldingTheTextFromTheGivenRow) {
 
 TEST_P(ReportFindTest, ATaskPostedOrCompletedJustBeforeIsFound) {
   auto store = Seeded();
+  // MySQL answers from the find texts that the database keeps beside the tasks.
+  if (mysql()) ASSERT_TRUE(database().has_find_text());
   store->Post("p", "newest 项目");
   EXPECT_EQ(store->Find(Searched(), "NEWEST", 0), 0u);
   EXPECT_EQ(store->Find(Searched(), "项目", 0), 0u);
@@ -130,7 +132,8 @@ TEST_P(ReportFindTest, ASearchPastItsTimeIsStoppedAndTheNextOneWorks) {
        " f LIMIT 300000");
   auto store = std::make_unique<app::ReportStore>(database());
   store->set_find_timeout(std::chrono::milliseconds(1));
-  // Two characters: too short for the find index, so the table is scanned.
+  // Two characters: too short for SQLite's find index, so the table is
+  // scanned; MySQL scans its find texts for any length.
   EXPECT_THROW(store->Find(Searched(), "无此", 0), db::TaskSearchTimeout);
   store->set_find_timeout(std::chrono::seconds(60));
   EXPECT_EQ(store->Find(Searched(), "无此", 0), std::nullopt);

@@ -64,6 +64,9 @@ class BackendTest : public testing::TestWithParam<db::Backend> {
       sql << "TRUNCATE TABLE xs_user";
       sql << "TRUNCATE TABLE xs_loginlog";
       sql << "TRUNCATE TABLE zhoubao";
+      // Emptied alongside, as the triggers that keep them do not see a TRUNCATE.
+      sql << "TRUNCATE TABLE zhoubao_find_text";
+      sql << "TRUNCATE TABLE zhoubao_find_long";
       sql << "TRUNCATE TABLE resume_token";
     });
   }
