@@ -46,6 +46,8 @@ class SessionDispatch {
  private:
   // ---- on a worker thread ----
   void StartSession(const IncomingRequest& request, Responder& responder);
+  // Serves one queued request of the session and takes it off the
+  // session's count (`queued`) before the answer is sent.
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
   EventAnswer TakeEvent(Session& session, const IncomingRequest& request);
