@@ -9,7 +9,9 @@ AccountOptions AccountOptionsFrom(const AccountSettings& settings) {
   AccountOptions options;
   options.initial_password = settings.initial_password;
   options.password_cost = settings.password_cost;
-  options.hasher = std::make_shared<PasswordHasher>(settings.hash_threads, settings.hash_queue);
+  options.hasher = std::make_shared<PasswordHasher>(settings.hash_threads, settings.hash_queue,
+                                                    settings.hash_memory_mib << 20,
+                                                    std::chrono::seconds(settings.hash_wait_seconds));
   FailurePolicy policy;
   policy.free_attempts = settings.login_free_attempts;
   policy.first_delay = std::chrono::seconds(settings.login_first_delay_seconds);

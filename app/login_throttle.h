@@ -43,7 +43,7 @@ class LoginThrottle {
   // One login attempt under way. It counts as a failure only once Failed()
   // says so, never while it runs: parallel logins with the right password
   // are not refused for each other. (Parallel wrong guesses are bounded by
-  // the hashing pool, which checks only so many at a time.) Succeeded()
+  // the hashing pool, which runs only as many as its memory budget holds.) Succeeded()
   // clears the failures of its name (or device) and address; an attempt left
   // undecided (a busy pool, a database error) counts nothing.
   class Attempt {

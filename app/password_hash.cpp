@@ -82,6 +82,20 @@ std::string HashPassword(std::string_view password, PasswordCost cost) {
   return std::string(out.data());
 }
 
+std::size_t PasswordHashMemory(PasswordCost cost) { return LimitsOf(cost).mem; }
+
+std::size_t VerifierMemory(std::string_view stored) {
+  if (!IsPasswordHash(stored)) return 0;
+  const std::size_t at = stored.find("$m=");
+  if (at == std::string_view::npos) return 0;
+  std::size_t kib = 0;
+  // The field is in KiB; past 2^32 KiB the library refuses the value anyway.
+  for (std::size_t i = at + 3; i < stored.size() && i < at + 3 + 10 && stored[i] >= '0' && stored[i] <= '9'; ++i) {
+    kib = kib * 10 + static_cast<std::size_t>(stored[i] - '0');
+  }
+  return kib * 1024;
+}
+
 bool IsPasswordHash(std::string_view stored) {
   return stored.substr(0, kArgon2id.size()) == kArgon2id || stored.substr(0, kArgon2i.size()) == kArgon2i;
 }

@@ -11,23 +11,27 @@ PasswordHasher::PasswordHasher(std::unique_ptr<HashPool> pool) : pool_(std::move
   if (!pool_) throw std::invalid_argument("a password hasher needs a pool");
 }
 
-PasswordHasher::PasswordHasher(std::size_t threads, std::size_t queue_capacity)
-    : PasswordHasher(std::make_unique<HashPool>(threads, queue_capacity)) {}
+PasswordHasher::PasswordHasher(std::size_t threads, std::size_t queue_capacity, std::size_t memory_budget,
+                               std::chrono::milliseconds queue_wait)
+    : PasswordHasher(std::make_unique<HashPool>(threads, queue_capacity, memory_budget, queue_wait)) {}
 
 std::string PasswordHasher::Hash(std::string_view password, PasswordCost cost) {
-  return pool_->Run([secret = std::string(password), cost] { return HashPassword(secret, cost); });
+  return pool_->Run([secret = std::string(password), cost] { return HashPassword(secret, cost); },
+                    PasswordHashMemory(cost));
 }
 
 bool PasswordHasher::Verify(std::string_view password, std::string_view stored) {
   // Clear text is compared at once: it needs no memory worth bounding.
   if (!IsPasswordHash(stored)) return VerifyPassword(password, stored);
   return pool_->Run(
-      [secret = std::string(password), verifier = std::string(stored)] { return VerifyPassword(secret, verifier); });
+      [secret = std::string(password), verifier = std::string(stored)] { return VerifyPassword(secret, verifier); },
+      VerifierMemory(stored));
 }
 
 void PasswordHasher::VerifyDummy(std::string_view password, PasswordCost cost) {
   const std::string& dummy = Dummy(cost);
-  pool_->Run([secret = std::string(password), &dummy] { return VerifyPassword(secret, dummy); });
+  pool_->Run([secret = std::string(password), &dummy] { return VerifyPassword(secret, dummy); },
+             PasswordHashMemory(cost));
   ++dummy_verifications_;
 }
 
@@ -51,7 +55,7 @@ const std::string& PasswordHasher::Dummy(PasswordCost cost) {
 }
 
 std::shared_ptr<PasswordHasher> DefaultPasswordHasher() {
-  static const std::shared_ptr<PasswordHasher> hasher = std::make_shared<PasswordHasher>(0, kDefaultHashQueue);
+  static const std::shared_ptr<PasswordHasher> hasher = std::make_shared<PasswordHasher>(0, kDefaultHashQueue, kDefaultHashMemory, kDefaultHashWait);
   return hasher;
 }
 

@@ -42,8 +42,13 @@ struct AccountSettings {
   PasswordCost password_cost = PasswordCost::kInteractive;
   // The password hashing pool: threads (0: one per core) and the jobs that
   // may wait for one; a login or registration past that is told to retry.
+  // The hashes running at once share a memory budget (four at the
+  // interactive cost), so the threads alone never bound it; a job waits at
+  // most hash_wait_seconds for its start.
   std::size_t hash_threads = 0;
   std::size_t hash_queue = 16;
+  std::size_t hash_memory_mib = 256;
+  int hash_wait_seconds = 2;
   // Failed logins per name and per client address: free failures, then a
   // wait from first_delay doubling up to max_delay; failures older than
   // forget_after are forgotten; each table tracks at most max_tracked keys.

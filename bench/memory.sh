@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Memory of the server, loopback only, on SQLite; two servers started here:
-#  1. peak resident memory while LOGINS wrong-password logins run in parallel
-#     at the interactive password cost (argon2id; one account registered
-#     first); target below 400 MB;
+#  1. peak resident memory while LOGINS wrong-password logins of one name
+#     run in parallel at the interactive password cost (argon2id); target
+#     below 400 MB; those the hashing pool cannot take are told "busy"
+#     (counted). Meanwhile a normal user logs in from another address,
+#     pressing the button again after each "busy", and must reach the report
+#     page within 2 s;
 #  2. resident memory after GETS cookie-less GETs of the login page (each one
 #     a new session), against the idle server; target less
 #     than 100 MB above it (python3 asyncio client, keep-alive);
@@ -29,8 +32,8 @@ source "$ROOT/bench/bench_server.sh"
 ulimit -n 8192 2>/dev/null || true
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 rows=()
-status=0
-verdict() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v < t) }' && echo PASS || { status=1; echo FAIL; }; }
+# Called inside $(...): the exit code comes from the rows at the end.
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v < t) }' && echo PASS || echo FAIL; }
 
 # 1. Parallel wrong-password logins at the interactive cost.
 bench_start_server logins interactive
@@ -41,32 +44,60 @@ from web_client import Client
 async def register(base):
     c = Client.for_base(base, timeout=60)
     await c.get_page()
-    status, _ = await c.event("btnreg:click", {"edt1": "memory", "edt2": "right"})
+    for name in ("memory", "normal"):
+        status, _ = await c.event("btnreg:click", {"edt1": name, "edt2": "right"})
+        if status != 303: sys.exit("registration of %s failed: %d" % (name, status))
+        await c.get_page()
     await c.close()
-    if status != 303: sys.exit("registration failed: %d" % status)
 asyncio.run(register(sys.argv[2]))
 ' "$ROOT/bench" "$BASE"
 idle_kb="$(bench_rss_kb "$SERVER_PID")"
 # From here VmHWM is the peak of the logins alone.
 echo 5 >"/proc/$SERVER_PID/clear_refs"
-timeout 300 /usr/bin/python3 -c '
+result="$(timeout 300 /usr/bin/python3 -c '
 import asyncio, sys, time
 sys.path.insert(0, sys.argv[1])
 from web_client import Client
+BUSY = "服务器繁忙".encode()
+async def wrong(c):
+    status, _ = await c.event("btn1:click", {"edt1": "memory", "edt2": "wrong"})
+    await c.get_page()
+    return status, BUSY in c.last_body
+async def normal(base):
+    """Seconds until the normal user sees the report page, and its presses."""
+    c = Client.for_base(base, timeout=60, source="127.0.0.2")
+    await c.get_page()
+    await asyncio.sleep(0.05)  # the attack is under way
+    start, presses = time.monotonic(), 0
+    while time.monotonic() - start < 10:
+        presses += 1
+        await c.event("btn1:click", {"edt1": "normal", "edt2": "right"})
+        await c.get_page()
+        if b"id=\"grid1\"" in c.last_body:
+            break
+        await asyncio.sleep(0.1)
+    await c.close()
+    return time.monotonic() - start, presses
 async def main(base, n):
     clients = [Client.for_base(base, timeout=240) for _ in range(n)]
     await asyncio.gather(*(c.get_page() for c in clients))
     start = time.monotonic()
-    answers = await asyncio.gather(*(c.event("btn1:click", {"edt1": "memory", "edt2": "wrong"}) for c in clients))
+    answers, (seconds, presses) = await asyncio.gather(asyncio.gather(*(wrong(c) for c in clients)), normal(base))
     for c in clients: await c.close()
-    bad = [s for s, _ in answers if s != 303]
-    print("%d wrong-password logins in %.2f s, %d not answered 303" % (n, time.monotonic() - start, len(bad)))
+    bad = sum(s != 303 for s, _ in answers)
+    busy = sum(b for _, b in answers)
+    print("%d wrong-password logins in %.2f s, %d busy, %d not answered 303" % (n, time.monotonic() - start, busy, bad),
+          file=sys.stderr)
+    print("RESULT %d %d %.2f %d" % (busy, bad, seconds, presses))
 asyncio.run(main(sys.argv[2], int(sys.argv[3])))
-' "$ROOT/bench" "$BASE" "$LOGINS"
+' "$ROOT/bench" "$BASE" "$LOGINS" | grep '^RESULT')"
+read -r _ busy not_303 normal_s normal_presses <<<"$result"
 peak_kb="$(bench_rss_kb "$SERVER_PID" VmHWM)"
 bench_stop_server logins
-rows+=("$(printf '%-44s %10s %10s %-12s %s' "idle, one account registered" "$(mb "$idle_kb")" "" "" "")")
+rows+=("$(printf '%-44s %10s %10s %-12s %s' "idle, two accounts registered" "$(mb "$idle_kb")" "" "" "")")
 rows+=("$(printf '%-44s %10s %10s %-12s %s' "peak during $LOGINS parallel wrong-password logins" "$(mb "$peak_kb")" "" "< 400" "$(verdict "$(mb "$peak_kb")" 400)")")
+rows+=("$(printf '%-44s %10s %10s %-12s %s' "  of them told busy: $busy (not 303: $not_303)" "" "" "" "")")
+rows+=("$(printf '%-44s %10s %10s %-12s %s' "  normal user logged in meanwhile, s ($normal_presses presses)" "$normal_s" "" "< 2" "$(verdict "$normal_s" 2)")")
 
 # 2. Cookie-less GETs, each a new session.
 bench_start_server gets min
@@ -130,4 +161,5 @@ fi
 echo "== memory, server $(basename "$SERVER")"
 printf '%-44s %10s %10s %-12s %s\n' what RSS_MB growth_MB target result
 printf '%s\n' "${rows[@]}"
-exit "$status"
+# A row that missed its target fails the run.
+for row in "${rows[@]}"; do [[ $row != *" FAIL" ]] || exit 1; done

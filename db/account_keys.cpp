@@ -14,13 +14,6 @@ namespace {
 // left out as a collision would be.
 constexpr std::size_t kMaxKeyBytes = 768;
 
-std::vector<std::string> NamesWithoutKey(soci::session& sql) {
-  std::vector<std::string> names;
-  soci::rowset<std::string> rows = (sql.prepare << "SELECT uname FROM xs_user WHERE uname_key IS NULL");
-  for (const std::string& name : rows) names.push_back(name);
-  return names;
-}
-
 std::vector<std::string> HoldersOf(soci::session& sql, const std::string& key) {
   std::vector<std::string> names;
   soci::rowset<std::string> rows = (sql.prepare << "SELECT uname FROM xs_user WHERE uname_key = :k", soci::use(key));
@@ -47,6 +40,13 @@ bool GiveKey(const Database& database, const std::string& name, const std::strin
 }
 
 }  // namespace
+
+std::vector<std::string> NamesWithoutKey(soci::session& sql) {
+  std::vector<std::string> names;
+  soci::rowset<std::string> rows = (sql.prepare << "SELECT uname FROM xs_user WHERE uname_key IS NULL");
+  for (const std::string& name : rows) names.push_back(name);
+  return names;
+}
 
 std::vector<NameKeyCollision> FillNameKeys(const Database& database,
                                            const std::function<std::string(std::string_view)>& key_of) {

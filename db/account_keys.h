@@ -6,9 +6,16 @@
 #include <string_view>
 #include <vector>
 
+namespace soci {
+class session;
+}
+
 namespace db {
 
 class Database;
+
+// The stored names of the accounts that have no key.
+std::vector<std::string> NamesWithoutKey(soci::session& sql);
 
 // Accounts whose names share one key: none of them gets it (they keep
 // logging in by their exact stored name), unless one held it already.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "db/account_keys.h"
 #include "db/database.h"
 
 namespace db {
@@ -41,8 +42,7 @@ bool KeyTakenOn(soci::session& sql, const AccountTable::KeyOf& key_of, const std
   long long count = 0;
   sql << "SELECT COUNT(*) FROM xs_user WHERE uname_key = :k", soci::into(count), soci::use(key, "k");
   if (count > 0) return true;
-  soci::rowset<std::string> keyless = (sql.prepare << "SELECT uname FROM xs_user WHERE uname_key IS NULL");
-  for (const std::string& name : keyless) {
+  for (const std::string& name : NamesWithoutKey(sql)) {
     if (key_of(name) == key) return true;
   }
   return false;

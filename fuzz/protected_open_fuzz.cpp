@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/save_and_reread.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
 #include "xls/ole2/compound_file.h"
@@ -37,23 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string container = CompoundFileWith(data + 1, size - 1, (flags & 1) != 0 ? "Book" : "Workbook");
   xls::facade::XlsDocument document;
   document.Connect();
-  std::string saved;
   try {
     std::istringstream in(container, std::ios::binary);
     document.LoadFromStream(in, (flags & 2) != 0 ? "fuzz" : "");
-    for (int sheet = 1; sheet <= document.SheetCount(); ++sheet) {
-      document.SetActiveSheet(sheet);
-      document.GetCellValue(1, 1);
-    }
-    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-    document.SaveToStream(out);
-    saved = std::move(out).str();
   } catch (const xls::XlsError&) {
     return 0;
   }
-  xls::facade::XlsDocument reread;
-  reread.Connect();
-  std::istringstream in(saved, std::ios::binary);
-  reread.LoadFromStream(in);
+  fuzz::SaveAndReread(document, [](xls::facade::XlsDocument& d) { d.GetCellValue(1, 1); });
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "fuzz/save_and_reread.h"
 #include "xls/common/xls_error.h"
 #include "xls/facade/xls_document.h"
 
@@ -50,26 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  std::string saved;
-  try {
-    // Touch the first cells of every worksheet the way the export does.
-    for (int sheet = 1; sheet <= document.SheetCount(); ++sheet) {
-      document.SetActiveSheet(sheet);
-      document.GetCellFormat(1, 1);
-      document.GetRowFormat(1);
-      document.GetColumnFormat(1);
-      document.GetCellValue(1, 1);
-    }
-    std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-    document.SaveToStream(out);
-    saved = std::move(out).str();
-  } catch (const xls::XlsError&) {
-    return 0;
-  }
-  // What we wrote we must be able to read again.
-  xls::facade::XlsDocument reread;
-  reread.Connect();
-  std::istringstream in(saved, std::ios::binary);
-  reread.LoadFromStream(in);
+  // Touch the first cells of every worksheet the way the export does.
+  fuzz::SaveAndReread(document, [](xls::facade::XlsDocument& d) {
+    d.GetCellFormat(1, 1);
+    d.GetRowFormat(1);
+    d.GetColumnFormat(1);
+    d.GetCellValue(1, 1);
+  });
   return 0;
 }

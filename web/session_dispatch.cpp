@@ -38,18 +38,22 @@ void Send(Responder& responder, SessionDispatch::EventAnswer answer) {
 // Whatever escapes the work is logged and answered without any detail:
 // messages of the database or the system stay on the server.
 template <typename Work>
-void Answer(Responder& responder, const IncomingRequest& request, Work work) {
+SessionDispatch::EventAnswer Made(const IncomingRequest& request, Work work) {
   try {
-    Send(responder, work());
+    return work();
   } catch (const std::exception& error) {
     spdlog::error("{} {}: {}", std::string(request.message.method_string()), std::string(PathOf(request.message)),
                   error.what());
-    Send(responder, ErrorPage(HttpStatus::internal_server_error));
   } catch (...) {
     spdlog::error("{} {}: unknown exception", std::string(request.message.method_string()),
                   std::string(PathOf(request.message)));
-    Send(responder, ErrorPage(HttpStatus::internal_server_error));
   }
+  return ErrorPage(HttpStatus::internal_server_error);
+}
+
+template <typename Work>
+void Answer(Responder& responder, const IncomingRequest& request, Work work) {
+  Send(responder, Made(request, std::move(work)));
 }
 
 }  // namespace
@@ -81,7 +85,6 @@ void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responde
   }
   auto job = [this, session, request = std::move(request), responder, is_event] {
     ServeSession(*session, request, *responder, is_event);
-    session->queued.fetch_sub(1);
   };
   if (!pool_.TryPost(*session->serial, std::move(job))) {
     session->queued.fetch_sub(1);
@@ -173,10 +176,15 @@ void SessionDispatch::StartWithEvent(const IncomingRequest& request, Responder& 
 
 void SessionDispatch::ServeSession(Session& session, const IncomingRequest& request, Responder& responder,
                                    bool is_event) {
-  Answer(responder, request, [&]() -> EventAnswer {
+  EventAnswer answer = Made(request, [&]() -> EventAnswer {
     if (is_event) return TakeEvent(session, request, EventForm(request.message));
     return ShowPage(session, request, false);
   });
+  // The request is done before its answer goes out: the browser may send
+  // its next one the moment it has this answer, and that one must not find
+  // the session still serving (an idle session would then live on).
+  session.queued.fetch_sub(1);
+  Send(responder, std::move(answer));
 }
 
 HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& request, bool new_session) {

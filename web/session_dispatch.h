@@ -59,6 +59,8 @@ class SessionDispatch {
   void StartSession(const IncomingRequest& request, Responder& responder);
   // The first event of the start page: its token checked, a session for it.
   void StartWithEvent(const IncomingRequest& request, Responder& responder);
+  // Serves one queued request of the session and takes it off the
+  // session's count (`queued`) before the answer is sent.
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
   // `new_session`: the session was made for this event; its cookie goes with the answer.

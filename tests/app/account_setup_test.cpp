@@ -10,6 +10,8 @@ TEST(AccountSetup, TheSettingsShapeOnePoolAndOneThrottleThatCopiesShare) {
   settings.password_cost = app::PasswordCost::kMin;
   settings.hash_threads = 3;
   settings.hash_queue = 4;
+  settings.hash_memory_mib = 100;
+  settings.hash_wait_seconds = 7;
   settings.login_free_attempts = 2;
   settings.login_first_delay_seconds = 3600;  // no wait ends during the test
   settings.login_max_delay_seconds = 3600;
@@ -19,6 +21,8 @@ TEST(AccountSetup, TheSettingsShapeOnePoolAndOneThrottleThatCopiesShare) {
   EXPECT_EQ(options.password_cost, app::PasswordCost::kMin);
   EXPECT_EQ(options.hasher->pool().threads(), 3u);
   EXPECT_EQ(options.hasher->pool().queue_capacity(), 4u);
+  EXPECT_EQ(options.hasher->pool().memory_budget(), std::size_t{100} << 20);
+  EXPECT_EQ(options.hasher->pool().queue_wait(), std::chrono::seconds(7));
 
   app::AccountOptions copy = options;  // as every session gets
   EXPECT_EQ(copy.hasher, options.hasher);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iterator>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "app/password_hash.h"
 #include "app/password_hasher.h"
 #include "tests/app/login_guard_helpers.h"
 
@@ -73,6 +77,109 @@ TEST(HashPool, EndingThePoolRunsWhatIsQueued) {
   }
   EXPECT_EQ(ran.load(), 8);
   for (auto& job : done) EXPECT_NO_THROW(job.get());
+}
+
+// Counts the memory of the jobs running at once, as the jobs themselves see it.
+class MemoryWatch {
+ public:
+  // Runs inside a job of `memory` bytes.
+  void Use(std::size_t memory, std::size_t budget) {
+    const std::size_t now = in_use_ += memory;
+    // Within the budget, or alone when larger than it.
+    if (now > budget && now != memory) ++overruns_;
+    std::size_t seen = peak_.load();
+    while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    in_use_ -= memory;
+  }
+  int overruns() const { return overruns_.load(); }
+  std::size_t peak() const { return peak_.load(); }
+
+ private:
+  std::atomic<std::size_t> in_use_{0};
+  std::atomic<std::size_t> peak_{0};
+  std::atomic<int> overruns_{0};
+};
+
+TEST(HashPool, TheJobsRunningAtOnceStayWithinTheMemoryBudgetUnderManyCallers) {
+  constexpr std::size_t kBudget = 30;
+  // More threads than the budget lets run: the budget is the bound.
+  app::HashPool pool(12, 1000, kBudget);
+  MemoryWatch watch;
+  const std::size_t sizes[] = {10, 10, 20, 5, 30, 45};  // 45: larger than the budget, runs alone
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 32; ++i) {
+    callers.emplace_back([&, i] {
+      for (int j = 0; j < 20; ++j) {
+        const std::size_t memory = sizes[(i + j) % std::size(sizes)];
+        pool.Run([&, memory] { watch.Use(memory, kBudget); }, memory);
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(watch.overruns(), 0) << "peak " << watch.peak();
+  EXPECT_LE(watch.peak(), std::size_t{45});
+  EXPECT_EQ(pool.jobs_started(), 32u * 20u);
+}
+
+TEST(HashPool, AJobThatDoesNotFitWaitsForMemoryAndTheJobsBehindItWaitToo) {
+  app::HashPool pool(4, 8, 30);
+  std::promise<void> release;
+  std::shared_future<void> opened = release.get_future().share();
+  std::atomic<int> running{0};
+  std::vector<std::future<void>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(pool.Post([&] { ++running; opened.wait(); }, 10));
+  }
+  while (running.load() < 3) std::this_thread::yield();
+  std::atomic<int> ran{0};
+  std::future<void> large = pool.Post([&] { ++ran; }, 20);
+  std::future<void> small = pool.Post([&] { ++ran; }, 0);  // would fit, but waits its turn
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(pool.jobs_started(), 3u) << "the budget is spent, and the small job does not pass the large one";
+  EXPECT_EQ(ran.load(), 0);
+  release.set_value();
+  large.get();
+  small.get();
+  for (auto& job : held) job.get();
+  EXPECT_EQ(ran.load(), 2);
+}
+
+TEST(HashPool, AJobWaitingPastTheQueuesWaitIsDroppedAsBusy) {
+  app::HashPool pool(1, 4, 0, std::chrono::milliseconds(50));
+  wr_test::PoolGate gate;
+  gate.Block(pool);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(pool.Run([&] { return ++ran; }), app::HashPoolBusy);
+  // Its place in the queue is free again: four more fit.
+  std::vector<std::future<void>> queued;
+  for (int i = 0; i < 4; ++i) queued.push_back(pool.Post([&] { ran += 10; }));
+  gate.Open();
+  for (auto& job : queued) job.get();
+  EXPECT_EQ(ran.load(), 40) << "the dropped job never ran";
+  EXPECT_EQ(pool.Run([] { return 7; }), 7) << "a job that starts in time waits for its result";
+}
+
+TEST(PasswordHasher, EachHashCountsTheMemoryOfItsCost) {
+  EXPECT_EQ(app::VerifierMemory(app::HashPassword("pw", app::PasswordCost::kMin)),
+            app::PasswordHashMemory(app::PasswordCost::kMin));
+  EXPECT_EQ(app::PasswordHashMemory(app::PasswordCost::kInteractive), std::size_t{64} << 20);
+  struct Case {
+    const char* stored;
+    std::size_t memory;
+  };
+  const Case cases[] = {
+      {"$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$ZGlnZXN0", std::size_t{64} << 20},
+      {"$argon2i$v=19$m=32768,t=4,p=1$c2FsdA$ZGlnZXN0", std::size_t{32} << 20},
+      {"$argon2id$v=19$t=2,p=1$c2FsdA$ZGlnZXN0", 0},  // no memory field
+      {"1", 0},                                           // clear text
+      {"$m=65536", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(app::VerifierMemory(c.stored), c.memory);
+  }
 }
 
 TEST(PasswordHasher, HashesAndVerifiesOnThePool) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <soci/soci.h>
 
+#include <future>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "app/accounts.h"
@@ -124,6 +127,27 @@ TEST_P(LoginGuardTest, AFullPoolAnswersBusyAtOnceAndStoresNothing) {
   database().Run(
       [&](soci::session& sql) { sql << "SELECT upass FROM xs_user WHERE uname = 'frank'", soci::into(upass); });
   EXPECT_TRUE(app::IsPasswordHash(upass));
+}
+
+TEST_P(LoginGuardTest, ALoginWhoseHashWaitsTooLongIsBusyAndCountsNoFailure) {
+  // Two hashes at the cheapest cost fit the budget; the wait is short.
+  const std::size_t hash = app::PasswordHashMemory(app::PasswordCost::kMin);
+  options_.hasher = std::make_shared<app::PasswordHasher>(4, 8, 2 * hash, milliseconds(50));
+  app::AppSession session = NewSession();
+  ASSERT_EQ(session.reguser("hana", "pw"), 1);
+  {
+    // Two jobs of a hash's memory hold the budget, though threads are free.
+    std::promise<void> release;
+    std::shared_future<void> opened = release.get_future().share();
+    std::vector<std::future<void>> held;
+    for (int i = 0; i < 2; ++i) held.push_back(pool().Post([opened] { opened.wait(); }, hash));
+    while (pool().jobs_started() < 2) std::this_thread::yield();
+    for (int i = 0; i < 7; ++i) EXPECT_THROW(session.login("hana", "wrong"), app::HashPoolBusy) << i;
+    EXPECT_EQ(options_.login_throttle->failures(), 0u);
+    release.set_value();
+    for (auto& job : held) job.get();
+  }
+  EXPECT_TRUE(session.login("hana", "pw")) << "the busy answers counted as no failures";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LoginGuardTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),

@@ -40,6 +40,8 @@ const std::map<std::string, Sample>& Samples() {
       {"accounts.password_cost", {"\"moderate\"", "moderate", "moderate"}},
       {"accounts.hash_threads", {"3", "3", "3"}},
       {"accounts.hash_queue", {"4", "4", "4"}},
+      {"accounts.hash_memory_mib", {"64", "64", "64"}},
+      {"accounts.hash_wait", {"5", "5", "5"}},
       {"accounts.login_free_attempts", {"2", "2", "2"}},
       {"accounts.login_free_attempts_per_address", {"40", "40", "40"}},
       {"accounts.login_first_delay", {"2", "2", "2"}},

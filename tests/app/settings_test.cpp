@@ -250,6 +250,8 @@ TEST_F(SettingsTest, HashingPoolAndLoginThrottleComeFromTheAccountsSection) {
   app::AccountSettings defaults = Load({}).accounts;
   EXPECT_EQ(defaults.hash_threads, 0u) << "one per core";
   EXPECT_EQ(defaults.hash_queue, 16u);
+  EXPECT_EQ(defaults.hash_memory_mib, 256u) << "four hashes at the interactive cost";
+  EXPECT_EQ(defaults.hash_wait_seconds, 2);
   EXPECT_EQ(defaults.login_free_attempts, 5);
   EXPECT_EQ(defaults.login_first_delay_seconds, 1);
   EXPECT_EQ(defaults.login_max_delay_seconds, 900);
@@ -260,6 +262,8 @@ TEST_F(SettingsTest, HashingPoolAndLoginThrottleComeFromTheAccountsSection) {
 [accounts]
 hash_threads = 3
 hash_queue = 4
+hash_memory_mib = 128
+hash_wait = 3
 login_free_attempts = 2
 login_first_delay = 5
 login_max_delay = 60
@@ -269,6 +273,8 @@ login_max_tracked = 500
   app::Settings settings = Load({"--config", file_.string()});
   EXPECT_EQ(settings.accounts.hash_threads, 3u);
   EXPECT_EQ(settings.accounts.hash_queue, 4u);
+  EXPECT_EQ(settings.accounts.hash_memory_mib, 128u);
+  EXPECT_EQ(settings.accounts.hash_wait_seconds, 3);
   EXPECT_EQ(settings.accounts.login_free_attempts, 2);
   EXPECT_EQ(settings.accounts.login_first_delay_seconds, 5);
   EXPECT_EQ(settings.accounts.login_max_delay_seconds, 60);
@@ -284,6 +290,8 @@ login_max_tracked = 500
   const Case cases[] = {
       {"[accounts]\nhash_queue = 0\n", "accounts.hash_queue must be from 1"},
       {"[accounts]\nhash_threads = -1\n", "accounts.hash_threads must be from 0"},
+      {"[accounts]\nhash_memory_mib = 0\n", "accounts.hash_memory_mib must be from 1"},
+      {"[accounts]\nhash_wait = 0\n", "accounts.hash_wait (seconds) must be from 1"},
       {"[accounts]\nlogin_free_attempts = 0\n", "accounts.login_free_attempts must be from 1"},
       {"[accounts]\nlogin_max_tracked = 0\n", "accounts.login_max_tracked must be from 1"},
       {"[accounts]\nlogin_first_delay = 10\nlogin_max_delay = 5\n", "login_max_delay must not be less"},

@@ -1,12 +1,14 @@
-"""What the reader checks share: cell addresses, a run of the npm `xlsx`
-package over several workbooks, and one LibreOffice run that converts many
-workbooks at once."""
+"""What the reader checks share: cell addresses, the cells of a sheet as xlrd
+reads them, a run of the npm `xlsx` package over several workbooks, and one
+LibreOffice run that converts many workbooks at once."""
 
 import json
 import os
 import shutil
 import subprocess
 import tempfile
+
+import xlrd
 
 
 def col_name(col):
@@ -22,6 +24,17 @@ def col_name(col):
 def addr(row, col):
     """0-based row and column -> "B3"."""
     return f"{col_name(col)}{row + 1}"
+
+
+def xlrd_sheet_cells(sheet, blanks=False):
+    """(row, col, cell) of every cell of an xlrd sheet that holds something,
+    0-based; blank cells (a format, no value) too when `blanks`."""
+    skipped = (xlrd.XL_CELL_EMPTY,) if blanks else (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK)
+    for r in range(sheet.nrows):
+        for c in range(sheet.row_len(r)):
+            cell = sheet.cell(r, c)
+            if cell.ctype not in skipped:
+                yield r, c, cell
 
 
 def sheetjs_run(script, *paths):

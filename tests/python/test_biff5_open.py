@@ -17,7 +17,7 @@ import xlrd
 
 sys.path.insert(0, os.path.dirname(__file__))
 from cfb_fixtures import compound_file  # noqa: E402
-from office_readers import col_name, libreoffice_convert, sheetjs_run  # noqa: E402
+from office_readers import col_name, libreoffice_convert, sheetjs_run, xlrd_sheet_cells  # noqa: E402
 from protected_fixtures import xor_protected  # noqa: E402
 
 XLSTOOL = os.environ.get("XLSTOOL", "")
@@ -64,18 +64,14 @@ def xlrd_as_sheetjs(path):
     sheets = []
     for sheet in book.sheets():
         cells = {}
-        for r in range(sheet.nrows):
-            for c in range(sheet.row_len(r)):
-                cell = sheet.cell(r, c)
-                if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
-                    continue
-                value = cell.value
-                if cell.ctype == xlrd.XL_CELL_BOOLEAN:
-                    value = bool(value)
-                elif isinstance(value, float):
-                    value = float(f"{value:.12g}")
-                    value = int(value) if value.is_integer() else value
-                cells[f"{col_name(c)}{r + 1}"] = value
+        for r, c, cell in xlrd_sheet_cells(sheet):
+            value = cell.value
+            if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                value = bool(value)
+            elif isinstance(value, float):
+                value = float(f"{value:.12g}")
+                value = int(value) if value.is_integer() else value
+            cells[f"{col_name(c)}{r + 1}"] = value
         sheets.append([sheet.name, cells])
     return sheets
 

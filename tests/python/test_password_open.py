@@ -19,7 +19,7 @@ import xlrd
 
 sys.path.insert(0, os.path.dirname(__file__))
 from cfb_fixtures import compound_file, records  # noqa: E402
-from office_readers import libreoffice_convert, sheetjs_run  # noqa: E402
+from office_readers import libreoffice_convert, sheetjs_run, xlrd_sheet_cells  # noqa: E402
 from protected_fixtures import rc4_protected, xor_protected  # noqa: E402
 
 XLSTOOL = os.environ.get("XLSTOOL", "")
@@ -57,14 +57,12 @@ def xlrd_cells(path):
     kinds = {xlrd.XL_CELL_TEXT: "S", xlrd.XL_CELL_NUMBER: "N", xlrd.XL_CELL_DATE: "N", xlrd.XL_CELL_BOOLEAN: "B"}
     cells = {}
     for s, sheet in enumerate(book.sheets()):
-        for r in range(sheet.nrows):
-            for c in range(sheet.row_len(r)):
-                cell = sheet.cell(r, c)
-                kind = kinds.get(cell.ctype)
-                if kind == "B":
-                    cells[(s, r, c)] = (kind, "TRUE" if cell.value else "FALSE")
-                elif kind:
-                    cells[(s, r, c)] = (kind, cell.value)
+        for r, c, cell in xlrd_sheet_cells(sheet):
+            kind = kinds.get(cell.ctype)
+            if kind == "B":
+                cells[(s, r, c)] = (kind, "TRUE" if cell.value else "FALSE")
+            elif kind:
+                cells[(s, r, c)] = (kind, cell.value)
     return cells
 
 

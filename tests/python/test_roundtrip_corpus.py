@@ -4,21 +4,23 @@ number formats, merged ranges, column widths, row heights), a second round
 trip must give the same bytes, and the rebuilt SST/EXTSST must index the
 strings where they really are."""
 
-import json
 import math
 import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
 import olefile
 import xlrd
 
+sys.path.insert(0, os.path.dirname(__file__))
+from office_readers import sheetjs_run, xlrd_sheet_cells  # noqa: E402
+
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
-NODE_PATH = os.environ.get("NODE_PATH", "")
 
 
 def corpus_files():
@@ -46,14 +48,10 @@ def xlrd_summary(path):
     sheets = []
     for sheet in book.sheets():
         cells = {}
-        for r in range(sheet.nrows):
-            for c in range(sheet.row_len(r)):
-                cell = sheet.cell(r, c)
-                if cell.ctype == xlrd.XL_CELL_EMPTY:
-                    continue
-                xf = book.xf_list[cell.xf_index]
-                fmt = book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else None
-                cells[(r, c)] = (cell.ctype, cell.value, fmt)
+        for r, c, cell in xlrd_sheet_cells(sheet, blanks=True):
+            xf = book.xf_list[cell.xf_index]
+            fmt = book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else None
+            cells[(r, c)] = (cell.ctype, cell.value, fmt)
         widths = {c: (info.width, info.hidden) for c, info in sheet.colinfo_map.items()}
         # A ROW record with the default height and no flags says nothing: the
         # writer gives every row holding cells one, the producer may not have.
@@ -94,11 +92,7 @@ console.log(JSON.stringify(out));
 
 
 def sheetjs_summaries(*paths):
-    result = subprocess.run(["node", "-e", SHEETJS_SCRIPT, *paths], capture_output=True, text=True, timeout=300,
-                            env=dict(os.environ, NODE_PATH=NODE_PATH))
-    if result.returncode != 0:
-        raise AssertionError(result.stderr)
-    return json.loads(result.stdout)
+    return sheetjs_run(SHEETJS_SCRIPT, *paths)
 
 
 def workbook_stream(path):

@@ -20,7 +20,7 @@ import xlrd
 
 sys.path.insert(0, os.path.dirname(__file__))
 from cfb_fixtures import build_stream, compound_file, records  # noqa: E402
-from office_readers import libreoffice_convert, sheetjs_run  # noqa: E402
+from office_readers import libreoffice_convert, sheetjs_run, xlrd_sheet_cells  # noqa: E402
 
 XLSTOOL = os.environ.get("XLSTOOL", "")
 CORPUS = os.environ.get("WR_CORPUS_DIR", "")
@@ -57,12 +57,8 @@ def xlrd_values(path):
     sheets = []
     for sheet in book.sheets():
         cells = {}
-        for r in range(sheet.nrows):
-            for c in range(sheet.row_len(r)):
-                cell = sheet.cell(r, c)
-                if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
-                    continue
-                cells[(r, c)] = round(cell.value, 9) if isinstance(cell.value, float) else cell.value
+        for r, c, cell in xlrd_sheet_cells(sheet):
+            cells[(r, c)] = round(cell.value, 9) if isinstance(cell.value, float) else cell.value
         sheets.append((sheet.name, cells))
     return sheets
 

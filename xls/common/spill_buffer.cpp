@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "xls/common/messages.h"
+#include "xls/common/spill_file.h"
 #include "xls/common/xls_error.h"
 
 namespace xls {
@@ -42,10 +42,7 @@ void SpillBuffer::WriteRaw(const void* buffer, size_t count) {
 
 void SpillBuffer::Spill() {
   if (file_ == nullptr) {
-    std::string pattern = (folder_ / "spill-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) Fail();
-    ::unlink(pattern.c_str());
+    const int fd = MakeNamelessFile(folder_);
     file_ = ::fdopen(fd, "w+b");
     if (file_ == nullptr) {
       ::close(fd);

@@ -11,13 +11,17 @@
 
 namespace xls {
 
-SpillFile::SpillFile(const std::filesystem::path& folder)
-    : folder_(folder.empty() ? std::filesystem::temp_directory_path() : folder) {
-  std::string pattern = (folder_ / "spill-XXXXXX").string();
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) Fail();
+int MakeNamelessFile(const std::filesystem::path& folder) {
+  const std::filesystem::path where = folder.empty() ? std::filesystem::temp_directory_path() : folder;
+  std::string pattern = (where / "spill-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw XlsError(messages::Format(messages::kCantCreateFile, {where.string(), std::strerror(errno)}));
   ::unlink(pattern.c_str());
+  return fd;
 }
+
+SpillFile::SpillFile(const std::filesystem::path& folder)
+    : folder_(folder.empty() ? std::filesystem::temp_directory_path() : folder), fd_(MakeNamelessFile(folder_)) {}
 
 SpillFile::~SpillFile() {
   if (fd_ >= 0) ::close(fd_);

@@ -10,6 +10,11 @@
 
 namespace xls {
 
+// Opens a new file in `folder` (empty: the system's temporary folder) and
+// unlinks it at once; returns its descriptor. Fails with "Can't create file
+// \"%s\": %s" (the folder and the system's reason).
+int MakeNamelessFile(const std::filesystem::path& folder);
+
 class SpillFile {
  public:
   // Makes the file; fails with "Can't create file \"%s\": %s" (the folder and

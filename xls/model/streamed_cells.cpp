@@ -50,15 +50,13 @@ class LabelIndexPatcher {
     size_t at = 0;
     if (!carry_.empty()) {
       // Complete the record begun in the last piece.
-      while (at < piece.size() && (carry_.size() < 4 || carry_.size() < RecordSize(carry_.data()))) {
-        carry_.push_back(piece[at++]);
-      }
-      if (carry_.size() < 4 || carry_.size() < RecordSize(carry_.data())) return;
+      while (at < piece.size() && !Whole(carry_.data(), carry_.size())) carry_.push_back(piece[at++]);
+      if (!Whole(carry_.data(), carry_.size())) return;
       Emit(std::span<uint8_t>(carry_.data(), carry_.size()));
       carry_.clear();
     }
     const size_t start = at;
-    while (at + 4 <= piece.size() && at + RecordSize(piece.data() + at) <= piece.size()) {
+    while (Whole(piece.data() + at, piece.size() - at)) {
       Patch(piece.data() + at);
       at += RecordSize(piece.data() + at);
     }
@@ -69,6 +67,8 @@ class LabelIndexPatcher {
 
  private:
   static size_t RecordSize(const uint8_t* header) { return 4u + GetU16(header + 2); }
+  // `size` bytes at `data` hold at least one whole record.
+  static bool Whole(const uint8_t* data, size_t size) { return size >= 4 && size >= RecordSize(data); }
   void Patch(uint8_t* record) const {
     if (GetU16(record) == biff::kIdLabelSst) PutU32(record + 10, sst_.StreamedIndex(GetU32(record + 10)));
   }
@@ -231,33 +231,34 @@ void StreamedCells::WriteRowCells(MemoryWriter& out) const {
       PutU16(p, row_cells_[last].col);
       out.WriteRaw(bytes.data(), bytes.size());
     } else {
+      size_t written = 0;
+      const auto start = [&](uint16_t id, uint16_t size) {
+        written = 4u + size;
+        return PutCellStart(single, id, size, row, cell.col, cell.xf);
+      };
       switch (cell.kind) {
         case Kind::kBlank:
-          PutCellStart(single, biff::kIdBlank, 6, row, cell.col, cell.xf);
-          out.WriteRaw(single, 10);
+          start(biff::kIdBlank, 6);
           break;
         case Kind::kRk:
-          PutU32(PutCellStart(single, biff::kIdRk, 10, row, cell.col, cell.xf), cell.word);
-          out.WriteRaw(single, 14);
+          PutU32(start(biff::kIdRk, 10), cell.word);
           break;
         case Kind::kNumber:
-          PutDouble(PutCellStart(single, biff::kIdNumber, 14, row, cell.col, cell.xf), cell.number);
-          out.WriteRaw(single, 18);
+          PutDouble(start(biff::kIdNumber, 14), cell.number);
           break;
         case Kind::kBoolean: {
-          uint8_t* p = PutCellStart(single, biff::kIdBoolErr, 8, row, cell.col, cell.xf);
+          uint8_t* p = start(biff::kIdBoolErr, 8);
           p[0] = static_cast<uint8_t>(cell.word);
           p[1] = 0;
-          out.WriteRaw(single, 12);
           break;
         }
         case Kind::kLabel:
-          PutU32(PutCellStart(single, biff::kIdLabelSst, 10, row, cell.col, cell.xf), cell.word);
-          out.WriteRaw(single, 14);
+          PutU32(start(biff::kIdLabelSst, 10), cell.word);
           break;
         case Kind::kNone:
           break;
       }
+      if (written > 0) out.WriteRaw(single, written);
     }
     i = last + 1;
   }
