@@ -51,15 +51,7 @@ class FakeContext : public FormulaContext {
   std::vector<std::pair<int, int>> refs_;
 };
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
+using test_support::HexText;
 
 std::string RoundTrip(const std::string& text, FormulaKind kind = FormulaKind::kCell, CellPosition base = {}) {
   FakeContext context;
@@ -117,7 +109,7 @@ TEST(FormulaTextTest, TokensAreTheOnesTheSpreadsheetWrites) {
     FakeContext context;
     std::string expected = c.rpn;
     expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
-    EXPECT_EQ(Hex(CompileFormula(c.text, context, c.kind, {48, 1}).rpn), expected);
+    EXPECT_EQ(HexText(CompileFormula(c.text, context, c.kind, {48, 1}).rpn), expected);
   }
 }
 
@@ -212,7 +204,7 @@ TEST(FormulaTextTest, DamagedTokenArraysGiveTheEngineError) {
     FakeContext context;
     try {
       DecompileFormula(tokens, tokens.size(), context, {});
-      ADD_FAILURE() << "decompiled " << Hex(tokens);
+      ADD_FAILURE() << "decompiled " << HexText(tokens);
     } catch (const XlsError& error) {
       EXPECT_EQ(std::string(error.what()), "Error reading Excel records. File invalid");
     }
