@@ -10,7 +10,8 @@
 // caller to fill in, at the offsets listed.
 //
 // Not carried over (the formula's `problem` says why): references to other
-// workbooks or to their names (tNameX), references to a sheet that is gone,
+// workbooks or to their names (tNameX), 3-D references to no sheet (the
+// one the formula is used on),
 // the jumps of IF and CHOOSE (tAttr offsets into the token array), constant
 // arrays and memory areas (whose extra data has a layout of its own), and
 // tokens a name formula does not hold (tExp, tTbl, tRefN, tAreaN).

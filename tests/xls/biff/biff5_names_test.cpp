@@ -74,8 +74,8 @@ TEST(Biff5NameFormula, WhatCannotBeCarriedOverSaysWhy) {
   };
   const Case cases[] = {
       {"3a 0100 0000000000000000 0000 0000 0000 00", "its formula refers to another workbook"},
-      {"3a ffff 0000000000000000 ffff ffff 0000 00", "its formula refers to a sheet that is gone"},
-      {"3b ffff 0000000000000000 0200 0100 0000 0000 00 00", "its formula refers to a sheet that is gone"},
+      {"3a ffff 0000000000000000 ffff ffff 0000 00", "its formula refers to no sheet in particular"},
+      {"3b ffff 0000000000000000 0200 0100 0000 0000 00 00", "its formula is damaged"},
       {"39 ffff 0000000000000000 0100 000000000000000000000000",
        "its formula refers to a name of another workbook or an add-in"},
       {"1e0100 19 02 0500 1e0200 19 08 0300 1e0300 42 03 0100", "its formula uses the jumps of IF or CHOOSE"},
