@@ -77,7 +77,8 @@ static void PrintManualOptions(const CLI::App& command) {
     if (option->get_positional() || option == command.get_help_ptr() || option->check_name("--password")) continue;
     // "N:INT in [1 - ...]" shows as N; a flag takes no value.
     const std::string type = option->get_type_name().substr(0, option->get_type_name().find(':'));
-    const std::string value = type.empty() || option->get_expected_min() == 0 ? "" : " \\fI" + Roff(type.c_str()) + "\\fR";
+    const bool takes_value = !type.empty() && option->get_expected_min() > 0;
+    const std::string value = takes_value ? " \\fI" + Roff(type.c_str()) + "\\fR" : "";
     std::printf(".RS\n.TP\n\\fB%s\\fR%s\n%s.\n.RE\n", Roff(option->get_name().c_str()).c_str(), value.c_str(),
                 Roff(option->get_description().c_str()).c_str());
   }

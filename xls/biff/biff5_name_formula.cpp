@@ -212,7 +212,9 @@ class NameFormulaConverter {
     const Biff5SheetSpan sheets{GetU16(head->data() + k3dSheetsOffset), GetU16(head->data() + k3dSheetsOffset + 2)};
     if (extern_sheet > 0) return Fail("its formula refers to another workbook");
     // No sheet: the sheet the formula is used on, which BIFF8 names cannot say.
-    if (sheets.first == kNoSheet || sheets.last == kNoSheet) return Fail("its formula refers to no sheet in particular");
+    if (sheets.first == kNoSheet || sheets.last == kNoSheet) {
+      return Fail("its formula refers to no sheet in particular");
+    }
     if (sheets.first > sheets.last) return Fail("its formula is damaged");
     const bool is_area = base == kTokenArea3d || base == kTokenAreaErr3d;
     const auto ref = Take(is_area ? kArea5Size : kRef5Size);
