@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,17 @@ inline std::vector<uint8_t> Hex(std::string_view text) {
     }
   }
   return bytes;
+}
+
+// The other way: "0a1b..." with no separators, for comparing bytes as text.
+inline std::string HexText(const std::vector<uint8_t>& bytes) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
 }
 
 }  // namespace xls::test_support

@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/xlstool/load_warnings.h"
 #include "tools/xlstool/verbs.h"
@@ -50,12 +53,11 @@ std::pair<std::string, std::string> Describe(const xls::Variant& value) {
   return {"empty", ""};
 }
 
-int RunCells(const Args& args) {
-  if (args.size() != 1) throw UsageError{};
+int RunCells(const std::string& path) {
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0], Password());
-  PrintLoadWarnings("cells", args[0], document);
+  document.OpenFile(path, Password());
+  PrintLoadWarnings("cells", path, document);
   std::map<int, std::string> formats;  // XF -> number format text
   for (int sheet = 1; sheet <= document.SheetCount(); ++sheet) {
     document.SetActiveSheet(sheet);
@@ -85,9 +87,15 @@ int RunCells(const Args& args) {
   return 0;
 }
 
+VerbRun DefineCells(CLI::App& command) {
+  auto path = std::make_shared<std::string>();
+  command.add_option("FILE.xls", *path, "The workbook to read")->required()->type_name("");
+  return [path] { return RunCells(*path); };
+}
+
 }  // namespace
 
 XLSTOOL_VERB("cells", "FILE.xls", "list every non-empty cell: sheet, row, column, kind, value, XF, number format",
-             RunCells);
+             DefineCells);
 
 }  // namespace xlstool

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/xlstool/verbs.h"
 #include "xls/ole2/compound_file.h"
@@ -19,17 +22,21 @@ std::ifstream OpenInput(const std::string& path) {
   return in;
 }
 
-int RunCopy(const Args& args) {
-  if (args.size() != 2 || args[0].empty() || args[1].empty()) throw UsageError{};
-  const std::filesystem::path out_path = args[1];
+struct CopyFiles {
+  std::string in;
+  std::string out;
+};
+
+int RunCopy(const CopyFiles& files) {
+  const std::filesystem::path out_path = files.out;
   const std::filesystem::path tmp = out_path.string() + ".tmp";
   try {
     // One object reads the stream, a second one over the same file writes
     // the copy: once prepared for writing an object reads no more.
-    std::ifstream source_in = OpenInput(args[0]);
+    std::ifstream source_in = OpenInput(files.in);
     xls::ole2::Ole2File source(source_in);
     source.SelectStream("Workbook");
-    std::ifstream skeleton_in = OpenInput(args[0]);
+    std::ifstream skeleton_in = OpenInput(files.in);
     xls::ole2::Ole2File target(skeleton_in);
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + out_path.string());
@@ -52,9 +59,16 @@ int RunCopy(const Args& args) {
   return 0;
 }
 
+VerbRun DefineCopy(CLI::App& command) {
+  auto files = std::make_shared<CopyFiles>();
+  AddFileArgument(command, "IN.xls", files->in, "The compound file to read");
+  AddFileArgument(command, "OUT.xls", files->out, "The compound file to write");
+  return [files] { return RunCopy(*files); };
+}
+
 }  // namespace
 
 XLSTOOL_VERB("copy", "IN.xls OUT.xls",
-             "lay IN out again as a new compound file with its Workbook stream copied through unchanged", RunCopy);
+             "lay IN out again as a new compound file with its Workbook stream copied through unchanged", DefineCopy);
 
 }  // namespace xlstool

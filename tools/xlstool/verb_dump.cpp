@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/xlstool/record_names.h"
 #include "tools/xlstool/verbs.h"
@@ -55,10 +58,9 @@ std::string PrintableName(const std::u16string& name) {
   return out;
 }
 
-int RunDump(const Args& args) {
-  if (args.size() != 1 || args[0].empty()) throw UsageError{};
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + args[0]);
+int RunDump(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
   xls::ole2::Ole2File file(in);
 
   std::printf("Directory (sector size %u, mini stream cut-off %u):\n", file.Header().SectorSize(),
@@ -115,9 +117,15 @@ int RunDump(const Args& args) {
   return 0;
 }
 
+VerbRun DefineDump(CLI::App& command) {
+  auto path = std::make_shared<std::string>();
+  AddFileArgument(command, "FILE.xls", *path, "The compound file to read");
+  return [path] { return RunDump(*path); };
+}
+
 }  // namespace
 
 XLSTOOL_VERB("dump", "FILE.xls", "list the compound file's directory and the records of its Workbook stream",
-             RunDump);
+             DefineDump);
 
 }  // namespace xlstool

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/xlstool/tsv_grid.h"
 #include "tools/xlstool/verbs.h"
@@ -43,36 +46,35 @@ std::string ReadWholeFile(const std::string& path) {
   return std::move(text).str();
 }
 
-int RunFromTsv(const Args& args) {
+struct FromTsvArguments {
   std::string in;
   std::string out;
   bool header = false;
-  for (const std::string& arg : args) {
-    if (arg == "--header") {
-      header = true;
-    } else if (!arg.empty() && arg[0] != '-' && in.empty()) {
-      in = arg;
-    } else if (!arg.empty() && arg[0] != '-' && out.empty()) {
-      out = arg;
-    } else {
-      throw UsageError{};
-    }
-  }
-  if (in.empty() || out.empty()) throw UsageError{};
+};
 
-  TsvGrid grid(ReadWholeFile(in), header);
+int RunFromTsv(const FromTsvArguments& args) {
+  TsvGrid grid(ReadWholeFile(args.in), args.header);
   xls::exporter::GridExcelExporter exporter;
   exporter.SetGrid(&grid);
-  exporter.Options().ExportHeader = header;
-  const std::filesystem::path target = std::filesystem::absolute(out);
+  exporter.Options().ExportHeader = args.header;
+  const std::filesystem::path target = std::filesystem::absolute(args.out);
   exporter.SetExportDirectory(target.parent_path());
   exporter.XLSExport(target.filename().string(), nullptr, "", -1, 1, xls::exporter::InsertMode::Clear);
   return 0;
 }
 
+VerbRun DefineFromTsv(CLI::App& command) {
+  auto args = std::make_shared<FromTsvArguments>();
+  AddFileArgument(command, "IN.tsv", args->in, "The tab-separated table to read");
+  AddFileArgument(command, "OUT.xls", args->out, "The workbook to write");
+  command.add_flag("--header", args->header, "The first line names the columns");
+  return [args] { return RunFromTsv(*args); };
+}
+
 }  // namespace
 
 XLSTOOL_VERB("from-tsv", "IN.tsv OUT.xls [--header]",
-             "export a tab-separated table through the grid exporter, typing each cell from its text", RunFromTsv);
+             "export a tab-separated table through the grid exporter, typing each cell from its text",
+             DefineFromTsv);
 
 }  // namespace xlstool

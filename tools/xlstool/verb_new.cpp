@@ -1,7 +1,9 @@
 // xlstool new OUT.xls [--sheets N]: a new workbook from the embedded template.
-#include <charconv>
-#include <cstdio>
+#include <limits>
+#include <memory>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/xlstool/verbs.h"
 #include "xls/facade/xls_document.h"
@@ -9,34 +11,33 @@
 namespace xlstool {
 namespace {
 
-int RunNew(const Args& args) {
+struct NewArguments {
   std::string out;
   int sheets = 1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--sheets" && i + 1 < args.size()) {
-      const std::string& value = args[++i];
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), sheets);
-      if (ec != std::errc() || end != value.data() + value.size() || sheets < 1) throw UsageError{};
-    } else if (out.empty() && !args[i].empty() && args[i][0] != '-') {
-      out = args[i];
-    } else {
-      throw UsageError{};
-    }
-  }
-  if (out.empty()) throw UsageError{};
+};
 
+int RunNew(const NewArguments& args) {
   xls::facade::XlsDocument document;
   document.Connect();
-  document.NewFile(sheets);
-  document.Save(out);
+  document.NewFile(args.sheets);
+  document.Save(args.out);
   document.CloseFile();
   document.Disconnect();
   return 0;
 }
 
+VerbRun DefineNew(CLI::App& command) {
+  auto args = std::make_shared<NewArguments>();
+  AddFileArgument(command, "OUT.xls", args->out, "The workbook to write");
+  command.add_option("--sheets", args->sheets, "The number of worksheets (1 without the option)")
+      ->type_name("N")
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+  return [args] { return RunNew(*args); };
+}
+
 }  // namespace
 
 XLSTOOL_VERB("new", "OUT.xls [--sheets N]", "write a new workbook made from the template, with N empty worksheets",
-             RunNew);
+             DefineNew);
 
 }  // namespace xlstool

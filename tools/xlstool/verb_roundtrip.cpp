@@ -1,6 +1,9 @@
 // xlstool roundtrip IN.xls OUT.xls: load a workbook and save it again.
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/xlstool/load_warnings.h"
 #include "tools/xlstool/verbs.h"
@@ -28,21 +31,33 @@ void DeselectHiddenSheets(xls::facade::XlsDocument& document) {
   document.SetActiveSheet(active);
 }
 
-int RunRoundTrip(const Args& args) {
-  if (args.size() != 2) throw UsageError{};
+struct RoundTripFiles {
+  std::string in;
+  std::string out;
+};
+
+int RunRoundTrip(const RoundTripFiles& files) {
   xls::facade::XlsDocument document;
   document.Connect();
-  document.OpenFile(args[0], Password());
-  PrintLoadWarnings("roundtrip", args[0], document);
+  document.OpenFile(files.in, Password());
+  PrintLoadWarnings("roundtrip", files.in, document);
   DeselectHiddenSheets(document);
-  document.Save(args[1]);
+  document.Save(files.out);
   document.CloseFile();
   document.Disconnect();
   return 0;
 }
 
+VerbRun DefineRoundTrip(CLI::App& command) {
+  auto files = std::make_shared<RoundTripFiles>();
+  command.add_option("IN.xls", files->in, "The workbook to load")->required()->type_name("");
+  command.add_option("OUT.xls", files->out, "The workbook to write")->required()->type_name("");
+  return [files] { return RunRoundTrip(*files); };
+}
+
 }  // namespace
 
-XLSTOOL_VERB("roundtrip", "IN.xls OUT.xls", "load a workbook and save it again (OUT must not exist)", RunRoundTrip);
+XLSTOOL_VERB("roundtrip", "IN.xls OUT.xls", "load a workbook and save it again (OUT must not exist)",
+             DefineRoundTrip);
 
 }  // namespace xlstool

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <memory>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/xlstool/verbs.h"
 #include "xls/ole2/empty_workbook.h"
@@ -11,9 +14,8 @@
 namespace xlstool {
 namespace {
 
-int RunTemplate(const Args& args) {
-  if (args.size() != 1 || args[0].empty()) throw UsageError{};
-  const std::filesystem::path out = args[0];
+int RunTemplate(const std::string& path) {
+  const std::filesystem::path out = path;
   // Written beside the target and renamed, so a failed write leaves nothing behind.
   const std::filesystem::path tmp = out.string() + ".tmp";
   const auto bytes = xls::ole2::EmptyWorkbookBytes();
@@ -31,8 +33,14 @@ int RunTemplate(const Args& args) {
   return 0;
 }
 
+VerbRun DefineTemplate(CLI::App& command) {
+  auto path = std::make_shared<std::string>();
+  AddFileArgument(command, "OUT.xls", *path, "The file to write");
+  return [path] { return RunTemplate(*path); };
+}
+
 }  // namespace
 
-XLSTOOL_VERB("template", "OUT.xls", "write the embedded empty-workbook template unchanged", RunTemplate);
+XLSTOOL_VERB("template", "OUT.xls", "write the embedded empty-workbook template unchanged", DefineTemplate);
 
 }  // namespace xlstool

@@ -1,14 +1,13 @@
 #include "xls/biff/biff5_conversion.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
+#include "xls/biff/biff5_names.h"
+#include "xls/biff/code_page_text.h"
 #include "xls/biff/record_ids.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/xls_error.h"
@@ -37,6 +36,10 @@ constexpr uint16_t kIdWindow25 = 0x023E;
 constexpr uint16_t kIdColInfo5 = 0x007D;
 constexpr uint16_t kIdEof5 = 0x000A;
 constexpr uint16_t kIdBof5 = 0x0809;
+constexpr uint16_t kIdExternCount5 = 0x0016;
+
+// The first character of a BIFF5 EXTERNSHEET's text: what it refers to.
+constexpr uint8_t kExternOtherWorkbook = 0x01;
 
 // BOF substream types.
 constexpr uint16_t kBofGlobals = 0x0005;
@@ -56,12 +59,8 @@ const std::set<uint16_t>& SameInBoth() {
 // What the warnings call the records left out.
 std::string_view KindLeftOut(uint16_t id) {
   switch (id) {
-    case 0x0018:
-      return "names";
-    case 0x0017:
     case 0x0023:
-    case 0x0016:
-      return "external references";
+      return "external names (of add-ins and other workbooks)";
     case 0x0014:
     case 0x0015:
       return "headers and footers";
@@ -82,75 +81,6 @@ std::string_view KindLeftOut(uint16_t id) {
   }
 }
 
-// 8-bit texts through the workbook's code page.
-class CodePageText {
- public:
-  explicit CodePageText(uint16_t code_page) {
-    handle_ = iconv_open("UTF-16LE", IconvName(code_page).c_str());
-    if (handle_ == reinterpret_cast<iconv_t>(-1)) handle_ = iconv_open("UTF-16LE", "CP1252");
-  }
-  ~CodePageText() {
-    if (handle_ != reinterpret_cast<iconv_t>(-1)) iconv_close(handle_);
-  }
-  CodePageText(const CodePageText&) = delete;
-  CodePageText& operator=(const CodePageText&) = delete;
-
-  // UTF-16 code units; a byte the code page has no character for reads as U+FFFD.
-  std::u16string Decode(std::span<const uint8_t> bytes) const {
-    std::u16string text;
-    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-      for (const uint8_t b : bytes) text.push_back(b);
-      return text;
-    }
-    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-    std::vector<char> in(bytes.begin(), bytes.end());
-    std::vector<char> out(bytes.size() * 4 + 8);
-    char* in_ptr = in.data();
-    size_t in_left = in.size();
-    while (in_left > 0) {
-      char* out_ptr = out.data();
-      size_t out_left = out.size();
-      const size_t done = iconv(handle_, &in_ptr, &in_left, &out_ptr, &out_left);
-      for (char* p = out.data(); p + 1 < out_ptr; p += 2) {
-        text.push_back(static_cast<char16_t>(GetU16(reinterpret_cast<const uint8_t*>(p))));
-      }
-      if (done == static_cast<size_t>(-1) && in_left > 0 && errno != E2BIG) {
-        text.push_back(u'\uFFFD');
-        ++in_ptr;
-        --in_left;
-      }
-    }
-    return text;
-  }
-
- private:
-  static std::string IconvName(uint16_t code_page) {
-    switch (code_page) {
-      case 367:
-        return "ASCII";
-      case 10000:
-      case 32768:
-        return "MACINTOSH";
-      case 32769:
-        return "CP1252";
-      default:
-        return "CP" + std::to_string(code_page);
-    }
-  }
-
-  iconv_t handle_ = reinterpret_cast<iconv_t>(-1);
-};
-
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(out, static_cast<uint16_t>(v >> 16));
-}
-
 // A BIFF8 string: length (1 or 2 bytes), then 16-bit characters.
 void PutString(std::vector<uint8_t>& out, const std::u16string& text, int length_bytes) {
   const size_t limit = length_bytes == 1 ? 255 : 65535;
@@ -158,10 +88,10 @@ void PutString(std::vector<uint8_t>& out, const std::u16string& text, int length
   if (length_bytes == 1) {
     out.push_back(static_cast<uint8_t>(length));
   } else {
-    Put16(out, static_cast<uint16_t>(length));
+    AppendU16(out, static_cast<uint16_t>(length));
   }
   out.push_back(0x01);
-  for (size_t i = 0; i < length; ++i) Put16(out, static_cast<uint16_t>(text[i]));
+  for (size_t i = 0; i < length; ++i) AppendU16(out, static_cast<uint16_t>(text[i]));
 }
 
 struct Record {
@@ -197,8 +127,8 @@ class Converter {
  private:
   void Emit(uint16_t id, const std::vector<uint8_t>& body) {
     if (body.size() > 8224) ThrowFileInvalid();
-    Put16(out_, id);
-    Put16(out_, static_cast<uint16_t>(body.size()));
+    AppendU16(out_, id);
+    AppendU16(out_, static_cast<uint16_t>(body.size()));
     out_.insert(out_.end(), body.begin(), body.end());
   }
   void Emit(const Record& record) { Emit(record.id, std::vector<uint8_t>(record.body.begin(), record.body.end())); }
@@ -222,6 +152,7 @@ class Converter {
     }
     if (record.id == kIdBof5) return ConvertBof(record);
     if (record.id == kIdEof5) {
+      if (!in_sheet_) EmitNames();
       in_sheet_ = false;
       Emit(kIdEof5, {});
       return;
@@ -261,6 +192,13 @@ class Converter {
         return Emit(record);
       case kIdDimensions5:
         return ConvertDimensions(record);
+      case kIdName:
+        if (in_sheet_) return LeaveOut(record.id);
+        return names_.Add(record.body, *text_);
+      case kIdExternCount5:
+        return;  // the count of the EXTERNSHEET records, which follow
+      case kIdExternSheet:
+        return NoteExternSheet(record);
       case kIdWindow25:
         return ConvertWindow2(record);
       default:
@@ -292,12 +230,12 @@ class Converter {
 
   void EmitBof(uint16_t type) {
     std::vector<uint8_t> body;
-    Put16(body, 0x0600);
-    Put16(body, type);
-    Put16(body, 0x0DBB);
-    Put16(body, 0x07CC);
-    Put32(body, 0);
-    Put32(body, 0x0006);
+    AppendU16(body, 0x0600);
+    AppendU16(body, type);
+    AppendU16(body, 0x0DBB);
+    AppendU16(body, 0x07CC);
+    AppendU32(body, 0);
+    AppendU32(body, 0x0006);
     Emit(kIdBof5, body);
   }
 
@@ -327,8 +265,28 @@ class Converter {
     Emit(record.id, body);
   }
 
+  // Names and their 3-D references go into the globals before their EOF,
+  // once the number of sheets is known.
+  void EmitNames() {
+    if (names_written_) return;
+    names_written_ = true;
+    for (const Biff5Names::Record& record : names_.Finish(sheet_count_, left_out_)) Emit(record.id, record.body);
+  }
+
+  // The 3-D references of names carry their sheets themselves, so the
+  // table is not needed; sheets keep one only for their cell formulas,
+  // which are left out. A reference to another workbook is left out.
+  void NoteExternSheet(const Record& record) {
+    if (in_sheet_) return;
+    Need(record, 1);
+    if (record.body[0] > 0 && record.body.size() > 1 && record.body[1] == kExternOtherWorkbook) {
+      left_out_.insert("references to other workbooks");
+    }
+  }
+
   void ConvertBoundSheet(const Record& record) {
     Need(record, 7);
+    ++sheet_count_;
     std::vector<uint8_t> body(record.body.begin(), record.body.begin() + 6);
     PutString(body, TextAt(record, 6, 1), 1);
     Emit(record.id, body);
@@ -392,22 +350,22 @@ class Converter {
   void ConvertDimensions(const Record& record) {
     Need(record, 8);
     std::vector<uint8_t> body;
-    Put32(body, GetU16(record.body.data()));
-    Put32(body, GetU16(record.body.data() + 2));
-    Put16(body, GetU16(record.body.data() + 4));
-    Put16(body, GetU16(record.body.data() + 6));
-    Put16(body, 0);
+    AppendU32(body, GetU16(record.body.data()));
+    AppendU32(body, GetU16(record.body.data() + 2));
+    AppendU16(body, GetU16(record.body.data() + 4));
+    AppendU16(body, GetU16(record.body.data() + 6));
+    AppendU16(body, 0);
     Emit(record.id, body);
   }
 
   void ConvertWindow2(const Record& record) {
     Need(record, 6);
     std::vector<uint8_t> body(record.body.begin(), record.body.begin() + 6);
-    Put16(body, 64);  // the header colour: the automatic one
-    Put16(body, 0);
-    Put16(body, 0);
-    Put16(body, 0);
-    Put32(body, 0);
+    AppendU16(body, 64);  // the header colour: the automatic one
+    AppendU16(body, 0);
+    AppendU16(body, 0);
+    AppendU16(body, 0);
+    AppendU32(body, 0);
     Emit(record.id, body);
   }
 
@@ -416,6 +374,9 @@ class Converter {
   std::set<std::string> left_out_;
   std::optional<CodePageText> text_;
   std::optional<std::vector<uint8_t>> pending_formula_;
+  Biff5Names names_;
+  bool names_written_ = false;
+  uint16_t sheet_count_ = 0;
   bool seen_globals_ = false;
   bool in_sheet_ = false;
   int skip_depth_ = 0;
@@ -433,11 +394,11 @@ void Converter::ConvertXf(const Record& record) {
   static constexpr uint8_t kRotation[4] = {0, 255, 90, 180};
   std::vector<uint8_t> body(x, x + 7);
   body.push_back(kRotation[orientation]);
-  Put16(body, static_cast<uint16_t>((x[7] >> 2) << 10));  // the "used attribute" flags
-  Put32(body, Bits(borders, 3, 3) | Bits(borders, 6, 3) << 4 | Bits(borders, 0, 3) << 8 | Bits(fill, 22, 3) << 12 |
+  AppendU16(body, static_cast<uint16_t>((x[7] >> 2) << 10));  // the "used attribute" flags
+  AppendU32(body, Bits(borders, 3, 3) | Bits(borders, 6, 3) << 4 | Bits(borders, 0, 3) << 8 | Bits(fill, 22, 3) << 12 |
                   Bits(borders, 16, 7) << 16 | Bits(borders, 23, 7) << 23);
-  Put32(body, Bits(borders, 9, 7) | Bits(fill, 25, 7) << 7 | Bits(fill, 16, 6) << 26);
-  Put16(body, static_cast<uint16_t>(Bits(fill, 0, 7) | Bits(fill, 7, 7) << 7 | Bits(fill, 14, 1) << 14));
+  AppendU32(body, Bits(borders, 9, 7) | Bits(fill, 25, 7) << 7 | Bits(fill, 16, 6) << 26);
+  AppendU16(body, static_cast<uint16_t>(Bits(fill, 0, 7) | Bits(fill, 7, 7) << 7 | Bits(fill, 14, 1) << 14));
   Emit(record.id, body);
 }
 

@@ -8,13 +8,16 @@
 // WINDOW1, date mode and calculation settings; in worksheets the cells
 // (LABEL, RSTRING as plain text, RK, NUMBER, MULRK, BLANK, MULBLANK,
 // BOOLERR), FORMULA cells as their cached values, ROW, COLINFO, DIMENSIONS,
-// WINDOW2, the default sizes, panes, selection, margins and page setup.
+// WINDOW2, the default sizes, panes, selection, margins and page setup;
+// the defined names with the references to this workbook's sheets that
+// they hold (biff5_names.h), written before the globals' EOF.
 // 8-bit texts are read through the workbook's CODEPAGE with iconv.
-// Left out, each kind named once in the warnings: names and external
-// references (their formulas are BIFF5 tokens), formula expressions (the
-// cached value stays), headers and footers, comments, drawings and
-// objects, charts and macro or module sheets (each kept as an empty
-// worksheet, so the sheet list stays as it was), and any other record.
+// Left out, each kind named once in the warnings: names whose formulas
+// cannot be carried over (each named, with why), external names and
+// references to other workbooks, formula expressions (the cached value
+// stays), headers and footers, comments, drawings and objects, charts and
+// macro or module sheets (each kept as an empty worksheet, so the sheet
+// list stays as it was), and any other record.
 
 #include <cstdint>
 #include <span>

@@ -63,11 +63,12 @@ uint8_t NameRecord::BuiltInCode() const {
   return Body()[kNameOffset + 1];
 }
 
+std::string NameRecord::BuiltInName(uint8_t code) {
+  return code < kBuiltInNames.size() ? kBuiltInNames[code] : std::string(1, static_cast<char>(code));
+}
+
 std::string NameRecord::Name() const {
-  if (IsBuiltIn()) {
-    const uint8_t code = BuiltInCode();
-    return code < kBuiltInNames.size() ? kBuiltInNames[code] : std::string(1, static_cast<char>(code));
-  }
+  if (IsBuiltIn()) return BuiltInName(BuiltInCode());
   const size_t length = Body().size() > 3 ? Body()[3] : 0;
   CheckRange(DataSize(), kNameOffset, 1);
   const bool wide = (Body()[kNameOffset] & 0x01) != 0;

@@ -54,6 +54,8 @@ class NameRecord : public BaseRecord {
   // The name in UTF-8; a built-in name gives its conventional text
   // ("_FilterDatabase", "Print_Area", ...).
   std::string Name() const;
+  // The conventional text of a built-in name's code; the code itself when unknown.
+  static std::string BuiltInName(uint8_t code);
   std::span<const uint8_t> Formula() const;
   // The area of a formula that is exactly one 3-D reference or area; none otherwise.
   std::optional<NameArea> Area() const;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
@@ -44,6 +45,16 @@ inline void PutDouble(uint8_t* p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
   PutU64(p, bits);
+}
+
+// Appends to a record body being built.
+inline void AppendU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void AppendU32(std::vector<uint8_t>& out, uint32_t v) {
+  AppendU16(out, static_cast<uint16_t>(v));
+  AppendU16(out, static_cast<uint16_t>(v >> 16));
 }
 
 // Throws the "file invalid" error unless [offset, offset + size) lies in a buffer of `length` bytes.

@@ -275,92 +275,100 @@ class Decompiler {
     }
   }
 
+  // An operand token (or a function call), by its id without the class bits.
   void Operand(uint8_t base_id) {
     switch (base_id) {
-      case kPtgArray:
-        in_.Skip(7);
-        stack_.push_back(ArrayText(extra_));
-        return;
-      case kPtgFunc: {
-        const FunctionInfo* info = FindFunction(in_.U16());
-        if (info == nullptr) ThrowFileInvalid();
-        return Call(info->name, info->min_args);
-      }
-      case kPtgFuncVar: {
-        const int argc = in_.U8() & 0x7F;
-        const uint16_t index = in_.U16() & 0x7FFF;
-        if (index == kExternalFunction) {
-          // The first argument is the name of the function called.
-          if (argc < 1 || static_cast<int>(stack_.size()) < argc) ThrowFileInvalid();
-          const std::string name = stack_[stack_.size() - argc];
-          stack_.erase(stack_.end() - argc);
-          return Call(name, argc - 1);
-        }
-        const FunctionInfo* info = FindFunction(index);
-        if (info == nullptr) ThrowFileInvalid();
-        return Call(info->name, argc);
-      }
-      case kPtgName: {
-        const uint16_t index = in_.U16();
-        in_.Skip(2);
-        std::string name;
-        stack_.push_back(context_.NameText(index, name) ? name : "#NAME?");
-        return;
-      }
+      case kPtgArray: return ConstantArray();
+      case kPtgFunc: return FixedFunction();
+      case kPtgFuncVar: return VariableFunction();
+      case kPtgName: return DefinedName();
       case kPtgRef:
-      case kPtgRefN: {
-        const uint16_t row = in_.U16();
-        const uint16_t col = in_.U16();
-        stack_.push_back(PartText(ReadPart(row, col, base_id == kPtgRefN, base_)));
-        return;
-      }
+      case kPtgRefN: return CellReference(base_id == kPtgRefN);
       case kPtgArea:
-      case kPtgAreaN: {
-        const uint16_t row1 = in_.U16(), row2 = in_.U16(), col1 = in_.U16(), col2 = in_.U16();
-        const bool n = base_id == kPtgAreaN;
-        stack_.push_back(AreaText(ReadPart(row1, col1, n, base_), ReadPart(row2, col2, n, base_)));
-        return;
-      }
-      case kPtgMemArea: {
-        in_.Skip(6);
-        // Its extra data: a count of areas of 8 bytes each.
-        const uint16_t count = extra_.U16();
-        extra_.Skip(8 * static_cast<size_t>(count));
-        return;
-      }
+      case kPtgAreaN: return AreaReference(base_id == kPtgAreaN);
+      case kPtgMemArea: return MemoryArea();
       case kPtgMemErr:
-      case kPtgMemNoMem:
-        in_.Skip(6);
-        return;
+      case kPtgMemNoMem: return in_.Skip(6);  // only a size; the subexpression follows
       case kPtgMemFunc:
       case kPtgMemAreaN:
-      case kPtgMemNoMemN:
-        in_.Skip(2);
-        return;
-      case kPtgRefErr:
-        in_.Skip(4);
-        stack_.emplace_back("#REF!");
-        return;
-      case kPtgAreaErr:
-        in_.Skip(8);
-        stack_.emplace_back("#REF!");
-        return;
-      case kPtgNameX: {
-        const uint16_t extern_sheet = in_.U16();
-        const uint16_t index = in_.U16();
-        in_.Skip(2);
-        std::string name;
-        stack_.push_back(context_.ExternNameText(extern_sheet, index, name) ? name : "#NAME?");
-        return;
-      }
+      case kPtgMemNoMemN: return in_.Skip(2);
+      case kPtgRefErr: return ReferenceError(4);
+      case kPtgAreaErr: return ReferenceError(8);
+      case kPtgNameX: return ExternalName();
       case kPtgRef3d:
       case kPtgRefErr3d:
       case kPtgArea3d:
-      case kPtgAreaErr3d:
-        return Operand3d(base_id);
-      default:
-        ThrowFileInvalid();
+      case kPtgAreaErr3d: return Operand3d(base_id);
+      default: ThrowFileInvalid();
     }
+  }
+
+  void ConstantArray() {
+    in_.Skip(7);
+    stack_.push_back(ArrayText(extra_));
+  }
+
+  void FixedFunction() {
+    const FunctionInfo* info = FindFunction(in_.U16());
+    if (info == nullptr) ThrowFileInvalid();
+    Call(info->name, info->min_args);
+  }
+
+  void VariableFunction() {
+    const int argc = in_.U8() & 0x7F;
+    const uint16_t index = in_.U16() & 0x7FFF;
+    if (index == kExternalFunction) {
+      // The first argument is the name of the function called.
+      if (argc < 1 || static_cast<int>(stack_.size()) < argc) ThrowFileInvalid();
+      const std::string name = stack_[stack_.size() - argc];
+      stack_.erase(stack_.end() - argc);
+      return Call(name, argc - 1);
+    }
+    const FunctionInfo* info = FindFunction(index);
+    if (info == nullptr) ThrowFileInvalid();
+    Call(info->name, argc);
+  }
+
+  void DefinedName() {
+    const uint16_t index = in_.U16();
+    in_.Skip(2);
+    std::string name;
+    stack_.push_back(context_.NameText(index, name) ? name : "#NAME?");
+  }
+
+  void ExternalName() {
+    const uint16_t extern_sheet = in_.U16();
+    const uint16_t index = in_.U16();
+    in_.Skip(2);
+    std::string name;
+    stack_.push_back(context_.ExternNameText(extern_sheet, index, name) ? name : "#NAME?");
+  }
+
+  // tRef, or tRefN (relative to the base cell) of a shared formula.
+  void CellReference(bool relative_to_base) {
+    const uint16_t row = in_.U16();
+    const uint16_t col = in_.U16();
+    stack_.push_back(PartText(ReadPart(row, col, relative_to_base, base_)));
+  }
+
+  void AreaReference(bool relative_to_base) {
+    const uint16_t row1 = in_.U16(), row2 = in_.U16(), col1 = in_.U16(), col2 = in_.U16();
+    stack_.push_back(
+        AreaText(ReadPart(row1, col1, relative_to_base, base_), ReadPart(row2, col2, relative_to_base, base_)));
+  }
+
+  // Only the size of the subexpression that follows; its extra data holds
+  // a count of areas of 8 bytes each.
+  void MemoryArea() {
+    in_.Skip(6);
+    const uint16_t count = extra_.U16();
+    extra_.Skip(8 * static_cast<size_t>(count));
+  }
+
+  // tRefErr or tAreaErr: a reference to deleted cells, of `size` bytes.
+  void ReferenceError(size_t size) {
+    in_.Skip(size);
+    stack_.emplace_back("#REF!");
   }
 
   void Operand3d(uint8_t base_id) {

@@ -179,100 +179,133 @@ std::optional<DateOrder> DateOrderOf(std::string_view pattern) {
   return std::nullopt;
 }
 
-std::string NumberPatternFromStrftime(std::string_view pattern, bool drop_seconds) {
-  // Composite conversions first, so that the main loop sees only simple ones.
+namespace {
+
+// %D, %F, %T, %R and %r spelled out in the simple conversions they stand
+// for, so that the translation sees only simple ones.
+std::string ExpandCompositeConversions(std::string_view pattern) {
   std::string expanded;
   for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size()) {
-      const char c = pattern[i + 1];
-      const char* replacement = nullptr;
-      switch (c) {
-        case 'D': replacement = "%m/%d/%y"; break;
-        case 'F': replacement = "%Y-%m-%d"; break;
-        case 'T': replacement = "%H:%M:%S"; break;
-        case 'R': replacement = "%H:%M"; break;
-        case 'r': replacement = "%I:%M:%S %p"; break;
-        default: break;
-      }
-      if (replacement != nullptr) {
-        expanded += replacement;
-      } else {
-        expanded += pattern.substr(i, 2);
-      }
-      ++i;
-    } else {
+    if (pattern[i] != '%' || i + 1 >= pattern.size()) {
       expanded += pattern[i];
+      continue;
+    }
+    switch (pattern[i + 1]) {
+      case 'D': expanded += "%m/%d/%y"; break;
+      case 'F': expanded += "%Y-%m-%d"; break;
+      case 'T': expanded += "%H:%M:%S"; break;
+      case 'R': expanded += "%H:%M"; break;
+      case 'r': expanded += "%I:%M:%S %p"; break;
+      default: expanded += pattern.substr(i, 2); break;
+    }
+    ++i;
+  }
+  return expanded;
+}
+
+// The number-format text of a simple conversion (the seconds as well);
+// empty for one without an equivalent, which is left out.
+std::string_view NumberFormatOfConversion(char conversion, bool unpadded) {
+  switch (conversion) {
+    case 'Y': return "yyyy";
+    case 'y': return "yy";
+    case 'm': return unpadded ? "M" : "MM";
+    case 'd': return unpadded ? "d" : "dd";
+    case 'e': return "d";
+    case 'H': return unpadded ? "H" : "HH";
+    case 'k': return "H";
+    case 'I': return unpadded ? "h" : "hh";
+    case 'l': return "h";
+    case 'M': return "mm";
+    case 'S': return "ss";
+    case 'p': case 'P': return "AM/PM";
+    case 'b': case 'h': return "MMM";
+    case 'B': return "MMMM";
+    case 'a': return "ddd";
+    case 'A': return "dddd";
+    case 'n': case 't': return " ";
+    case '%': return "%";
+    default: return {};
+  }
+}
+
+// Writes the number format one literal character or conversion at a time.
+// ASCII letters of literal text are gathered and quoted, so that they stay
+// literal; dropped seconds take their separator (or the unit after them).
+class NumberPatternWriter {
+ public:
+  explicit NumberPatternWriter(bool drop_seconds) : drop_seconds_(drop_seconds) {}
+
+  void AddLiteral(char c) {
+    if (skip_seconds_unit_ && static_cast<unsigned char>(c) >= 0x80) return;  // "秒" after dropped seconds
+    skip_seconds_unit_ = false;
+    if (IsAsciiLetter(c)) {
+      quoted_ += c;
+      return;
+    }
+    FlushQuoted();
+    out_ += c;
+  }
+
+  void AddConversion(char conversion, bool unpadded) {
+    skip_seconds_unit_ = false;
+    FlushQuoted();
+    if (conversion == 'S' && drop_seconds_) {
+      DropSeconds();
+    } else {
+      out_ += NumberFormatOfConversion(conversion, unpadded);
     }
   }
 
-  std::string out;
-  std::string quoted;  // ASCII letters of literal text, quoted so they stay literal
-  auto flush_quoted = [&] {
-    if (!quoted.empty()) {
-      out += '"' + quoted + '"';
-      quoted.clear();
+  std::string Finish() {
+    FlushQuoted();
+    return std::move(out_);
+  }
+
+ private:
+  void FlushQuoted() {
+    if (quoted_.empty()) return;
+    out_ += '"' + quoted_ + '"';
+    quoted_.clear();
+  }
+
+  // The separator in front of the seconds goes, or else the unit after them.
+  void DropSeconds() {
+    if (!out_.empty() && IsAsciiPunctuation(out_.back()) && out_.back() != '"') {
+      out_.pop_back();
+    } else {
+      skip_seconds_unit_ = true;
     }
-  };
-  bool skip_seconds_unit = false;  // the literal after dropped seconds ("秒")
+  }
+
+  const bool drop_seconds_;
+  std::string out_;
+  std::string quoted_;
+  bool skip_seconds_unit_ = false;
+};
+
+}  // namespace
+
+std::string NumberPatternFromStrftime(std::string_view pattern, bool drop_seconds) {
+  const std::string expanded = ExpandCompositeConversions(pattern);
+  NumberPatternWriter writer(drop_seconds);
   for (size_t i = 0; i < expanded.size(); ++i) {
-    const char c = expanded[i];
-    if (skip_seconds_unit) {
-      if (static_cast<unsigned char>(c) >= 0x80) continue;
-      skip_seconds_unit = false;
-    }
-    if (c != '%' || i + 1 >= expanded.size()) {
-      if (IsAsciiLetter(c)) {
-        quoted += c;
-      } else {
-        flush_quoted();
-        out += c;
-      }
+    if (expanded[i] != '%' || i + 1 >= expanded.size()) {
+      writer.AddLiteral(expanded[i]);
       continue;
     }
-    flush_quoted();
+    // Flags between the % and the conversion; only '-' (no padding) counts.
     size_t j = i + 1;
     bool unpadded = false;
     while (j < expanded.size() && std::strchr("-_0^#EO", expanded[j]) != nullptr) {
       if (expanded[j] == '-') unpadded = true;
       ++j;
     }
-    if (j >= expanded.size()) break;
+    if (j >= expanded.size()) break;  // flags with no conversion after them
+    writer.AddConversion(expanded[j], unpadded);
     i = j;
-    switch (expanded[j]) {
-      case 'Y': out += "yyyy"; break;
-      case 'y': out += "yy"; break;
-      case 'm': out += unpadded ? "M" : "MM"; break;
-      case 'd': out += unpadded ? "d" : "dd"; break;
-      case 'e': out += "d"; break;
-      case 'H': out += unpadded ? "H" : "HH"; break;
-      case 'k': out += "H"; break;
-      case 'I': out += unpadded ? "h" : "hh"; break;
-      case 'l': out += "h"; break;
-      case 'M': out += "mm"; break;
-      case 'S':
-        if (drop_seconds) {
-          // The separator in front of the seconds goes, or else the unit after them.
-          if (!out.empty() && IsAsciiPunctuation(out.back()) && out.back() != '"') {
-            out.pop_back();
-          } else {
-            skip_seconds_unit = true;
-          }
-        } else {
-          out += "ss";
-        }
-        break;
-      case 'p': case 'P': out += "AM/PM"; break;
-      case 'b': case 'h': out += "MMM"; break;
-      case 'B': out += "MMMM"; break;
-      case 'a': out += "ddd"; break;
-      case 'A': out += "dddd"; break;
-      case 'n': case 't': out += ' '; break;
-      case '%': out += '%'; break;
-      default: break;  // a conversion without a number-format equivalent is left out
-    }
   }
-  flush_quoted();
-  return out;
+  return writer.Finish();
 }
 
 LocaleSettings ReadLocaleSettings(const char* locale_name) {

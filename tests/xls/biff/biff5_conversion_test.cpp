@@ -54,7 +54,7 @@ Bytes Workbook95(uint16_t code_page, const Bytes& label) {
   Bytes stream;
   Add(stream, 0x0809, {0x00, 0x05, 0x05, 0x00, 0x6C, 0x09, 0xC9, 0x07});
   Add(stream, 0x0042, {static_cast<uint8_t>(code_page & 0xFF), static_cast<uint8_t>(code_page >> 8)});
-  Add(stream, 0x0018, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'N'});  // NAME: left out
+  Add(stream, 0x0018, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'N'});  // NAME, no formula
   Add(stream, 0x0085, {0, 0, 0, 0, 0, 0, 2, 'S', '1'});
   Add(stream, 0x000A, {});
   Add(stream, 0x0809, {0x00, 0x05, 0x10, 0x00, 0x6C, 0x09, 0xC9, 0x07});
@@ -106,16 +106,40 @@ TEST(Biff5Conversion, RecordsTakeTheirBiff8Layout) {
   EXPECT_EQ(records[0].body.size(), 16u);
   std::vector<uint16_t> ids;
   for (const Rec& r : records) ids.push_back(r.id);
-  // CODEPAGE becomes UTF-16; NAME is left out; the formulas are a LABEL and a NUMBER.
-  const std::vector<uint16_t> expected = {0x0809, 0x0042, 0x0085, 0x000A, 0x0809, 0x0200,
-                                          0x0204, 0x0204, 0x0203, 0x000A};
+  // CODEPAGE becomes UTF-16; NAME comes last in the globals; the formulas are a LABEL and a NUMBER.
+  const std::vector<uint16_t> expected = {0x0809, 0x0042, 0x0085, 0x0018, 0x000A, 0x0809,
+                                          0x0200, 0x0204, 0x0204, 0x0203, 0x000A};
   EXPECT_EQ(ids, expected);
   EXPECT_EQ(GetU16(records[1].body.data()), 1200);
   EXPECT_EQ(records[2].body.size(), 6u + 2 + 2 * 2);  // BOUNDSHEET: 1-byte length, flags, 16-bit name
-  EXPECT_EQ(records[5].body.size(), 14u);           // DIMENSIONS with 32-bit rows
-  EXPECT_EQ(WideText(records[7].body, 6), u"ok");
-  EXPECT_DOUBLE_EQ(GetDouble(records[8].body, 6), 2.5);
+  EXPECT_EQ(records[3].body.size(), 14u + 1 + 2);     // NAME: 16-bit name
+  EXPECT_EQ(records[6].body.size(), 14u);           // DIMENSIONS with 32-bit rows
+  EXPECT_EQ(WideText(records[8].body, 6), u"ok");
+  EXPECT_DOUBLE_EQ(GetDouble(records[9].body, 6), 2.5);
   EXPECT_FALSE(converted.left_out.empty());
+}
+
+TEST(Biff5Conversion, NamesComeWithTheirReferencesBeforeTheGlobalsEnd) {
+  Bytes stream;
+  Add(stream, 0x0809, {0x00, 0x05, 0x05, 0x00, 0x6C, 0x09, 0xC9, 0x07});
+  Add(stream, 0x0016, {2, 0});                                    // EXTERNCOUNT
+  Add(stream, 0x0017, {3, 0x03, 'S', '2'});                        // EXTERNSHEET: sheet S2 of this workbook
+  Add(stream, 0x0017, {5, 0x01, 'b', '.', 'x', 's'});              // EXTERNSHEET: another workbook
+  // NAME "T" = S2!$A$1 (tRef3d of EXTERNSHEET -1, sheets 1 to 1).
+  Add(stream, 0x0018, {0, 0, 0, 1, 18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'T', 0x3A, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
+                       1, 0, 1, 0, 0, 0, 0});
+  Add(stream, 0x0085, {0, 0, 0, 0, 0, 0, 2, 'S', '1'});
+  Add(stream, 0x0085, {0, 0, 0, 0, 0, 0, 2, 'S', '2'});
+  Add(stream, 0x000A, {});
+  Add(stream, 0x0809, {0x00, 0x05, 0x10, 0x00, 0x6C, 0x09, 0xC9, 0x07});
+  Add(stream, 0x0017, {3, 0x03, 'S', '2'});  // a sheet's own table, for its cell formulas
+  Add(stream, 0x000A, {});
+  const Biff5Conversion converted = ConvertBiff5Stream(stream);
+  std::vector<uint16_t> ids;
+  for (const Rec& r : Records(converted.stream)) ids.push_back(r.id);
+  const std::vector<uint16_t> expected = {0x0809, 0x0085, 0x0085, 0x01AE, 0x0017, 0x0018, 0x000A, 0x0809, 0x000A};
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(converted.left_out, std::vector<std::string>{"references to other workbooks"});
 }
 
 TEST(Biff5Conversion, ATruncatedRecordIsRefused) {

@@ -51,15 +51,7 @@ class FakeContext : public FormulaContext {
   std::vector<std::pair<int, int>> refs_;
 };
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
+using test_support::HexText;
 
 std::string RoundTrip(const std::string& text, FormulaKind kind = FormulaKind::kCell, CellPosition base = {}) {
   FakeContext context;
@@ -117,7 +109,7 @@ TEST(FormulaTextTest, TokensAreTheOnesTheSpreadsheetWrites) {
     FakeContext context;
     std::string expected = c.rpn;
     expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
-    EXPECT_EQ(Hex(CompileFormula(c.text, context, c.kind, {48, 1}).rpn), expected);
+    EXPECT_EQ(HexText(CompileFormula(c.text, context, c.kind, {48, 1}).rpn), expected);
   }
 }
 
@@ -145,6 +137,57 @@ TEST(FormulaTextTest, TextThatDoesNotCompileIsRefused) {
   }
 }
 
+TEST(FormulaTextTest, EveryOperandKindReadsAsItsText) {
+  struct Case {
+    const char* rpn;
+    const char* extra;  // the data after the tokens (of tArray and tMemArea)
+    CellPosition base;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"26 00000000 0900  25 0000 0100 00c0 01c0", "0100 0000 0100 0000 0100", {}, "A1:B2"},
+      {"27 00000000 0300  1e 0500", "", {}, "5"},
+      {"28 00000000 0300  1e 0500", "", {}, "5"},
+      {"29 0300  1e 0500", "", {}, "5"},
+      {"2e 0300  1e 0500", "", {}, "5"},
+      {"2f 0300  1e 0500", "", {}, "5"},
+      {"2a 00000000", "", {}, "#REF!"},
+      {"4a 00000000", "", {}, "#REF!"},
+      {"2b 0000000000000000", "", {}, "#REF!"},
+      {"6b 0000000000000000", "", {}, "#REF!"},
+      {"39 0000 0100 0000", "", {}, "#NAME?"},
+      {"23 0900 0000", "", {}, "#NAME?"},
+      {"43 0200 0000", "", {}, "Rate"},
+      {"23 0100 0000  1e 0500  42 02 ff00", "", {}, "Total(5)"},
+      {"1e 0500  13  21 1800", "", {}, "ABS(-5)"},
+      {"1e 0100  1e 0200  42 82 0400", "", {}, "SUM(1,2)"},
+      {"25 0000 0100 0000 0100  19 10 0000", "", {}, "SUM($A$1:$B$2)"},
+      {"2c 0100 01c0", "", {10, 2}, "D12"},
+      {"2d 0100 0200 01c0 02c0", "", {10, 2}, "D12:E13"},
+      {"2d 0000 ffff 0000 ff00", "", {10, 2}, "$A:$IV"},
+      {"3a 0500 0000 00c0", "", {}, "#REF!"},
+      {"3a 0000 0200 03c0", "", {}, "'My Sheet'!D3"},
+      {"3b 0000 0000 0100 0000 0100", "", {}, "'My Sheet'!$A$1:$B$2"},
+      {"3c 0000 00000000", "", {}, "'My Sheet'!#REF!"},
+      {"3d 0000 0000000000000000", "", {}, "'My Sheet'!#REF!"},
+      {"3d 0700 0000000000000000", "", {}, "#REF!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rpn);
+    FakeContext context;
+    context.ExternSheetFor(1, 1);  // EXTERNSHEET entry 0: "My Sheet"
+    std::vector<uint8_t> tokens = test_support::Hex(c.rpn);
+    const size_t rpn_size = tokens.size();
+    const std::vector<uint8_t> extra = test_support::Hex(c.extra);
+    tokens.insert(tokens.end(), extra.begin(), extra.end());
+    try {
+      EXPECT_EQ(DecompileFormula(tokens, rpn_size, context, c.base), c.text);
+    } catch (const XlsError& error) {
+      ADD_FAILURE() << error.what();
+    }
+  }
+}
+
 TEST(FormulaTextTest, DamagedTokenArraysGiveTheEngineError) {
   const std::vector<std::vector<uint8_t>> damaged = {
       {0x44, 0x01},                    // cut short
@@ -161,7 +204,7 @@ TEST(FormulaTextTest, DamagedTokenArraysGiveTheEngineError) {
     FakeContext context;
     try {
       DecompileFormula(tokens, tokens.size(), context, {});
-      ADD_FAILURE() << "decompiled " << Hex(tokens);
+      ADD_FAILURE() << "decompiled " << HexText(tokens);
     } catch (const XlsError& error) {
       EXPECT_EQ(std::string(error.what()), "Error reading Excel records. File invalid");
     }

@@ -96,9 +96,29 @@ TEST(LocaleSettingsTest, StrftimePatternsBecomeNumberFormatPatterns) {
       {"%k.%M.%S", true, "H.mm"},
       {"%H时%M分%S秒", true, "HH时mm分"},
       {"%H时%M分%S秒", false, "HH时mm分ss秒"},
+      // Each simple conversion and flag, literal letters, and the odd ends.
+      {"%I:%M %p", false, "hh:mm AM/PM"},
+      {"%l:%M %P", false, "h:mm AM/PM"},
+      {"%-I.%-H", false, "h.H"},
+      {"%e %b %Y", false, "d MMM yyyy"},
+      {"%a %h %y", false, "ddd MMM yy"},
+      {"%A, %B %d", false, "dddd, MMMM dd"},
+      {"%_d/%0m/%Od/%Ey/%^a/%#b", false, "dd/MM/dd/yy/ddd/MMM"},
+      {"%d%n%m%t%%", false, "dd MM %"},
+      {"%R", false, "HH:mm"},
+      {"at %H o'clock", false, "\"at\" HH \"o\"'\"clock\""},
+      {"%Q%d", false, "dd"},
+      {"%d%", false, "dd%"},
+      {"%d%-", false, "dd"},
+      {"%M%S", true, "mm"},
+      {"%S", true, ""},
+      {"%H:%M:%S %p", true, "HH:mm AM/PM"},
+      {"%M\"%S", true, "mm\""},
+      {"", false, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NumberPatternFromStrftime(c.strftime, c.drop_seconds), c.expected) << c.strftime;
+    SCOPED_TRACE(c.strftime);
+    EXPECT_EQ(NumberPatternFromStrftime(c.strftime, c.drop_seconds), c.expected);
   }
 }
 
