@@ -7,11 +7,12 @@
 #include <typeinfo>
 
 #include "tests/xls/biff/record_test_util.h"
-#include "xls/biff/kept_records.h"
+#include "xls/biff/bof_record.h"
+#include "xls/biff/hlink_record.h"
 #include "xls/biff/record_factory.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
-#include "xls/biff/typed_records.h"
+#include "xls/biff/string_record.h"
 #include "xls/common/xls_error.h"
 
 namespace xls::biff {
