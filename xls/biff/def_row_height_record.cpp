@@ -2,8 +2,6 @@
 
 namespace xls::biff {
 
-std::unique_ptr<BaseRecord> DefRowHeightRecord::DoCopyTo() const {
-  return std::make_unique<DefRowHeightRecord>(*this);
-}
+std::unique_ptr<BaseRecord> DefRowHeightRecord::DoCopyTo() const { return std::make_unique<DefRowHeightRecord>(*this); }
 
 }  // namespace xls::biff
