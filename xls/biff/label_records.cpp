@@ -16,8 +16,8 @@ namespace xls::biff {
 // ----------------------------------------------------------------------- SST
 
 SSTRecord::SSTRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
-  if (DataSize() < 8) throw XlsError(std::string(messages::kErrorReadingRecord));
-  count_ = GetU32At(4);
+  if (DataSize() < kUniqueCountOffset + 4) throw XlsError(std::string(messages::kErrorReadingRecord));
+  count_ = GetU32At(kUniqueCountOffset);
 }
 
 std::unique_ptr<BaseRecord> SSTRecord::DoCopyTo() const { return std::make_unique<SSTRecord>(*this); }
