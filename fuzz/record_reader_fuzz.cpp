@@ -10,13 +10,19 @@
 #include <vector>
 
 #include "xls/biff/biff_string.h"
+#include "xls/biff/dimensions_record.h"
 #include "xls/biff/label_records.h"
+#include "xls/biff/page_header_footer_record.h"
+#include "xls/biff/pane_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
-#include "xls/biff/typed_records.h"
+#include "xls/biff/scl_record.h"
+#include "xls/biff/setup_record.h"
+#include "xls/biff/string_record.h"
+#include "xls/biff/window2_record.h"
+#include "xls/common/byte_stream.h"
 #include "xls/common/xls_error.h"
 #include "xls/model/sst.h"
-#include "xls/common/byte_stream.h"
 
 namespace {
 

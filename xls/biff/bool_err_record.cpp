@@ -47,7 +47,7 @@ std::unique_ptr<BoolErrRecord> BoolErrRecord::CreateFromData(int row, int col, i
 }
 
 Variant BoolErrRecord::GetValue() const {
-  const uint8_t value = Data()[6];
+  const uint8_t value = Data()[kValueOffset];
   if (IsError()) return Variant::Text(std::string(BoolErrText(value)));
   return Variant::Boolean(value != 0);
 }
@@ -55,15 +55,15 @@ Variant BoolErrRecord::GetValue() const {
 void BoolErrRecord::SetValue(const Variant& value) {
   RecordBody body = Data();
   if (value.kind() == Variant::Kind::kBoolean) {
-    body[6] = value.AsBoolean() ? 1 : 0;
-    body[7] = 0;
+    body[kValueOffset] = value.AsBoolean() ? 1 : 0;
+    body[kIsErrorOffset] = 0;
   } else if (value.kind() == Variant::Kind::kText) {
     uint8_t code = 0;
     if (!BoolErrCode(value.AsText(), code)) {
       throw XlsError(messages::Format(messages::kInvalidCellErrorCode, {value.AsText()}));
     }
-    body[6] = code;
-    body[7] = 1;
+    body[kValueOffset] = code;
+    body[kIsErrorOffset] = 1;
   } else {
     throw XlsError(messages::Format(messages::kInvalidCellValue, {VariantText(value)}));
   }

@@ -28,7 +28,7 @@ class BoolErrRecord : public CellRecord {
   BoolErrRecord(uint16_t id, RecordBody data);
   static std::unique_ptr<BoolErrRecord> CreateFromData(int row, int col, int xf);
 
-  bool IsError() const { return Data()[7] == 1; }
+  bool IsError() const { return Data()[kIsErrorOffset] == 1; }
   // The error text for an error, else a Boolean (true for any value but 0).
   Variant GetValue() const override;
   // A Boolean stores kind 0; a text stores the error code of that text
@@ -38,6 +38,10 @@ class BoolErrRecord : public CellRecord {
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  // The value (Boolean or error code) is at kValueOffset, then this flag.
+  static constexpr size_t kIsErrorOffset = 7;
 };
 
 }  // namespace xls::biff

@@ -6,21 +6,15 @@
 #include "xls/common/xls_error.h"
 
 namespace xls::biff {
-namespace {
-
-constexpr size_t kNameOffset = 6;
-
-std::vector<uint8_t> MakeBody(uint32_t offset, uint16_t option_flags, const std::u16string& name) {
+std::vector<uint8_t> BoundSheetRecord::MakeBody(uint32_t position, uint16_t option_flags, const std::u16string& name) {
   const BiffString encoded_name(1, std::u16string_view(name));
   std::vector<uint8_t> body(kNameOffset, 0);
-  PutU32(&body[0], offset);
-  PutU16(&body[4], option_flags);
+  PutU32(&body[kPositionOffset], position);
+  PutU16(&body[kOptionFlagsOffset], option_flags);
   const std::vector<uint8_t> encoded = encoded_name.Encode();
   body.insert(body.end(), encoded.begin(), encoded.end());
   return body;
 }
-
-}  // namespace
 
 BoundSheetRecord::BoundSheetRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
   // Offset, flags and at least the name's length and option bytes.

@@ -28,10 +28,10 @@ class BoundSheetRecord : public BaseRecord {
   // "Invalid String record".
   static std::unique_ptr<BoundSheetRecord> CreateNew(uint16_t option_flags, const std::u16string& name);
 
-  uint32_t Offset() const { return GetU32At(0); }
-  void SetOffset(uint32_t offset) { SetU32At(0, offset); }
-  uint16_t OptionFlags() const { return GetU16At(4); }
-  void SetOptionFlags(uint16_t flags) { SetU16At(4, flags); }
+  uint32_t Offset() const { return GetU32At(kPositionOffset); }
+  void SetOffset(uint32_t offset) { SetU32At(kPositionOffset, offset); }
+  uint16_t OptionFlags() const { return GetU16At(kOptionFlagsOffset); }
+  void SetOptionFlags(uint16_t flags) { SetU16At(kOptionFlagsOffset, flags); }
   std::u16string SheetName() const;
   // Rebuilds the body with the new name; returns the change of TotalSize,
   // which the owning list must be told (AdaptSize).
@@ -39,6 +39,13 @@ class BoundSheetRecord : public BaseRecord {
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  static constexpr size_t kPositionOffset = 0;
+  static constexpr size_t kOptionFlagsOffset = 4;
+  static constexpr size_t kNameOffset = 6;
+
+  static std::vector<uint8_t> MakeBody(uint32_t position, uint16_t option_flags, const std::u16string& name);
 };
 
 }  // namespace xls::biff

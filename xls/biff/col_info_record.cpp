@@ -5,7 +5,7 @@
 namespace xls::biff {
 
 ColInfoRecord::ColInfoRecord(uint16_t id, RecordBody data)
-    : BaseRecord(id, CheckedBody(id, std::move(data), 10)) {}
+    : BaseRecord(id, CheckedBody(id, std::move(data), kOptionsOffset + 2)) {}
 
 std::unique_ptr<BaseRecord> ColInfoRecord::DoCopyTo() const { return std::make_unique<ColInfoRecord>(*this); }
 

@@ -20,14 +20,21 @@ class ColInfoRecord : public BaseRecord {
   // From file data; a body under 10 bytes fails with "Record with ID 0x%x is invalid".
   ColInfoRecord(uint16_t id, RecordBody data);
 
-  uint16_t FirstColumn() const { return GetU16At(0); }
-  uint16_t LastColumn() const { return GetU16At(2); }
-  uint16_t Width() const { return GetU16At(4); }
-  uint16_t XF() const { return GetU16At(6); }
-  uint16_t Options() const { return GetU16At(8); }
+  uint16_t FirstColumn() const { return GetU16At(kFirstColumnOffset); }
+  uint16_t LastColumn() const { return GetU16At(kLastColumnOffset); }
+  uint16_t Width() const { return GetU16At(kWidthOffset); }
+  uint16_t XF() const { return GetU16At(kXfIndexOffset); }
+  uint16_t Options() const { return GetU16At(kOptionsOffset); }
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  static constexpr size_t kFirstColumnOffset = 0;
+  static constexpr size_t kLastColumnOffset = 2;
+  static constexpr size_t kWidthOffset = 4;
+  static constexpr size_t kXfIndexOffset = 6;
+  static constexpr size_t kOptionsOffset = 8;
 };
 
 }  // namespace xls::biff

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "xls/biff/kept_records.h"
+#include "xls/biff/note_record.h"
+#include "xls/biff/obj_record.h"
 #include "xls/biff/records.h"
+#include "xls/biff/txo_record.h"
 
 namespace xls::biff {
 

@@ -41,10 +41,21 @@ class FontRecord : public BaseRecord {
   CellFont ToCellFont() const;
 
   // Colour number of the font (stored index - 7; 0x7FFF reads as 32760).
-  int32_t ColorIndex() const { return static_cast<int32_t>(GetU16At(4)) - 7; }
+  int32_t ColorIndex() const { return static_cast<int32_t>(GetU16At(kColorOffset)) - 7; }
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  static constexpr size_t kHeightOffset = 0;
+  static constexpr size_t kOptionsOffset = 2;
+  static constexpr size_t kColorOffset = 4;
+  static constexpr size_t kWeightOffset = 6;
+  static constexpr size_t kEscapementOffset = 8;
+  static constexpr size_t kUnderlineOffset = 10;
+  static constexpr size_t kFamilyOffset = 11;
+  static constexpr size_t kCharSetOffset = 12;
+  static constexpr size_t kNameOffset = 14;
 };
 
 }  // namespace xls::biff

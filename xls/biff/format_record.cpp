@@ -14,8 +14,8 @@ std::unique_ptr<BaseRecord> FormatRecord::DoCopyTo() const { return std::make_un
 
 std::unique_ptr<FormatRecord> FormatRecord::CreateFromData(const std::string& fmt, uint16_t new_id) {
   const BiffString text(2, std::string_view(fmt));
-  std::vector<uint8_t> body(2, 0);
-  PutU16(&body[0], new_id);
+  std::vector<uint8_t> body(kTextOffset, 0);
+  PutU16(&body[kFormatIdOffset], new_id);
   const std::vector<uint8_t> encoded = text.Encode();
   body.insert(body.end(), encoded.begin(), encoded.end());
   return std::make_unique<FormatRecord>(kId, std::move(body));
@@ -24,7 +24,7 @@ std::unique_ptr<FormatRecord> FormatRecord::CreateFromData(const std::string& fm
 const std::u16string& FormatRecord::WideValue() const {
   if (!value_) {
     const BaseRecord* record = this;
-    int32_t ofs = 2;
+    int32_t ofs = kTextOffset;
     value_ = BiffString(2, record, ofs).GetWideValue();
   }
   return *value_;
@@ -32,7 +32,7 @@ const std::u16string& FormatRecord::WideValue() const {
 
 std::string FormatRecord::Value() const {
   const BaseRecord* record = this;
-  int32_t ofs = 2;
+  int32_t ofs = kTextOffset;
   return BiffString(2, record, ofs).GetValue();
 }
 

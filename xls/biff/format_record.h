@@ -27,7 +27,7 @@ class FormatRecord : public BaseRecord {
   // A new FORMAT record for `fmt` (UTF-8) with id `new_id`.
   static std::unique_ptr<FormatRecord> CreateFromData(const std::string& fmt, uint16_t new_id);
 
-  uint16_t FormatId() const { return GetU16At(0); }
+  uint16_t FormatId() const { return GetU16At(kFormatIdOffset); }
   // The format string (UTF-8), read across CONTINUE records.
   std::string Value() const;
   // The format string as stored (UTF-16), read once and kept.
@@ -37,6 +37,9 @@ class FormatRecord : public BaseRecord {
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
 
  private:
+  static constexpr size_t kFormatIdOffset = 0;
+  static constexpr size_t kTextOffset = 2;
+
   mutable std::optional<std::u16string> value_;
 };
 

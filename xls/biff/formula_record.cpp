@@ -60,9 +60,9 @@ FormulaRecord::FormulaRecord(const FormulaRecord& other)
 }
 
 Variant FormulaRecord::GetValue() const {
-  if (GetU16At(12) != 0xFFFF) return Variant::Number(GetDoubleAt(6));
-  const uint8_t kind = Data()[6];
-  const uint8_t value = Data()[8];
+  if (GetU16At(kResultMarkerOffset) != 0xFFFF) return Variant::Number(GetDoubleAt(kResultOffset));
+  const uint8_t kind = Data()[kResultOffset];
+  const uint8_t value = Data()[kResultValueOffset];
   switch (kind) {
     case 0:
       return Variant::Text(string_record_ != nullptr ? StringRecordText(*string_record_) : std::string());
@@ -107,23 +107,23 @@ int64_t FormulaRecord::TotalSize() const {
 std::unique_ptr<FormulaRecord> FormulaRecord::CreateNew(uint16_t row, uint16_t col, uint16_t xf,
                                                        const std::vector<uint8_t>& rpn,
                                                        const std::vector<uint8_t>& extra) {
-  const size_t size = kMinBodySize + 2 + rpn.size() + extra.size();
+  const size_t size = kTokensOffset + rpn.size() + extra.size();
   constexpr size_t kMaxBody = 8224;  // a BIFF8 record's body without CONTINUE
   if (size > kMaxBody) ThrowInvalidRecord(kId);
   RecordBody body = NewCellData(static_cast<uint16_t>(size), row, col, xf);
   uint8_t* data = body.data();
-  data[6] = 3;  // an empty text result
-  PutU16(data + 12, 0xFFFF);
-  PutU16(data + 14, 0x0001);  // fAlwaysCalc
-  PutU16(data + 20, static_cast<uint16_t>(rpn.size()));
-  std::copy(rpn.begin(), rpn.end(), data + 22);
-  std::copy(extra.begin(), extra.end(), data + 22 + rpn.size());
+  data[kResultOffset] = 3;  // an empty text result
+  PutU16(data + kResultMarkerOffset, 0xFFFF);
+  PutU16(data + kOptionsOffset, 0x0001);  // fAlwaysCalc
+  PutU16(data + kTokenSizeOffset, static_cast<uint16_t>(rpn.size()));
+  std::copy(rpn.begin(), rpn.end(), data + kTokensOffset);
+  std::copy(extra.begin(), extra.end(), data + kTokensOffset + rpn.size());
   return std::make_unique<FormulaRecord>(kId, std::move(body));
 }
 
 std::span<const uint8_t> FormulaRecord::Expression() const {
-  if (DataSize() < 22) return {};
-  return std::span<const uint8_t>(Data().data() + 22, static_cast<size_t>(DataSize()) - 22);
+  if (DataSize() < kTokensOffset) return {};
+  return std::span<const uint8_t>(Data().data() + kTokensOffset, static_cast<size_t>(DataSize()) - kTokensOffset);
 }
 
 std::unique_ptr<BaseRecord> FormulaRecord::DoCopyTo() const { return std::make_unique<FormulaRecord>(*this); }

@@ -54,10 +54,10 @@ class FormulaRecord : public CellRecord {
   static std::unique_ptr<FormulaRecord> CreateNew(uint16_t row, uint16_t col, uint16_t xf,
                                                   const std::vector<uint8_t>& rpn, const std::vector<uint8_t>& extra);
   // The parsed expression: its token bytes (size from the record) and the extra data after them.
-  uint16_t TokenSize() const { return GetU16At(20); }
+  uint16_t TokenSize() const { return GetU16At(kTokenSizeOffset); }
   std::span<const uint8_t> Expression() const;
   // The options word (fAlwaysCalc 0x0001, fShrFmla 0x0008).
-  uint16_t Options() const { return GetU16At(14); }
+  uint16_t Options() const { return GetU16At(kOptionsOffset); }
 
   void SaveToStream(ByteWriter& workbook) override;
   int64_t TotalSize() const override;
@@ -66,6 +66,15 @@ class FormulaRecord : public CellRecord {
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
 
  private:
+  static constexpr size_t kResultOffset = 6;
+  // The Boolean or error code of a result that is not a number.
+  static constexpr size_t kResultValueOffset = 8;
+  // Bytes 6-7 of the result: 0xFFFF when it is not a number.
+  static constexpr size_t kResultMarkerOffset = 12;
+  static constexpr size_t kOptionsOffset = 14;
+  static constexpr size_t kTokenSizeOffset = 20;
+  static constexpr size_t kTokensOffset = 22;
+
   std::vector<std::unique_ptr<BaseRecord>> followers_;
   std::unique_ptr<BaseRecord> string_record_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "xls/biff/record_ids.h"
+#include "xls/biff/screen_tip_record.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "xls/biff/kept_records.h"
+#include "xls/biff/hlink_record.h"
 #include "xls/biff/records.h"
 
 namespace xls::biff {

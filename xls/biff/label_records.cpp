@@ -16,8 +16,8 @@ namespace xls::biff {
 // ----------------------------------------------------------------------- SST
 
 SSTRecord::SSTRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
-  if (DataSize() < 8) throw XlsError(std::string(messages::kErrorReadingRecord));
-  count_ = GetU32At(4);
+  if (DataSize() < kUniqueCountOffset + 4) throw XlsError(std::string(messages::kErrorReadingRecord));
+  count_ = GetU32At(kUniqueCountOffset);
 }
 
 std::unique_ptr<BaseRecord> SSTRecord::DoCopyTo() const { return std::make_unique<SSTRecord>(*this); }
@@ -57,7 +57,7 @@ LabelSSTRecord::~LabelSSTRecord() {
 }
 
 void LabelSSTRecord::AttachToSST(StringTable* sst) {
-  const uint32_t index = GetU32At(6);
+  const uint32_t index = GetU32At(kValueOffset);
   if (sst == nullptr) ThrowFileInvalid();
   if (index >= static_cast<uint32_t>(sst->Count())) {
     if (sst_ != nullptr && p_sst_entry_ >= 0) sst_->ReleaseRef(p_sst_entry_);
@@ -133,7 +133,7 @@ void LabelSSTRecord::SetValue(const Variant& value) {
 
 void LabelSSTRecord::SaveToStream(ByteWriter& workbook) {
   CheckHasString();
-  if (sst_ != nullptr && p_sst_entry_ >= 0) SetU32At(6, sst_->EntryIndex(p_sst_entry_));
+  if (sst_ != nullptr && p_sst_entry_ >= 0) SetU32At(kValueOffset, sst_->EntryIndex(p_sst_entry_));
   CellRecord::SaveToStream(workbook);
 }
 

@@ -27,6 +27,8 @@ class SSTRecord final : public BaseRecord {
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
 
  private:
+  static constexpr size_t kUniqueCountOffset = 4;
+
   uint32_t count_;
 };
 

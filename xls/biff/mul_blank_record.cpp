@@ -20,12 +20,12 @@ MulBlankRecord::MulBlankRecord(uint16_t id, RecordBody data)
 bool MulBlankRecord::Eof() const { return current_col_ * 2 + 6 >= DataSize(); }
 
 std::unique_ptr<CellRecord> MulBlankRecord::ExtractOneRecord() {
-  const size_t entry = 4 + 2 * static_cast<size_t>(current_col_);
+  const size_t entry = kEntriesOffset + 2 * static_cast<size_t>(current_col_);
   std::vector<uint8_t> body(BlankRecord::kBodySize);
-  PutU16(body.data(), Row());
-  PutU16(body.data() + 2, static_cast<uint16_t>(FirstColumn() + current_col_));
-  body[4] = Data()[entry];
-  body[5] = Data()[entry + 1];
+  PutU16(body.data() + CellRecord::kRowOffset, Row());
+  PutU16(body.data() + CellRecord::kColumnOffset, static_cast<uint16_t>(FirstColumn() + current_col_));
+  body[CellRecord::kXfIndexOffset] = Data()[entry];
+  body[CellRecord::kXfIndexOffset + 1] = Data()[entry + 1];
   ++current_col_;
   return std::make_unique<BlankRecord>(BlankRecord::kId, std::move(body));
 }

@@ -21,11 +21,12 @@ MulRKRecord::MulRKRecord(uint16_t id, RecordBody data)
 bool MulRKRecord::Eof() const { return current_col_ * 6 + 10 >= DataSize(); }
 
 std::unique_ptr<CellRecord> MulRKRecord::ExtractOneRecord() {
-  const size_t entry = 4 + 6 * static_cast<size_t>(current_col_);
+  const size_t entry = kEntriesOffset + 6 * static_cast<size_t>(current_col_);
   std::vector<uint8_t> body(RKRecord::kBodySize);
-  PutU16(body.data(), Row());
-  PutU16(body.data() + 2, static_cast<uint16_t>(FirstColumn() + current_col_));
-  for (size_t i = 0; i < 6; ++i) body[4 + i] = Data()[entry + i];
+  PutU16(body.data() + CellRecord::kRowOffset, Row());
+  PutU16(body.data() + CellRecord::kColumnOffset, static_cast<uint16_t>(FirstColumn() + current_col_));
+  // The entry is the cell's XF and RK, as they stand in an RK record.
+  for (size_t i = 0; i < 6; ++i) body[CellRecord::kXfIndexOffset + i] = Data()[entry + i];
   ++current_col_;
   return std::make_unique<RKRecord>(RKRecord::kId, std::move(body));
 }

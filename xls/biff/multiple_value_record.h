@@ -15,8 +15,8 @@ class MultipleValueRecord : public BaseRecord {
  public:
   using BaseRecord::BaseRecord;
 
-  uint16_t Row() const { return GetU16At(0); }
-  uint16_t FirstColumn() const { return GetU16At(2); }
+  uint16_t Row() const { return GetU16At(kRowOffset); }
+  uint16_t FirstColumn() const { return GetU16At(kFirstColumnOffset); }
   int CurrentCol() const { return current_col_; }
   // True when every entry has been extracted.
   virtual bool Eof() const = 0;
@@ -24,6 +24,11 @@ class MultipleValueRecord : public BaseRecord {
   virtual std::unique_ptr<CellRecord> ExtractOneRecord() = 0;
 
  protected:
+  static constexpr size_t kRowOffset = 0;
+  static constexpr size_t kFirstColumnOffset = 2;
+  // Where the cells' entries start; the last column follows them.
+  static constexpr size_t kEntriesOffset = 4;
+
   int current_col_ = 0;
 };
 

@@ -13,13 +13,13 @@ std::unique_ptr<NumberRecord> NumberRecord::CreateFromData(int row, int col, int
       kId, NewCellData(kBodySize, static_cast<uint16_t>(row), static_cast<uint16_t>(col), static_cast<uint16_t>(xf)));
 }
 
-Variant NumberRecord::GetValue() const { return Variant::Number(GetDoubleAt(6)); }
+Variant NumberRecord::GetValue() const { return Variant::Number(GetDoubleAt(kValueOffset)); }
 
 void NumberRecord::SetValue(const Variant& value) {
   if (value.kind() != Variant::Kind::kNumber && value.kind() != Variant::Kind::kDateTime) {
     throw XlsError(messages::Format(messages::kInvalidCellValue, {VariantText(value)}));
   }
-  SetDoubleAt(6, value.AsNumber());
+  SetDoubleAt(kValueOffset, value.AsNumber());
 }
 
 std::unique_ptr<BaseRecord> NumberRecord::DoCopyTo() const { return std::make_unique<NumberRecord>(*this); }

@@ -14,9 +14,9 @@ PaletteRecord::PaletteRecord(uint16_t id, RecordBody data) : BaseRecord(id, std:
 std::unique_ptr<BaseRecord> PaletteRecord::DoCopyTo() const { return std::make_unique<PaletteRecord>(*this); }
 
 std::unique_ptr<PaletteRecord> PaletteRecord::CreateStandard() {
-  std::vector<uint8_t> body(2 + 4 * biff::kPaletteSize, 0);
-  PutU16(&body[0], biff::kPaletteSize);
-  for (int i = 0; i < biff::kPaletteSize; ++i) PutU32(&body[2 + 4 * i], biff::DefaultPalette()[i]);
+  std::vector<uint8_t> body(ColorOffset(biff::kPaletteSize), 0);
+  PutU16(&body[kCountOffset], biff::kPaletteSize);
+  for (int i = 0; i < biff::kPaletteSize; ++i) PutU32(&body[ColorOffset(i)], biff::DefaultPalette()[i]);
   return std::make_unique<PaletteRecord>(kId, std::move(body));
 }
 
@@ -25,14 +25,14 @@ uint32_t PaletteRecord::GetColor(int index) const {
     throw XlsError(messages::Format(messages::kIndexOutOfRange, {std::to_string(index), "Palette Color Index", "0",
                                                                   std::to_string(Count() - 1)}));
   }
-  return GetU32At(2 + 4 * static_cast<size_t>(index));
+  return GetU32At(ColorOffset(index));
 }
 
 void PaletteRecord::SetColor(int index, uint32_t value) {
   if (index < 0 || index >= Count()) {
     throw XlsError(messages::Format(messages::kTooManyEntries, {std::to_string(index), std::to_string(Count() - 1)}));
   }
-  SetU32At(2 + 4 * static_cast<size_t>(index), value);
+  SetU32At(ColorOffset(index), value);
 }
 
 }  // namespace xls::biff

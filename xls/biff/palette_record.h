@@ -23,7 +23,7 @@ class PaletteRecord : public BaseRecord {
   // The 56 default colours (226-byte body).
   static std::unique_ptr<PaletteRecord> CreateStandard();
 
-  int Count() const { return GetU16At(0); }
+  int Count() const { return GetU16At(kCountOffset); }
   // Colour `index` (0 to Count - 1); outside: "The index "%d" of the property
   // "Palette Color Index" is not in the range 0-(Count - 1)".
   uint32_t GetColor(int index) const;
@@ -32,6 +32,13 @@ class PaletteRecord : public BaseRecord {
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  static constexpr size_t kCountOffset = 0;
+  static constexpr size_t kColorsOffset = 2;
+  static constexpr size_t kColorSize = 4;
+
+  static size_t ColorOffset(int index) { return kColorsOffset + kColorSize * static_cast<size_t>(index); }
 };
 
 }  // namespace xls::biff

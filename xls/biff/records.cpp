@@ -155,7 +155,7 @@ std::unique_ptr<BaseRecord> SubListRecord::DoCopyTo() const { return std::make_u
 // ---------------------------------------------------------- BaseRowColRecord
 
 BaseRowColRecord::BaseRowColRecord(uint16_t id, RecordBody data) : BaseRecord(id, std::move(data)) {
-  if (DataSize() < 4) ThrowInvalidRecord(id);
+  if (DataSize() < kColumnOffset + 2) ThrowInvalidRecord(id);
 }
 
 void BaseRowColRecord::ArrangeInsertRowsAndCols(int32_t insert_row_pos, int32_t insert_row_count,
@@ -182,10 +182,10 @@ std::unique_ptr<BaseRecord> BaseRowColRecord::DoCopyTo() const { return std::mak
 CellRecord::CellRecord(uint16_t id, RecordBody data) : BaseRowColRecord(id, std::move(data)) {}
 
 RecordBody CellRecord::NewCellData(uint16_t data_size, uint16_t row, uint16_t col, uint16_t xf) {
-  RecordBody data = RecordBody::Zeros(std::max<uint16_t>(data_size, 6));
-  PutU16(data.data(), row);
-  PutU16(data.data() + 2, col);
-  PutU16(data.data() + 4, xf);
+  RecordBody data = RecordBody::Zeros(std::max<uint16_t>(data_size, kValueOffset));
+  PutU16(data.data() + kRowOffset, row);
+  PutU16(data.data() + kColumnOffset, col);
+  PutU16(data.data() + kXfIndexOffset, xf);
   return data;
 }
 

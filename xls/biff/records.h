@@ -159,10 +159,13 @@ class BaseRowColRecord : public BaseRecord {
  public:
   BaseRowColRecord(uint16_t id, RecordBody data);
 
-  uint16_t Row() const { return GetU16At(0); }
-  uint16_t Column() const { return GetU16At(2); }
-  void SetRow(uint16_t row) { SetU16At(0, row); }
-  void SetColumn(uint16_t column) { SetU16At(2, column); }
+  static constexpr size_t kRowOffset = 0;
+  static constexpr size_t kColumnOffset = 2;
+
+  uint16_t Row() const { return GetU16At(kRowOffset); }
+  uint16_t Column() const { return GetU16At(kColumnOffset); }
+  void SetRow(uint16_t row) { SetU16At(kRowOffset, row); }
+  void SetColumn(uint16_t column) { SetU16At(kColumnOffset, column); }
 
   // Moves the record when rows are inserted at or above it (and columns at
   // or left of it); counts may be negative for deletions. The base shifts
@@ -187,8 +190,12 @@ class CellRecord : public BaseRowColRecord {
   // A new cell: a zero-filled body of `data_size` bytes (at least 6) with row, column and XF set.
   static RecordBody NewCellData(uint16_t data_size, uint16_t row, uint16_t col, uint16_t xf);
 
-  uint16_t XF() const { return GetU16At(4); }
-  void SetXF(uint16_t xf) { SetU16At(4, xf); }
+  static constexpr size_t kXfIndexOffset = 4;
+  // Where the value of a NUMBER, RK, LABELSST or BOOLERR cell starts.
+  static constexpr size_t kValueOffset = 6;
+
+  uint16_t XF() const { return GetU16At(kXfIndexOffset); }
+  void SetXF(uint16_t xf) { SetU16At(kXfIndexOffset, xf); }
 
   // The cell's value; the base is empty.
   virtual Variant GetValue() const;

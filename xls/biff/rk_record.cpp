@@ -75,7 +75,7 @@ void RKRecord::SetValue(const Variant& value) {
   if (!numeric || !EncodeRK(value.AsNumber(), rk)) {
     throw XlsError(messages::Format(messages::kInvalidCellValue, {VariantText(value)}));
   }
-  SetU32At(6, rk);
+  SetU32At(kValueOffset, rk);
 }
 
 bool RKRecord::CanJoinNext(const CellRecord* next_record, int32_t max_col) const {

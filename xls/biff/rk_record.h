@@ -31,7 +31,7 @@ class RKRecord : public CellRecord {
   RKRecord(uint16_t id, RecordBody data);
   static std::unique_ptr<RKRecord> CreateFromData(int row, int col, int xf);
 
-  uint32_t RK() const { return GetU32At(6); }
+  uint32_t RK() const { return GetU32At(kValueOffset); }
   // The decoded number.
   Variant GetValue() const override;
   // Stores a number; one without an RK form fails with "Invalid cell value: \"%s\"".

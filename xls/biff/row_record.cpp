@@ -6,37 +6,35 @@
 
 namespace xls::biff {
 
-namespace {
-std::vector<uint8_t> Complete(std::vector<uint8_t> data) {
+std::vector<uint8_t> RowRecord::Complete(std::vector<uint8_t> data) {
   const size_t loaded = data.size();
-  if (loaded < RowRecord::kBodySize) {
-    data.resize(RowRecord::kBodySize, 0);
-    if (loaded <= 6) PutU16(data.data() + 6, 255);
-    if (loaded <= 12) PutU16(data.data() + 12, RowRecord::kStandardOptions);
-    if (loaded <= 14) PutU16(data.data() + 14, 15);
+  if (loaded < kBodySize) {
+    data.resize(kBodySize, 0);
+    if (loaded <= kHeightOffset) PutU16(data.data() + kHeightOffset, 255);
+    if (loaded <= kOptionsOffset) PutU16(data.data() + kOptionsOffset, kStandardOptions);
+    if (loaded <= kXfWordOffset) PutU16(data.data() + kXfWordOffset, 15);
   }
   return data;
 }
-}  // namespace
 
 RowRecord::RowRecord(uint16_t id, RecordBody data) : BaseRowColRecord(id, std::move(data)) {
   // The row check of the base ran on the loaded body; complete it now.
   if (Data().size() < kBodySize) SetData(Complete(Data().ToVector()));
-  SetU16At(8, 0);
+  SetU16At(kZeroedOffset, 0);
 }
 
 std::unique_ptr<RowRecord> RowRecord::CreateStandard(int row) {
   RecordBody data = RecordBody::Zeros(kBodySize);
-  PutU16(data.data(), static_cast<uint16_t>(row));
-  PutU16(data.data() + 6, 255);
-  PutU16(data.data() + 12, kStandardOptions);
-  PutU16(data.data() + 14, 15);
+  PutU16(data.data() + kRowOffset, static_cast<uint16_t>(row));
+  PutU16(data.data() + kHeightOffset, 255);
+  PutU16(data.data() + kOptionsOffset, kStandardOptions);
+  PutU16(data.data() + kXfWordOffset, 15);
   return std::make_unique<RowRecord>(kId, std::move(data));
 }
 
 void RowRecord::SetXF(uint16_t value) {
   SetOptions(Options() | 0x0080 | 0x0100);
-  SetU16At(14, value);
+  SetU16At(kXfWordOffset, value);
 }
 
 void RowRecord::Hide(bool value) {
@@ -49,8 +47,8 @@ void RowRecord::SetRowOutlineLevel(int level) {
 
 void RowRecord::SaveRangeToStream(ByteWriter& data_stream, int min_col, int max_col) const {
   RecordBody body = Data();
-  if (MinCol() < min_col) PutU16(body.data() + 2, static_cast<uint16_t>(min_col));
-  if (MaxCol() > max_col + 1) PutU16(body.data() + 4, static_cast<uint16_t>(max_col + 1));
+  if (MinCol() < min_col) PutU16(body.data() + kFirstColumnOffset, static_cast<uint16_t>(min_col));
+  if (MaxCol() > max_col + 1) PutU16(body.data() + kLastColumnOffset, static_cast<uint16_t>(max_col + 1));
   SaveDataToStream(data_stream, body.data());
   SaveContinueToStream(data_stream);
 }

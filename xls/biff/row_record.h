@@ -28,18 +28,18 @@ class RowRecord : public BaseRowColRecord {
   static std::unique_ptr<RowRecord> CreateStandard(int row);
 
   int GetRow() const { return Row(); }
-  uint16_t MinCol() const { return GetU16At(2); }
-  void SetMinCol(uint16_t value) { SetU16At(2, value); }
-  uint16_t MaxCol() const { return GetU16At(4); }
-  void SetMaxCol(uint16_t value) { SetU16At(4, value); }
-  uint16_t Height() const { return GetU16At(6); }
-  void SetHeight(uint16_t value) { SetU16At(6, value); }
-  uint16_t Options() const { return GetU16At(12); }
-  void SetOptions(uint16_t value) { SetU16At(12, value); }
+  uint16_t MinCol() const { return GetU16At(kFirstColumnOffset); }
+  void SetMinCol(uint16_t value) { SetU16At(kFirstColumnOffset, value); }
+  uint16_t MaxCol() const { return GetU16At(kLastColumnOffset); }
+  void SetMaxCol(uint16_t value) { SetU16At(kLastColumnOffset, value); }
+  uint16_t Height() const { return GetU16At(kHeightOffset); }
+  void SetHeight(uint16_t value) { SetU16At(kHeightOffset, value); }
+  uint16_t Options() const { return GetU16At(kOptionsOffset); }
+  void SetOptions(uint16_t value) { SetU16At(kOptionsOffset, value); }
 
   bool IsFormatted() const { return (Options() & 0x0080) != 0; }
   // The low 12 bits of the XF word when formatted, else 15.
-  int XF() const { return IsFormatted() ? (GetU16At(14) & 0x0FFF) : 15; }
+  int XF() const { return IsFormatted() ? (GetU16At(kXfWordOffset) & 0x0FFF) : 15; }
   // Marks the row formatted (options bits 7 and 8) and stores the whole value.
   void SetXF(uint16_t value);
   // Anything but the standard options word (height, span and XF are not looked at).
@@ -58,6 +58,18 @@ class RowRecord : public BaseRowColRecord {
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  static constexpr size_t kFirstColumnOffset = 2;
+  static constexpr size_t kLastColumnOffset = 4;
+  static constexpr size_t kHeightOffset = 6;
+  static constexpr size_t kZeroedOffset = 8;
+  static constexpr size_t kOptionsOffset = 12;
+  static constexpr size_t kXfWordOffset = 14;
+
+  // A loaded body shorter than kBodySize with the standard values of the
+  // fields it lacks.
+  static std::vector<uint8_t> Complete(std::vector<uint8_t> data);
 };
 
 }  // namespace xls::biff

@@ -42,8 +42,8 @@ class XFRecord : public BaseRecord {
   // caller looked up for FontIndex() and FormatIndex().
   CellFormat ToCellFormat(const CellFont& font, std::string number_format) const;
 
-  uint16_t FontIndex() const { return GetU16At(0); }
-  uint16_t FormatIndex() const { return GetU16At(2); }
+  uint16_t FontIndex() const { return GetU16At(kFontIndexOffset); }
+  uint16_t FormatIndex() const { return GetU16At(kFormatIdOffset); }
   xls::HAlign HAlign() const;
   xls::VAlign VAlign() const;
   uint8_t Rotation() const;
@@ -63,6 +63,17 @@ class XFRecord : public BaseRecord {
 
  protected:
   std::unique_ptr<BaseRecord> DoCopyTo() const override;
+
+ private:
+  static constexpr size_t kFontIndexOffset = 0;
+  static constexpr size_t kFormatIdOffset = 2;
+  static constexpr size_t kProtectionOffset = 4;
+  static constexpr size_t kAlignmentOffset = 6;
+  static constexpr size_t kIndentOffset = 8;
+  static constexpr size_t kBorderStylesOffset = 10;
+  static constexpr size_t kBorderColorsOffset = 12;
+  static constexpr size_t kBorderColorsAndPatternOffset = 14;
+  static constexpr size_t kFillColorsOffset = 18;
 };
 
 }  // namespace xls::biff

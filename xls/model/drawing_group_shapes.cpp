@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "xls/biff/comment_records.h"
-#include "xls/biff/kept_records.h"
+#include "xls/biff/drawing_group_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "xls/biff/kept_records.h"
+#include "xls/biff/cell_merging_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/xls_error.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "xls/biff/kept_records.h"
+#include "xls/biff/hlink_record.h"
+#include "xls/biff/note_record.h"
 #include "xls/model/cells.h"
 #include "xls/model/col_info_list.h"
 #include "xls/model/sheet.h"

@@ -1,9 +1,9 @@
 // Auto-filter records of a worksheet.
 #include <vector>
 
+#include "xls/biff/auto_filter_info_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
-#include "xls/biff/typed_records.h"
 #include "xls/model/work_sheet.h"
 
 namespace xls::model {

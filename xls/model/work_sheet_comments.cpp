@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "xls/biff/comment_records.h"
+#include "xls/biff/drawing_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
 #include "xls/common/little_endian.h"

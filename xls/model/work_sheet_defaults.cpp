@@ -1,8 +1,11 @@
 // WorkSheet::SetDefColWidth, SetDefRowHeight and SetR1C1.
 #include <cmath>
 
+#include "xls/biff/def_col_width_record.h"
+#include "xls/biff/def_row_height_record.h"
 #include "xls/biff/record_list.h"
-#include "xls/biff/typed_records.h"
+#include "xls/biff/ref_mode_record.h"
+#include "xls/biff/standard_width_record.h"
 #include "xls/model/work_sheet.h"
 
 namespace xls::model {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "xls/biff/kept_records.h"
+#include "xls/biff/pls_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
 #include "xls/model/work_sheet.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "xls/biff/typed_records.h"
+#include "xls/biff/window1_record.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"

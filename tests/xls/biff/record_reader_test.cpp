@@ -7,16 +7,18 @@
 #include <typeinfo>
 
 #include "tests/xls/biff/record_test_util.h"
-#include "xls/biff/kept_records.h"
+#include "xls/biff/bof_record.h"
+#include "xls/biff/hlink_record.h"
 #include "xls/biff/record_factory.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/records.h"
-#include "xls/biff/typed_records.h"
+#include "xls/biff/string_record.h"
 #include "xls/common/xls_error.h"
 
 namespace xls::biff {
 namespace {
 
+using testing::AcceptedBody;
 using testing::Bytes;
 using testing::Concat;
 using testing::ReadRecords;
@@ -223,19 +225,7 @@ TEST(RecordFactory, EveryClassCopiesItselfAndCountsWhatItWrites) {
   for (uint32_t id = 0; id <= 0xFFFF; ++id) {
     if (FindRecordCreator(static_cast<uint16_t>(id)) == nullptr) continue;
     ++classes;
-    // The first body size the class accepts (cell classes check their sizes).
-    Bytes body;
-    for (size_t size : {40, 42, 30, 24, 20, 18, 16, 14, 12, 10, 8, 6, 4}) {
-      body.assign(size, 0);
-      body[1] = 0x06;  // a valid BOF version; harmless elsewhere
-      body[2] = 0x03;
-      try {
-        CreateRecord(static_cast<uint16_t>(id), body);
-        break;
-      } catch (const XlsError&) {
-        body.clear();
-      }
-    }
+    const Bytes body = AcceptedBody(static_cast<uint16_t>(id));
     ASSERT_FALSE(body.empty()) << std::hex << id;
     for (bool with_continue : {false, true}) {
       auto record = CreateRecord(static_cast<uint16_t>(id), body);

@@ -9,9 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "xls/biff/record_factory.h"
 #include "xls/biff/record_list.h"
 #include "xls/biff/records.h"
 #include "xls/common/byte_stream.h"
+#include "xls/common/xls_error.h"
 
 namespace xls::biff::testing {
 
@@ -49,6 +51,23 @@ inline Bytes SaveChecked(BaseRecord& record) {
   Bytes bytes = Save(record);
   EXPECT_EQ(expected, static_cast<int64_t>(bytes.size())) << "record id 0x" << std::hex << record.Id();
   return bytes;
+}
+
+// The first zero-filled body of the sizes tried, longest first, that the
+// factory's class for `id` accepts (cell classes check their sizes); empty
+// when it accepts none.
+inline Bytes AcceptedBody(uint16_t id) {
+  for (size_t size : {40, 42, 30, 24, 20, 18, 16, 14, 12, 10, 8, 6, 4}) {
+    Bytes body(size, 0);
+    body[1] = 0x06;  // a valid BOF version; harmless elsewhere
+    body[2] = 0x03;
+    try {
+      CreateRecord(id, body);
+      return body;
+    } catch (const XlsError&) {
+    }
+  }
+  return {};
 }
 
 // Reads `count` records of `stream` with the look-ahead reader; `header` ends

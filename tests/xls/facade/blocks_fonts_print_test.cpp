@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/xls/facade/document_test_support.h"
 #include "tests/xls/corpus_guard.h"
-#include "xls/biff/kept_records.h"
+#include "tests/xls/facade/document_test_support.h"
+#include "xls/biff/pls_record.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_list.h"
 #include "xls/common/xls_error.h"

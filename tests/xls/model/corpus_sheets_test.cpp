@@ -12,8 +12,8 @@
 #include <string>
 
 #include "tests/xls/model/sheet_stream_util.h"
+#include "xls/biff/bof_record.h"
 #include "xls/biff/record_ids.h"
-#include "xls/biff/typed_records.h"
 #include "xls/common/byte_stream.h"
 #include "xls/model/cell_record_list.h"
 #include "xls/model/chart_sheet.h"

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "xls/biff/bof_record.h"
 #include "xls/biff/label_records.h"
 #include "xls/biff/record_ids.h"
-#include "xls/biff/typed_records.h"
 #include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/model/chart_sheet.h"

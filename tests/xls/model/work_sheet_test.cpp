@@ -9,7 +9,7 @@
 #include "tests/xls/model/sheet_stream_util.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/row_record.h"
-#include "xls/biff/typed_records.h"
+#include "xls/biff/window2_record.h"
 #include "xls/common/byte_stream.h"
 #include "xls/common/little_endian.h"
 #include "xls/common/xls_error.h"

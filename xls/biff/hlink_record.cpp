@@ -1,9 +1,6 @@
-#include "xls/biff/kept_records.h"
+#include "xls/biff/hlink_record.h"
 
-#include <string>
-
-#include "xls/biff/record_ids.h"
-#include "xls/common/messages.h"
+#include "xls/biff/screen_tip_record.h"
 #include "xls/common/xls_error.h"
 
 namespace xls::biff {
@@ -12,7 +9,7 @@ HLinkRecord::HLinkRecord(const HLinkRecord& other)
     : BaseRecord(other), screen_tip_(BaseRecord::CopyTo(other.screen_tip_.get())) {}
 
 void HLinkRecord::AttachFollower(std::unique_ptr<BaseRecord> follower) {
-  if (follower == nullptr || follower->Id() != kIdHLinkTooltip || screen_tip_ != nullptr) {
+  if (follower == nullptr || follower->Id() != ScreenTipRecord::kId || screen_tip_ != nullptr) {
     ThrowFileInvalid();
   }
   screen_tip_ = std::move(follower);

@@ -1,0 +1,7 @@
+#include "xls/biff/precision_record.h"
+
+namespace xls::biff {
+
+std::unique_ptr<BaseRecord> PrecisionRecord::DoCopyTo() const { return std::make_unique<PrecisionRecord>(*this); }
+
+}  // namespace xls::biff
