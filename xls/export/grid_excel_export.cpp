@@ -321,7 +321,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
     document.SetActiveSheet(sheet);
     if (!scope) {
       scope.emplace(grid);
-      cursor.Open();
+      cursor.Open(columns.grid_index);
     }
     const int first_record = (sheet - 1) * per_sheet;
     WriteSheetRows(document, columns, used, cursor, SheetRows{first_record, std::min(per_sheet, rows - first_record),
