@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +21,12 @@ namespace {
 constexpr double kWidestAsciiCharacter = 1.83;
 constexpr double kWidestPerOtherByte = 2.0 / 3.0;
 
+// The high bits of a word's bytes, summed: a multiply adds the bytes' 0/1
+// flags into the top byte, without the library call a portable popcount is.
+size_t HighBits(uint64_t word) {
+  return static_cast<size_t>((((word & 0x8080808080808080ULL) >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
 // Bytes of `text` that are no ASCII character, counted eight at a time.
 size_t NonAsciiBytes(std::string_view text) {
   size_t count = 0;
@@ -29,12 +34,12 @@ size_t NonAsciiBytes(std::string_view text) {
   for (; pos + 8 <= text.size(); pos += 8) {
     uint64_t word = 0;
     std::memcpy(&word, text.data() + pos, 8);
-    count += static_cast<size_t>(std::popcount(word & 0x8080808080808080ULL));
+    count += HighBits(word);
   }
   if (pos < text.size()) {
     uint64_t rest = 0;  // the last bytes, the missing ones zero
     std::memcpy(&rest, text.data() + pos, text.size() - pos);
-    count += static_cast<size_t>(std::popcount(rest & 0x8080808080808080ULL));
+    count += HighBits(rest);
   }
   return count;
 }
