@@ -137,8 +137,9 @@ bool MysqlNodeReady(soci::session& sql) {
 // connections race to set the journal mode or to create the tables (a
 // deadlock it breaks that way). Setting up a connection is repeatable, so it
 // is tried again until the busy timeout has passed.
-void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::chrono::seconds busy_timeout,
+void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, const DatabaseOptions& options,
                            bool& task_counter) {
+  const std::chrono::seconds busy_timeout = options.sqlite_busy_timeout;
   const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
   auto pause = std::chrono::milliseconds(5);
   for (;;) {
@@ -147,7 +148,7 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::
       sql << "PRAGMA synchronous=NORMAL";
       // The tables first: setting up may read a whole table once (the task
       // count), which through the mapping below would stay resident.
-      if (first) task_counter = CreateTables(sql, Backend::kSqlite);
+      if (first) task_counter = CreateTables(sql, Backend::kSqlite, options.server_set_up);
       // Reads through a mapping of the file, not a copy per page: another
       // session's write empties each connection's page cache, and the grid
       // reads the pages again after every post.
@@ -517,12 +518,12 @@ Database::Database(const DatabaseOptions& options) {
         sql.open(*soci::factory_sqlite3(), SqliteConnectString(url, options.sqlite_busy_timeout));
         // Set after opening, so that the busy timeout already applies when
         // another process holds the file.
-        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout, impl_->task_counter);
+        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options, impl_->task_counter);
       } else {
         // From the node the previous connection found: one that did not
         // answer a moment ago would only make each connection wait again.
         impl_->OpenOnReadyNode(i, i == 0 ? 0 : impl_->slots[i - 1].node);
-        if (i == 0) impl_->task_counter = CreateTables(sql, url.backend);
+        if (i == 0) impl_->task_counter = CreateTables(sql, url.backend, options.server_set_up);
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
     }

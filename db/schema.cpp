@@ -266,16 +266,18 @@ bool CreateTaskCounter(soci::session& sql, Backend backend) {
 
 }  // namespace
 
-bool CreateTables(soci::session& sql, Backend backend) {
+bool CreateTables(soci::session& sql, Backend backend, bool server_set_up) {
   if (backend == Backend::kSqlite) {
     for (const char* statement : kSqliteTables) sql << statement;
     sql << TaskTableDdl(backend);
+    if (!server_set_up) return false;
     EnsureSqliteNameKey(sql);
     CreateTaskFindIndex(sql);
     return CreateTaskCounter(sql, backend);
   }
   for (const char* statement : kMysqlTables) sql << statement;
   sql << TaskTableDdl(backend);
+  if (!server_set_up) return false;
   EnsurePrimaryKeys(sql);
   EnsureMysqlNameKey(sql);
   return CreateTaskCounter(sql, backend);

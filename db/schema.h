@@ -32,7 +32,12 @@ enum class Backend;
 // task moves on. A counter of one row from an earlier version is migrated.
 // Returns false when the database refused the triggers (the tasks are then
 // counted each time, and there is no stamp).
-bool CreateTables(soci::session& sql, Backend backend);
+//
+// Without `server_set_up` (a one-shot command such as the export) only the
+// missing tables are made: no migration of an earlier version, no find
+// index, no counter and no recount, none of which a single read of the
+// table needs; it returns false (the tasks are counted each time).
+bool CreateTables(soci::session& sql, Backend backend, bool server_set_up = true);
 
 // MySQL: adds the column `id` as primary key to each of the three tables that
 // has no primary key and no column of that name (tables made by an earlier
