@@ -36,11 +36,9 @@ size_t NonAsciiBytes(std::string_view text) {
     std::memcpy(&word, text.data() + pos, 8);
     count += HighBits(word);
   }
-  if (pos < text.size()) {
-    uint64_t rest = 0;  // the last bytes, the missing ones zero
-    std::memcpy(&rest, text.data() + pos, text.size() - pos);
-    count += HighBits(rest);
-  }
+  // The last bytes one by one: a copy of fewer than eight into a word costs
+  // a library call and a stalled load.
+  for (; pos < text.size(); ++pos) count += static_cast<unsigned char>(text[pos]) >> 7;
   return count;
 }
 
@@ -169,7 +167,7 @@ void ColumnFitter::AddValue(int column, const Variant& value, std::string_view n
 
 double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {
   const double magnitude = std::fabs(value);
-  if (facts.format.empty() || facts.format == "General") {
+  if (facts.general) {
     // A whole number shows its digits (the most common cell: ids, counts).
     if (magnitude < 1e10 && value == std::trunc(value)) {
       return DigitCount(magnitude) + (value < 0 ? CharacterWidth('-') : 0);
@@ -206,7 +204,8 @@ ColumnFitter::FormatFacts& ColumnFitter::FactsOf(std::string_view number_format)
   FormatFacts facts;
   facts.format.assign(number_format);
   facts.bound = std::numeric_limits<double>::infinity();
-  if (number_format.empty() || number_format == "General") {
+  facts.general = number_format.empty() || number_format == "General";
+  if (facts.general) {
     facts.bound = TextWidth("-1.23456789E+11");  // eleven characters, the widest of them
   } else if (IsBoundedDateFormat(number_format)) {
     facts.by_shape = true;
