@@ -151,8 +151,9 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, const
       if (first) task_counter = CreateTables(sql, Backend::kSqlite, options.server_set_up);
       // Reads through a mapping of the file, not a copy per page: another
       // session's write empties each connection's page cache, and the grid
-      // reads the pages again after every post.
-      if (!in_memory) sql << "PRAGMA mmap_size=268435456";
+      // reads the pages again after every post. A one-shot command reads
+      // once, and what it read through the mapping would stay resident.
+      if (!in_memory && options.server_set_up) sql << "PRAGMA mmap_size=268435456";
       return;
     } catch (const soci::soci_error& error) {
       if (!IsSqliteBusy(error) || std::chrono::steady_clock::now() + pause > deadline) throw;
