@@ -9,6 +9,7 @@
 #include <string>
 
 #include "xls/common/messages.h"
+#include "xls/common/threading.h"
 #include "xls/common/xls_error.h"
 
 namespace xls {
@@ -21,6 +22,7 @@ SpillBuffer::SpillBuffer(std::filesystem::path folder, size_t memory_bound)
       memory_bound_(std::max(memory_bound, kMinimumBound)) {}
 
 SpillBuffer::~SpillBuffer() {
+  if (writer_) writer_->join();
   if (file_ != nullptr) std::fclose(file_);
 }
 
@@ -40,30 +42,61 @@ void SpillBuffer::WriteRaw(const void* buffer, size_t count) {
   }
 }
 
-void SpillBuffer::Spill() {
+void SpillBuffer::OpenFile() {
+  std::string pattern = (folder_ / "spill-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) Fail();
+  ::unlink(pattern.c_str());
+  file_ = ::fdopen(fd, "w+b");
   if (file_ == nullptr) {
-    std::string pattern = (folder_ / "spill-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) Fail();
-    ::unlink(pattern.c_str());
-    file_ = ::fdopen(fd, "w+b");
-    if (file_ == nullptr) {
-      ::close(fd);
-      Fail();
-    }
+    ::close(fd);
+    Fail();
   }
-  if (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) Fail();
+}
+
+void SpillBuffer::WriteOut() {
+  if (std::fwrite(writing_.data(), 1, writing_.size(), file_) != writing_.size()) write_error_ = errno ? errno : EIO;
+  writing_.clear();
+}
+
+void SpillBuffer::WaitForWrite() {
+  if (writer_) {
+    writer_->join();
+    writer_.reset();
+  }
+  if (write_error_ != 0) {
+    errno = write_error_;
+    Fail();
+  }
+}
+
+void SpillBuffer::Spill() {
+  if (file_ == nullptr) OpenFile();
+  WaitForWrite();
+  if (memory_.empty()) return;
+  // The filled memory goes to the writer; the caller fills the other buffer.
+  writing_.swap(memory_);
   memory_.clear();
+  // Filled to the bound again and again: grown at once, not by doublings.
+  memory_.reserve(memory_bound_);
+  writer_ = StartHelperThread([this] { WriteOut(); });
+  if (!writer_) {
+    WriteOut();
+    WaitForWrite();
+  }
 }
 
 void SpillBuffer::ReleaseMemory() {
   if (file_ == nullptr) return;
   Spill();
+  WaitForWrite();
   std::vector<uint8_t>().swap(memory_);
+  std::vector<uint8_t>().swap(writing_);
 }
 
 void SpillBuffer::ReadBack(const std::function<void(std::span<uint8_t>)>& take) {
   if (file_ != nullptr) {
+    WaitForWrite();
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();
     std::vector<uint8_t> piece(memory_bound_);
     const int64_t spilled = size_ - static_cast<int64_t>(memory_.size());
