@@ -24,6 +24,14 @@ ReadAheadRowStream::ReadAheadRowStream(GridRowStream& inner, const std::vector<i
     }
   }
   free_.resize(kBatches - 1);  // the consumer holds the last
+  // Allocated here, by the exporting thread, not by the short-lived helper:
+  // the batches are freed here too, and the helper's heap ends with it.
+  const auto reserve = [this](Batch& batch) {
+    batch.bytes.reserve(kBatchBytes + kBatchBytes / 4);
+    batch.ends.reserve(kBatchRows * read_.size());
+  };
+  for (Batch& batch : free_) reserve(batch);
+  reserve(current_);
   std::optional<std::jthread> helper = StartHelperThread([this] { Run(); });
   if (helper) {
     helper_ = std::move(*helper);
