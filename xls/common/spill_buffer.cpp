@@ -19,7 +19,8 @@ constexpr size_t kMinimumBound = 4096;
 
 SpillBuffer::SpillBuffer(std::filesystem::path folder, size_t memory_bound)
     : folder_(folder.empty() ? std::filesystem::temp_directory_path() : std::move(folder)),
-      memory_bound_(std::max(memory_bound, kMinimumBound)) {}
+      memory_bound_(std::max(memory_bound, kMinimumBound)),
+      fill_bound_(memory_bound_) {}
 
 SpillBuffer::~SpillBuffer() {
   if (writer_) writer_->join();
@@ -34,8 +35,8 @@ void SpillBuffer::WriteRaw(const void* buffer, size_t count) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   size_ += static_cast<int64_t>(count);
   while (count > 0) {
-    if (memory_.size() >= memory_bound_) Spill();
-    const size_t take = std::min(count, memory_bound_ - memory_.size());
+    if (memory_.size() >= fill_bound_) Spill();
+    const size_t take = std::min(count, fill_bound_ - memory_.size());
     memory_.insert(memory_.end(), bytes, bytes + take);
     bytes += take;
     count -= take;
@@ -71,14 +72,25 @@ void SpillBuffer::WaitForWrite() {
 }
 
 void SpillBuffer::Spill() {
-  if (file_ == nullptr) OpenFile();
+  const bool first = file_ == nullptr;
+  if (first) OpenFile();
   WaitForWrite();
   if (memory_.empty()) return;
-  // The filled memory goes to the writer; the caller fills the other buffer.
   writing_.swap(memory_);
   memory_.clear();
-  // Filled to the bound again and again: grown at once, not by doublings.
-  memory_.reserve(memory_bound_);
+  if (first) {
+    // The first spill, a whole bound, is written in place; from then on two
+    // halves take turns, one filled while a helper writes the other, so
+    // memory never holds more than the bound.
+    WriteOut();
+    WaitForWrite();
+    std::vector<uint8_t>().swap(writing_);
+    fill_bound_ = std::max<size_t>(memory_bound_ / 2, 1);
+    memory_.reserve(fill_bound_);
+    return;
+  }
+  // Filled to its bound again and again: grown at once, not by doublings.
+  memory_.reserve(fill_bound_);
   writer_ = StartHelperThread([this] { WriteOut(); });
   if (!writer_) {
     WriteOut();

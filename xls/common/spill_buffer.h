@@ -4,9 +4,9 @@
 // name from the moment it is made (it is unlinked at once), so nothing of it
 // is left behind, whatever becomes of the process.
 //
-// A spill is written to the file on a helper thread (threading.h) while the
-// caller fills memory again, so at most twice the bound is held. A failed
-// write of the helper fails the next spill, ReleaseMemory or ReadBack.
+// Once spilled, memory is two halves of the bound: one is written to the
+// file on a helper thread (threading.h) while the caller fills the other. A
+// failed write of the helper fails the next spill, ReleaseMemory or ReadBack.
 
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +56,7 @@ class SpillBuffer final : public ByteWriter {
   std::filesystem::path folder_;
   std::vector<uint8_t> memory_;  // the bytes not spilled yet
   size_t memory_bound_;
+  size_t fill_bound_;  // memory_ is spilled when this full: the bound, then half of it
   std::FILE* file_ = nullptr;
   int64_t size_ = 0;
   std::vector<uint8_t> writing_;  // the spill being written; the writer's until it is joined
