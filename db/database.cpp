@@ -137,8 +137,9 @@ bool MysqlNodeReady(soci::session& sql) {
 // connections race to set the journal mode or to create the tables (a
 // deadlock it breaks that way). Setting up a connection is repeatable, so it
 // is tried again until the busy timeout has passed.
-void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::chrono::seconds busy_timeout,
+void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, const DatabaseOptions& options,
                            TableFeatures& features) {
+  const std::chrono::seconds busy_timeout = options.sqlite_busy_timeout;
   const auto deadline = std::chrono::steady_clock::now() + busy_timeout;
   auto pause = std::chrono::milliseconds(5);
   for (;;) {
@@ -147,11 +148,12 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, std::
       sql << "PRAGMA synchronous=NORMAL";
       // The tables first: setting up may read a whole table once (the task
       // count), which through the mapping below would stay resident.
-      if (first) features = CreateTables(sql, Backend::kSqlite);
+      if (first) features = CreateTables(sql, Backend::kSqlite, options.server_set_up);
       // Reads through a mapping of the file, not a copy per page: another
       // session's write empties each connection's page cache, and the grid
-      // reads the pages again after every post.
-      if (!in_memory) sql << "PRAGMA mmap_size=268435456";
+      // reads the pages again after every post. A one-shot command reads
+      // once, and what it read through the mapping would stay resident.
+      if (!in_memory && options.server_set_up) sql << "PRAGMA mmap_size=268435456";
       return;
     } catch (const soci::soci_error& error) {
       if (!IsSqliteBusy(error) || std::chrono::steady_clock::now() + pause > deadline) throw;
@@ -517,12 +519,12 @@ Database::Database(const DatabaseOptions& options) {
         sql.open(*soci::factory_sqlite3(), SqliteConnectString(url, options.sqlite_busy_timeout));
         // Set after opening, so that the busy timeout already applies when
         // another process holds the file.
-        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options.sqlite_busy_timeout, impl_->features);
+        SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options, impl_->features);
       } else {
         // From the node the previous connection found: one that did not
         // answer a moment ago would only make each connection wait again.
         impl_->OpenOnReadyNode(i, i == 0 ? 0 : impl_->slots[i - 1].node);
-        if (i == 0) impl_->features = CreateTables(sql, url.backend);
+        if (i == 0) impl_->features = CreateTables(sql, url.backend, options.server_set_up);
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
     }

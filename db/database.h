@@ -47,6 +47,10 @@ struct DatabaseOptions {
   // MySQL with several nodes: how often the first node is tried while some
   // connections are open on another one.
   std::chrono::milliseconds rejoin_check{2000};
+  // False for a one-shot command that only reads the tasks: the tables are
+  // made when missing, the rest of a server's set-up is left to the server
+  // (see CreateTables).
+  bool server_set_up = true;
 };
 
 class Database {

@@ -267,11 +267,12 @@ bool CreateTaskCounter(soci::session& sql, Backend backend) {
 
 }  // namespace
 
-TableFeatures CreateTables(soci::session& sql, Backend backend) {
+TableFeatures CreateTables(soci::session& sql, Backend backend, bool server_set_up) {
   TableFeatures features;
   if (backend == Backend::kSqlite) {
     for (const char* statement : kSqliteTables) sql << statement;
     sql << TaskTableDdl(backend);
+    if (!server_set_up) return features;
     EnsureSqliteNameKey(sql);
     CreateTaskFindIndex(sql);
     features.task_counter = CreateTaskCounter(sql, backend);
@@ -279,6 +280,7 @@ TableFeatures CreateTables(soci::session& sql, Backend backend) {
   }
   for (const char* statement : kMysqlTables) sql << statement;
   sql << TaskTableDdl(backend);
+  if (!server_set_up) return features;
   EnsurePrimaryKeys(sql);
   EnsureMysqlNameKey(sql);
   features.task_counter = CreateTaskCounter(sql, backend);

@@ -34,6 +34,12 @@ enum class Backend;
 // task moves on. A counter of one row from an earlier version is migrated.
 //
 // Returns what the database keeps in step.
+//
+// Without `server_set_up` (a one-shot command such as the export) only the
+// missing tables are made: no migration of an earlier version, no find
+// index or find texts, no counter and no recount, none of which a single
+// read of the table needs; nothing is kept in step then (the tasks are
+// counted each time).
 struct TableFeatures {
   // False when the database refused the counter's triggers: the tasks are
   // then counted each time, and there is no stamp.
@@ -42,7 +48,7 @@ struct TableFeatures {
   // triggers). SQLite keeps its find index, which needs no privilege.
   bool find_text = false;
 };
-TableFeatures CreateTables(soci::session& sql, Backend backend);
+TableFeatures CreateTables(soci::session& sql, Backend backend, bool server_set_up = true);
 
 // MySQL: adds the column `id` as primary key to each of the three tables that
 // has no primary key and no column of that name (tables made by an earlier

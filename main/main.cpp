@@ -68,9 +68,14 @@ void ApplyLocaleOverrides(const app::LocaleSettings& overrides) {
   xls::model::SetLocaleSettingsOverride(locale);
 }
 
-// `export --out FILE`: the report table as the report page exports it.
+// `export --out FILE`: the report table as the report page exports it. One
+// read of the tasks needs one connection (the walk opens its own) and none
+// of the server's start-up work.
 int RunExport(const app::Settings& settings) {
-  db::Database database(DatabaseOptionsFrom(settings));
+  db::DatabaseOptions options = DatabaseOptionsFrom(settings);
+  options.pool_size = 1;
+  options.server_set_up = false;
+  db::Database database(options);
   app::ReportStore store(database);
   std::filesystem::path out = std::filesystem::absolute(settings.command.export_out);
   pages::ExportReport(pages::ReportGridColumns(), store, out.parent_path(), nullptr,

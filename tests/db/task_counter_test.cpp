@@ -41,6 +41,23 @@ TEST_P(TaskCounterTest, ATableEmptiedWithoutItsTriggersIsCountedAfreshAtTheNextS
   EXPECT_EQ(db::TaskTable(database()).CurrentExtent().count, 1);
 }
 
+// A one-shot command's opening leaves the counter to the server's next start
+// and counts the table itself, right also when the counter is wrong.
+TEST_P(TaskCounterTest, AOneShotOpeningCountsTheTasksItselfAndLeavesTheCounterAlone) {
+  db::TaskTable(database()).Insert("d", "p", "x");
+  db::TaskTable(database()).Insert("d", "p", "y");
+  Exec("UPDATE zhoubao_count SET n = 42 WHERE id = 1");
+  db::DatabaseOptions options = Options();
+  options.server_set_up = false;
+  {
+    db::Database one_shot(options);
+    EXPECT_FALSE(one_shot.has_task_counter());
+    EXPECT_EQ(db::TaskTable(one_shot).CurrentExtent().count, 2);
+    EXPECT_EQ(db::TaskTable(one_shot).CountUpTo(1), 1);
+  }
+  EXPECT_EQ(Count("SELECT SUM(n) FROM zhoubao_count"), 43);
+}
+
 TEST_P(TaskCounterTest, TheChangeStampMovesWithEveryWriteByAnyoneAndWithNoRead) {
   db::TaskTable table(database());
   std::optional<long long> stamp = table.ChangeStamp();

@@ -1,6 +1,7 @@
 #pragma once
 // Threading in the engine, with its rules written once. Every helper thread
-// of the engine is started here, by RunAlongside or by a BatchWorker.
+// of the engine is started here, by RunAlongside, by a BatchWorker or by
+// StartHelperThread (an export's read-ahead, a spill's write).
 //
 // 1. One helper per job. A job (freeing or saving a large sheet, storing an
 //    export's cells) uses at most one helper thread besides the calling one,

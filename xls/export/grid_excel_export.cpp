@@ -321,7 +321,7 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
     document.SetActiveSheet(sheet);
     if (!scope) {
       scope.emplace(grid);
-      cursor.Open();
+      cursor.Open(columns.grid_index);
     }
     const int first_record = (sheet - 1) * per_sheet;
     WriteSheetRows(document, columns, used, cursor, SheetRows{first_record, std::min(per_sheet, rows - first_record),
@@ -393,6 +393,16 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
         // The events see the text as a string; a cell that nothing sees or
         // changes goes on as the grid's view of it, uncopied.
         const bool copied = strip_tags || OnCellFormat || OnExportColumnFormat || OnDateTimeFormat;
+        // The common cell, typed with its column's format as it is: none of
+        // the copies and changed formats below are built for it.
+        if (!copied && options_.ExportCellFormats &&
+            (formats.styled.WrapText || view.find('\n') == std::string_view::npos)) {
+          const bool own = options_.ExportCellProperties;
+          cells.SetCellStringView(xls_row, k, view, own ? formats.styled : formats.plain,
+                                  own ? formats.styled_xf : formats.plain_xf, date_format_, time_format_);
+          if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, sheet_rows.total - 1);
+          continue;
+        }
         std::string text;
         if (copied) text.assign(view);
         if (strip_tags) text = ReplaceNoCase(text, "<br>", "\n");

@@ -1,11 +1,15 @@
 #pragma once
 // The exporter's walk over the grid's records: the grid's one-pass row
 // stream when it offers one, else GoToRow and CellText as the grid defines
-// them. Either way a cell's text is what the grid shows for it.
+// them. Either way a cell's text is what the grid shows for it. A stream is
+// read ahead on a helper thread (ReadAheadRowStream).
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "xls/export/read_ahead_row_stream.h"
 #include "xls/export/web_grid.h"
 
 namespace xls::exporter {
@@ -14,8 +18,14 @@ class RowCursor {
  public:
   explicit RowCursor(WebGrid& grid) : grid_(grid) {}
 
-  // Asks the grid for its stream; called once, after the grid's BeginExport.
-  void Open() { stream_ = grid_.RowStream(); }
+  // Asks the grid for its stream, to read the texts of `columns` (grid
+  // column indexes); called once, after the grid's BeginExport.
+  void Open(const std::vector<int>& columns) {
+    if (GridRowStream* stream = grid_.RowStream()) {
+      read_ahead_ = std::make_unique<ReadAheadRowStream>(*stream, columns);
+      stream_ = read_ahead_.get();
+    }
+  }
   // To record `row`; rows come in order from 0, one step each.
   void MoveTo(int row) {
     if (stream_ == nullptr) {
@@ -35,6 +45,7 @@ class RowCursor {
  private:
   static constexpr const char* kEmptyCellText = "&nbsp;";
   WebGrid& grid_;
+  std::unique_ptr<ReadAheadRowStream> read_ahead_;
   GridRowStream* stream_ = nullptr;
   bool past_end_ = false;
   std::string held_;

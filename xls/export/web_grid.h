@@ -55,7 +55,7 @@ class GridRowStream {
   virtual ~GridRowStream() = default;
 
   virtual bool Next() = 0;                          // to the next record; false after the last
-  virtual std::string_view Text(int column) = 0;    // what CellText would give for the current record, valid until Next()
+  virtual std::string_view Text(int column) = 0;    // what CellText would give for the current record, valid until the next call
 };
 
 class WebGrid {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +21,12 @@ namespace {
 constexpr double kWidestAsciiCharacter = 1.83;
 constexpr double kWidestPerOtherByte = 2.0 / 3.0;
 
+// The high bits of a word's bytes, summed: a multiply adds the bytes' 0/1
+// flags into the top byte, without the library call a portable popcount is.
+size_t HighBits(uint64_t word) {
+  return static_cast<size_t>((((word & 0x8080808080808080ULL) >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
 // Bytes of `text` that are no ASCII character, counted eight at a time.
 size_t NonAsciiBytes(std::string_view text) {
   size_t count = 0;
@@ -29,13 +34,11 @@ size_t NonAsciiBytes(std::string_view text) {
   for (; pos + 8 <= text.size(); pos += 8) {
     uint64_t word = 0;
     std::memcpy(&word, text.data() + pos, 8);
-    count += static_cast<size_t>(std::popcount(word & 0x8080808080808080ULL));
+    count += HighBits(word);
   }
-  if (pos < text.size()) {
-    uint64_t rest = 0;  // the last bytes, the missing ones zero
-    std::memcpy(&rest, text.data() + pos, text.size() - pos);
-    count += static_cast<size_t>(std::popcount(rest & 0x8080808080808080ULL));
-  }
+  // The last bytes one by one: a copy of fewer than eight into a word costs
+  // a library call and a stalled load.
+  for (; pos < text.size(); ++pos) count += static_cast<unsigned char>(text[pos]) >> 7;
   return count;
 }
 
@@ -164,7 +167,7 @@ void ColumnFitter::AddValue(int column, const Variant& value, std::string_view n
 
 double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {
   const double magnitude = std::fabs(value);
-  if (facts.format.empty() || facts.format == "General") {
+  if (facts.general) {
     // A whole number shows its digits (the most common cell: ids, counts).
     if (magnitude < 1e10 && value == std::trunc(value)) {
       return DigitCount(magnitude) + (value < 0 ? CharacterWidth('-') : 0);
@@ -201,7 +204,8 @@ ColumnFitter::FormatFacts& ColumnFitter::FactsOf(std::string_view number_format)
   FormatFacts facts;
   facts.format.assign(number_format);
   facts.bound = std::numeric_limits<double>::infinity();
-  if (number_format.empty() || number_format == "General") {
+  facts.general = number_format.empty() || number_format == "General";
+  if (facts.general) {
     facts.bound = TextWidth("-1.23456789E+11");  // eleven characters, the widest of them
   } else if (IsBoundedDateFormat(number_format)) {
     facts.by_shape = true;

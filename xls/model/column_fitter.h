@@ -54,6 +54,7 @@ class ColumnFitter {
   // What the fitter learnt of one number format.
   struct FormatFacts {
     std::string format;
+    bool general = false;  // empty or "General": a number shows its own digits
     // The widest any value can show, in digits of the cell's font; infinite
     // when the format has no such bound.
     double bound = 0;

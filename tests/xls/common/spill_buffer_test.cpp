@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "xls/common/threading.h"
 #include "xls/common/xls_error.h"
 
 namespace xls {
@@ -26,6 +28,17 @@ class SpillBufferTest : public ::testing::Test {
   fs::path folder_;
 };
 
+// Each case once with spills written on a helper thread, once in place.
+template <typename Case, size_t N>
+std::vector<std::pair<Case, bool>> CasesWithAndWithoutHelper(const Case (&cases)[N]) {
+  std::vector<std::pair<Case, bool>> both;
+  for (const Case& c : cases) {
+    both.emplace_back(c, true);
+    both.emplace_back(c, false);
+  }
+  return both;
+}
+
 // Bytes come back in order, whether they stayed in memory, went to the file
 // or both, and whatever the sizes of the writes; the file has no name.
 TEST_F(SpillBufferTest, GivesBackEveryByteInOrderInPiecesOfAtMostTheBound) {
@@ -34,8 +47,10 @@ TEST_F(SpillBufferTest, GivesBackEveryByteInOrderInPiecesOfAtMostTheBound) {
     size_t write_size;
     bool spills;
   } cases[] = {{0, 1, false}, {4096, 7, false}, {4097, 7, true}, {100000, 13, true}, {100000, 9000, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.total << " bytes in writes of " << c.write_size);
+  for (const auto& [c, helper] : CasesWithAndWithoutHelper(cases)) {
+    SCOPED_TRACE(testing::Message() << c.total << " bytes in writes of " << c.write_size
+                                    << (helper ? ", spills written on a helper" : ", in place"));
+    SetHelperThreadsAllowed(helper);
     SpillBuffer buffer(folder_, 1);  // the least bound: 4 KiB
     std::vector<uint8_t> written(c.total);
     for (size_t i = 0; i < written.size(); ++i) written[i] = static_cast<uint8_t>(i * 31 + i / 251);
@@ -60,6 +75,7 @@ TEST_F(SpillBufferTest, GivesBackEveryByteInOrderInPiecesOfAtMostTheBound) {
     });
     EXPECT_TRUE(after_release == written);
   }
+  SetHelperThreadsAllowed(true);
 }
 
 TEST_F(SpillBufferTest, AFolderThatCannotTakeTheFileFailsTheWriteThatSpills) {
