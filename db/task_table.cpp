@@ -175,20 +175,6 @@ std::string TaskRecord::FieldTextAt(std::size_t index) const {
   }
 }
 
-std::string TaskRecord::TakeFieldTextAt(std::size_t index) {
-  switch (index) {  // the cases in the order of kTaskSchema
-    case 1: return std::move(sdate);
-    case 2: return std::move(sfabr);
-    case 3: return std::move(xiangmmc);
-    case 4: return std::move(jiesr);
-    case 5: return std::move(chulfs);
-    case 6: return std::move(houxjh);
-    case 7: return std::move(haos);
-    case 8: return std::move(wentigl);
-    default: return FieldTextAt(index);
-  }
-}
-
 TaskTable::TaskTable(const Database& database) : database_(database) {}
 
 TaskTable::~TaskTable() = default;
