@@ -430,17 +430,24 @@ namespace {
 class Lease {
  public:
   Lease(soci::connection_pool& pool, std::chrono::milliseconds timeout, DatabaseStatistics& statistics)
-      : pool_(pool) {
+      : pool_(pool), leased_now_(statistics.leased_now) {
     DatabaseStatistics::Add(statistics.leases);
-    if (pool_.try_lease(position_, 0)) return;
+    if (pool_.try_lease(position_, 0)) {
+      Leased();
+      return;
+    }
     DatabaseStatistics::Add(statistics.lease_waits);
     if (!pool_.try_lease(position_, static_cast<int>(timeout.count()))) {
       DatabaseStatistics::Add(statistics.lease_timeouts);
       throw DatabaseError("Database error: no database connection became free within " +
                           std::to_string(timeout.count()) + " ms");
     }
+    Leased();
   }
-  ~Lease() { pool_.give_back(position_); }
+  ~Lease() {
+    pool_.give_back(position_);
+    leased_now_.fetch_sub(1, std::memory_order_relaxed);
+  }
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
 
@@ -448,7 +455,10 @@ class Lease {
   soci::session& session() { return pool_.at(position_); }
 
  private:
+  void Leased() { leased_now_.fetch_add(1, std::memory_order_relaxed); }
+
   soci::connection_pool& pool_;
+  std::atomic<std::uint64_t>& leased_now_;
   std::size_t position_ = 0;
 };
 
@@ -538,6 +548,11 @@ Database::~Database() = default;
 Backend Database::backend() const { return impl_->url.backend; }
 
 std::size_t Database::pool_size() const { return impl_->size; }
+
+bool Database::ReadsWithoutWaiting() const {
+  return impl_->url.backend == Backend::kSqlite &&
+         impl_->statistics.leased_now.load(std::memory_order_relaxed) < impl_->size;
+}
 
 const DatabaseStatistics& Database::statistics() const { return impl_->statistics; }
 const DatabaseUrl& Database::url() const { return impl_->url; }

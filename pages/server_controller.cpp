@@ -142,6 +142,9 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
     WriteDatabaseMetrics(out, database_.statistics());
     if (accounts_.login_throttle) WriteLoginMetrics(out, *accounts_.login_throttle);
   };
+  // A view reads the page's rows and the change stamp: on SQLite, in this
+  // process, without a round trip.
+  options.views_wait_on_nothing = [this] { return database_.ReadsWithoutWaiting(); };
   // A token unused for the session time-out has ended, as the session has.
   options.resumer = std::make_shared<AccountResumer>(
       database_, std::chrono::duration_cast<std::chrono::seconds>(options.session_timeout));

@@ -65,6 +65,12 @@ struct ServerOptions {
   // Keeps signed-in sessions across processes; none: a session lives and
   // ends with its process.
   std::shared_ptr<SessionResumer> resumer;
+  // True while a page view's work waits on nothing (no database round trip,
+  // no lock another thread may hold for long, no connection to wait for):
+  // then the view of a free session is served on the I/O thread that read
+  // it, saving the hand-off to a worker and back. Called on the I/O threads
+  // for each view; it must not block. Unset: every view goes to a worker.
+  std::function<bool()> views_wait_on_nothing;
 };
 
 class Server {

@@ -66,9 +66,15 @@ void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responde
     if (!pool_.TryPost(std::move(job))) Refuse(*responder, RefusalKind::kWorkersFull);
     return;
   }
-  if (session->queued.fetch_add(1) >= options_.max_session_queue) {
+  const std::size_t before = session->queued.fetch_add(1);
+  if (before >= options_.max_session_queue) {
     session->queued.fetch_sub(1);
     return Refuse(*responder, RefusalKind::kSessionQueueFull);
+  }
+  // Nothing of the session waits or runs: it cannot overtake an earlier request.
+  if (before == 0 && !is_event && TryViewHere(*session, request, *responder)) {
+    session->queued.fetch_sub(1);
+    return;
   }
   auto job = [this, session, request = std::move(request), responder, is_event] {
     ServeSession(*session, request, *responder, is_event);
@@ -78,6 +84,15 @@ void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responde
     session->queued.fetch_sub(1);
     Refuse(*responder, RefusalKind::kWorkersFull);
   }
+}
+
+bool SessionDispatch::TryViewHere(Session& session, const IncomingRequest& request, Responder& responder) {
+  if (!options_.views_wait_on_nothing || !options_.views_wait_on_nothing()) return false;
+  // Held by a request under way or by a sweep: that one goes first, on a worker.
+  std::unique_lock lock(session.mutex, std::try_to_lock);
+  if (!lock.owns_lock() || resume_.CheckDue(session)) return false;
+  Answer(responder, request, [&] { return ShowPageLocked(session, request, false); });
+  return true;
 }
 
 void SessionDispatch::Refuse(Responder& responder, RefusalKind why) {
@@ -123,6 +138,10 @@ void SessionDispatch::ServeSession(Session& session, const IncomingRequest& requ
 
 HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& request, bool new_session) {
   std::lock_guard lock(session.mutex);
+  return ShowPageLocked(session, request, new_session);
+}
+
+HttpResponse SessionDispatch::ShowPageLocked(Session& session, const IncomingRequest& request, bool new_session) {
   WebApplication& app = *session.application;
   if (!resume_.StillLive(session)) return EndLoggedOutElsewhere(session, request);
   if (app.terminated()) {

@@ -30,6 +30,12 @@ struct SessionDispatchOptions {
   std::size_t max_session_queue = 8;  // requests of one session waiting or running; past it, 503
   std::size_t max_session_alerts = kDefaultMaxAlerts;  // alerts one session keeps for its next page (the newest)
   std::shared_ptr<SessionResumer> resumer;  // none: a session lives and ends with its process
+  // While this returns true, a page view of a session with nothing else
+  // under way may be served on the I/O thread that read it, without the
+  // hand-off to a worker and back: the page's work waits on nothing then
+  // (see ServerOptions::views_wait_on_nothing). Unset: every view goes to a
+  // worker.
+  std::function<bool()> views_wait_on_nothing;
 };
 
 class SessionDispatch {
@@ -44,10 +50,16 @@ class SessionDispatch {
   void Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event);
 
  private:
+  // On an I/O thread: serves the view here when the session is free and the
+  // view waits on nothing; false when it must go to a worker.
+  bool TryViewHere(Session& session, const IncomingRequest& request, Responder& responder);
+
   // ---- on a worker thread ----
   void StartSession(const IncomingRequest& request, Responder& responder);
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
+  // The same with the session's mutex held by the caller.
+  HttpResponse ShowPageLocked(Session& session, const IncomingRequest& request, bool new_session);
   EventAnswer TakeEvent(Session& session, const IncomingRequest& request);
   // The sessions a sign-in pushed out over the caps: their resume tokens end.
   void EndPushedOut(const std::vector<std::shared_ptr<Session>>& pushed_out);
