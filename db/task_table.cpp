@@ -138,7 +138,7 @@ class TaskTable::PageQuery {
 // a page view that finds the table unchanged costs this statement alone.
 class TaskTable::StampQuery {
  public:
-  explicit StampQuery(soci::session& sql) : statement_((sql.prepare << kText, soci::into(stamp_))) {}
+  explicit StampQuery(soci::session& sql) : statement_((sql.prepare << kSqliteText, soci::into(stamp_))) {}
 
   long long Run() {
     statement_.execute();
@@ -149,7 +149,9 @@ class TaskTable::StampQuery {
     return stamp_;
   }
 
-  static constexpr const char* kText = "SELECT SUM(v) FROM zhoubao_count";
+  // On SQLite every change moves slot 0's v (see schema.cpp): one row read.
+  static constexpr const char* kSqliteText = "SELECT v FROM zhoubao_count WHERE id = 0";
+  static constexpr const char* kMysqlText = "SELECT SUM(v) FROM zhoubao_count";
 
  private:
   long long stamp_ = 0;
@@ -191,7 +193,10 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
     // Both from one statement, so from one state of the table.
     long long stamp = 0;
     database_.RunRead([&](soci::session& sql) {
-      sql << "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), SUM(n), SUM(v) FROM zhoubao_count",
+      sql << (database_.backend() == Backend::kSqlite
+                  ? "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), SUM(n), "
+                    "(SELECT v FROM zhoubao_count WHERE id = 0) FROM zhoubao_count"
+                  : "SELECT (SELECT COALESCE(MAX(id), 0) FROM zhoubao), SUM(n), SUM(v) FROM zhoubao_count"),
           soci::into(extent.bound), soci::into(extent.count), soci::into(stamp);
     });
     extent.stamp = stamp;
@@ -214,7 +219,7 @@ std::optional<long long> TaskTable::ChangeStamp() const {
   const bool prepared = database_.backend() == Backend::kSqlite;
   database_.RunRead([&](soci::session& sql) {
     if (!prepared) {
-      sql << StampQuery::kText, soci::into(stamp);
+      sql << StampQuery::kMysqlText, soci::into(stamp);
       return;
     }
     std::unique_ptr<StampQuery>& query = stamp_queries_[&sql];
