@@ -4,7 +4,8 @@
 # the number of renders; the page read of the report store is shown apart.
 #
 #   bash bench/render_instructions.sh [BUILD_DIR]   (default build)
-# Environment: FILTER (benchmark filter, default BM_ReportPageFirst).
+# Environment: FILTER (benchmark filter, default BM_ReportPageFirst; BM_ReportPageMiddle,
+# BM_ReportPageChanged for the first page after a change by someone else).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
