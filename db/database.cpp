@@ -240,6 +240,7 @@ struct Database::Impl {
   DatabaseUrl url;
   DatabaseOptions options;  // without the password
   bool task_counter = false;  // zhoubao_count is kept in step (see CreateTables)
+  bool sqlite_wal = false;     // SQLite in WAL mode: its readers never wait for a writer
   // Kept for opening connections on other nodes; never logged.
   std::string password;
   std::size_t size = 0;
@@ -536,6 +537,11 @@ Database::Database(const DatabaseOptions& options) {
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
     }
+    if (url.backend == Backend::kSqlite) {
+      std::string mode;
+      impl_->pool.at(0) << "PRAGMA journal_mode", soci::into(mode);
+      impl_->sqlite_wal = mode == "wal";
+    }
   } catch (const soci::soci_error& error) {
     throw DatabaseError("Cannot open the database " + description + ": " + Reason(error));
   }
@@ -550,8 +556,7 @@ Backend Database::backend() const { return impl_->url.backend; }
 std::size_t Database::pool_size() const { return impl_->size; }
 
 bool Database::ReadsWithoutWaiting() const {
-  return impl_->url.backend == Backend::kSqlite &&
-         impl_->statistics.leased_now.load(std::memory_order_relaxed) < impl_->size;
+  return impl_->sqlite_wal && impl_->statistics.leased_now.load(std::memory_order_relaxed) < impl_->size;
 }
 
 const DatabaseStatistics& Database::statistics() const { return impl_->statistics; }
