@@ -178,18 +178,23 @@ std::size_t ReportStore::RowCount() const {
 }
 
 std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
-  if (count == 0 || offset >= RowCount()) return {};
+  return *SharedRows(offset, count);
+}
+
+std::shared_ptr<const std::vector<Task>> ReportStore::SharedRows(std::size_t offset, std::size_t count) const {
+  static const auto kNone = std::make_shared<const std::vector<Task>>();
+  if (count == 0 || offset >= RowCount()) return kNone;
   // Read before the rows: a change made while they are read moves the stamp
   // past the one they are kept with, so they are read again next time.
   const std::optional<long long> stamp = table_.ChangeStamp();
   if (stamp && kept_page_ && kept_page_->stamp == *stamp && kept_page_->offset == offset &&
       kept_page_->count == count && kept_page_->bound == bound_) {
-    NoteStarts(offset, kept_page_->rows);
+    NoteStarts(offset, *kept_page_->rows);
     return kept_page_->rows;
   }
   kept_page_.reset();
-  std::vector<Task> rows = ReadRows(offset, count);
-  NoteStarts(offset, rows);
+  auto rows = std::make_shared<const std::vector<Task>>(ReadRows(offset, count));
+  NoteStarts(offset, *rows);
   if (stamp) kept_page_ = KeptPage{offset, count, bound_, *stamp, rows};
   return rows;
 }

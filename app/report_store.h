@@ -107,6 +107,9 @@ class ReportStore {
   // the stamp is the same (nobody changed a task since), it is not read
   // again. Throws db::DatabaseError.
   std::vector<Task> Rows(std::size_t offset, std::size_t count) const;
+  // The same page shared: while the kept page serves, the very rows given
+  // before (the same pointer), copied nowhere. Never null.
+  std::shared_ptr<const std::vector<Task>> SharedRows(std::size_t offset, std::size_t count) const;
 
   // A cursor over the whole grid as of the last refresh.
   TaskCursor OpenCursor(std::size_t batch_size = 500) const;
@@ -164,7 +167,7 @@ class ReportStore {
     std::size_t count = 0;
     long long bound = 0;
     long long stamp = 0;
-    std::vector<Task> rows;
+    std::shared_ptr<const std::vector<Task>> rows;
   };
   mutable std::optional<KeptPage> kept_page_;
 

@@ -1,7 +1,7 @@
 // The report page rendered for a logged-in session, without HTTP: the work a
 // GET of the page costs the server besides the transport. SQLite table of
 // `state.range(0)` tasks; the first page, and a page in the middle of the
-// table.
+// table, each shown again unchanged; and the first page after a change.
 #include <benchmark/benchmark.h>
 #include <soci/soci.h>
 #include <unistd.h>
@@ -56,6 +56,10 @@ class ReportPageFixture {
   }
 
   web::WebApplication& application() { return *application_; }
+  // A task changed behind the session's back: its next view reads the page again.
+  void ChangeATask() {
+    database_->Run([](soci::session& sql) { sql << "UPDATE zhoubao SET chulfs = chulfs || 'x' WHERE id = 1"; });
+  }
   pages::ReportPage& page() { return static_cast<pages::ReportPage&>(application_->active_page()); }
 
  private:
@@ -65,11 +69,16 @@ class ReportPageFixture {
   std::unique_ptr<web::CurrentApplicationScope> scope_;
 };
 
-void RenderPages(benchmark::State& state, int page) {
+void RenderPages(benchmark::State& state, int page, bool changed = false) {
   ReportPageFixture fixture(static_cast<int>(state.range(0)));
   fixture.page().grid1.GoToPage(page);
   std::size_t bytes = 0;
   for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      fixture.ChangeATask();
+      state.ResumeTiming();
+    }
     std::string html = fixture.application().RenderPage("bench");
     bytes += html.size();
     benchmark::DoNotOptimize(html);
@@ -79,9 +88,12 @@ void RenderPages(benchmark::State& state, int page) {
 
 void BM_ReportPageFirst(benchmark::State& state) { RenderPages(state, 0); }
 void BM_ReportPageMiddle(benchmark::State& state) { RenderPages(state, static_cast<int>(state.range(0)) / 40); }
+// Every view after a change by someone else: the page is read again.
+void BM_ReportPageChanged(benchmark::State& state) { RenderPages(state, 0, true); }
 
 BENCHMARK(BM_ReportPageFirst)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReportPageMiddle)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReportPageChanged)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

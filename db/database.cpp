@@ -242,6 +242,7 @@ struct Database::Impl {
   DatabaseUrl url;
   DatabaseOptions options;  // without the password
   TableFeatures features;  // what the tables keep in step (see CreateTables)
+  bool sqlite_wal = false;     // SQLite in WAL mode: its readers never wait for a writer
   // Kept for opening connections on other nodes; never logged.
   std::string password;
   std::size_t size = 0;
@@ -432,17 +433,24 @@ namespace {
 class Lease {
  public:
   Lease(soci::connection_pool& pool, std::chrono::milliseconds timeout, DatabaseStatistics& statistics)
-      : pool_(pool) {
+      : pool_(pool), leased_now_(statistics.leased_now) {
     DatabaseStatistics::Add(statistics.leases);
-    if (pool_.try_lease(position_, 0)) return;
+    if (pool_.try_lease(position_, 0)) {
+      Leased();
+      return;
+    }
     DatabaseStatistics::Add(statistics.lease_waits);
     if (!pool_.try_lease(position_, static_cast<int>(timeout.count()))) {
       DatabaseStatistics::Add(statistics.lease_timeouts);
       throw DatabaseError("Database error: no database connection became free within " +
                           std::to_string(timeout.count()) + " ms");
     }
+    Leased();
   }
-  ~Lease() { pool_.give_back(position_); }
+  ~Lease() {
+    pool_.give_back(position_);
+    leased_now_.fetch_sub(1, std::memory_order_relaxed);
+  }
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
 
@@ -450,7 +458,10 @@ class Lease {
   soci::session& session() { return pool_.at(position_); }
 
  private:
+  void Leased() { leased_now_.fetch_add(1, std::memory_order_relaxed); }
+
   soci::connection_pool& pool_;
+  std::atomic<std::uint64_t>& leased_now_;
   std::size_t position_ = 0;
 };
 
@@ -528,6 +539,11 @@ Database::Database(const DatabaseOptions& options) {
       }
       impl_->slots[i].last_used = std::chrono::steady_clock::now();
     }
+    if (url.backend == Backend::kSqlite) {
+      std::string mode;
+      impl_->pool.at(0) << "PRAGMA journal_mode", soci::into(mode);
+      impl_->sqlite_wal = mode == "wal";
+    }
   } catch (const soci::soci_error& error) {
     throw DatabaseError("Cannot open the database " + description + ": " + Reason(error));
   }
@@ -540,6 +556,10 @@ Database::~Database() = default;
 Backend Database::backend() const { return impl_->url.backend; }
 
 std::size_t Database::pool_size() const { return impl_->size; }
+
+bool Database::ReadsWithoutWaiting() const {
+  return impl_->sqlite_wal && impl_->statistics.leased_now.load(std::memory_order_relaxed) < impl_->size;
+}
 
 const DatabaseStatistics& Database::statistics() const { return impl_->statistics; }
 const DatabaseUrl& Database::url() const { return impl_->url; }

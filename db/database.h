@@ -65,6 +65,11 @@ class Database {
 
   Backend backend() const;
   std::size_t pool_size() const;
+  // Whether a read now would wait on nothing: the database is in this
+  // process (SQLite in WAL mode, whose readers never wait for a writer) and
+  // a connection of the pool is free at this moment. A hint: another thread may take
+  // that connection first.
+  bool ReadsWithoutWaiting() const;
   const DatabaseStatistics& statistics() const;
 
   // Whether the database answers a trivial query through the pool (the

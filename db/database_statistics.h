@@ -14,6 +14,7 @@ struct DatabaseStatistics {
   std::atomic<std::uint64_t> statement_timeouts{0};  // operations the database left unanswered or locked too long
   std::atomic<std::uint64_t> retries{0};          // transactions run again after a conflict
   std::atomic<std::uint64_t> node_changes{0};     // connections reopened on another node of the cluster
+  std::atomic<std::uint64_t> leased_now{0};       // connections leased at this moment
 
   static void Add(std::atomic<std::uint64_t>& counter) { counter.fetch_add(1, std::memory_order_relaxed); }
 };

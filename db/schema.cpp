@@ -161,6 +161,9 @@ void EnsureMysqlNameKey(soci::session& sql) {
 // differ in their remainder by the node count when that divides the slot
 // count) update different rows. The count is the sum of the slots' n; the
 // stamp, the sum of their v, grows with every insert, update and delete.
+// SQLite's writers take the whole database in turn, so there the triggers
+// update slot 0 only: that costs no concurrency, and the stamp a page view
+// reads is then that one row's v rather than a sum over every slot.
 constexpr int kCounterSlots = 60;
 
 std::string SlotOf(const char* row) {
@@ -171,7 +174,14 @@ std::string SlotOf(const char* row) {
 }
 
 // The triggers' statements on a task table row; {insert, update, delete}.
-std::array<std::string, 3> CounterUpdates() {
+std::array<std::string, 3> CounterUpdates(Backend backend) {
+  if (backend == Backend::kSqlite) {
+    return {
+        "UPDATE zhoubao_count SET n = n + 1, v = v + 1 WHERE id = 0",
+        "UPDATE zhoubao_count SET v = v + 1 WHERE id = 0",
+        "UPDATE zhoubao_count SET n = n - 1, v = v + 1 WHERE id = 0",
+    };
+  }
   return {
       "UPDATE zhoubao_count SET n = n + 1, v = v + 1 WHERE id = " + SlotOf("NEW"),
       // An id changed by hand moves the task to another slot.
@@ -194,7 +204,7 @@ std::vector<std::string> CounterStatements(Backend backend) {
                               : "CREATE TABLE IF NOT EXISTS zhoubao_count (id INT NOT NULL PRIMARY KEY, "
                                 "n BIGINT NOT NULL, v BIGINT NOT NULL DEFAULT 0) ENGINE=InnoDB");
   for (const char* name : kOldTriggerNames) statements.push_back(std::string("DROP TRIGGER IF EXISTS ") + name);
-  const std::array<std::string, 3> updates = CounterUpdates();
+  const std::array<std::string, 3> updates = CounterUpdates(backend);
   for (std::size_t i = 0; i < updates.size(); ++i) {
     const std::string head = std::string("CREATE TRIGGER IF NOT EXISTS ") + kTriggerNames[i] + " AFTER " +
                              kTriggerEvents[i] + " ON zhoubao ";
@@ -205,6 +215,22 @@ std::vector<std::string> CounterStatements(Backend backend) {
   for (int slot = 0; slot < kCounterSlots; ++slot) slots += (slot ? ", (" : "(") + std::to_string(slot) + ", 0, 0)";
   statements.push_back(slots);
   return statements;
+}
+
+// SQLite keeps a trigger as it was made: one of an earlier version (which
+// updated the slot of each id) is dropped, to be made again as today's.
+void DropOutdatedSqliteTriggers(soci::session& sql) {
+  const std::array<std::string, 3> updates = CounterUpdates(Backend::kSqlite);
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    const std::string name = kTriggerNames[i];
+    std::string text;
+    soci::indicator found = soci::i_null;
+    sql << "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = :n", soci::into(text, found),
+        soci::use(name, "n");
+    if (!sql.got_data() || found != soci::i_ok || text.find(updates[i]) != std::string::npos) continue;
+    spdlog::info("Trigger {} is made again", name);
+    sql << "DROP TRIGGER IF EXISTS " + name;
+  }
 }
 
 bool SqliteCounterHasStamp(soci::session& sql) { return SqliteHasColumn(sql, "zhoubao_count", "v"); }
@@ -250,6 +276,7 @@ void RecountTasks(soci::session& sql) {
 bool CreateTaskCounter(soci::session& sql, Backend backend) {
   try {
     MigrateOldCounter(sql, backend);
+    if (backend == Backend::kSqlite) DropOutdatedSqliteTriggers(sql);
     for (const std::string& statement : CounterStatements(backend)) sql << statement;
   } catch (const soci::soci_error& error) {
     spdlog::warn("The task counter could not be made, tasks are counted each time: {}", error.get_error_message());

@@ -26,9 +26,6 @@ struct TaskRecord {
   std::string FieldText(std::string_view column) const;
   // The same by the column's position in kTaskSchema; empty past its end.
   std::string FieldTextAt(std::size_t index) const;
-  // The same, moving a text column's value out (it is left empty): for a
-  // reader that turns a fetched task into its texts once.
-  std::string TakeFieldTextAt(std::size_t index);
 };
 
 // The values written when a task is completed.

@@ -13,25 +13,31 @@ int ReportGridSource::RowCount() {
 
 std::vector<web::GridDataSource::Row> ReportGridSource::Rows(const std::vector<std::string>& fields, int offset,
                                                              int limit) {
-  std::vector<Row> rows;
-  if (offset < 0 || limit <= 0) return rows;
+  return *SharedRows(fields, offset, limit);
+}
+
+std::shared_ptr<const std::vector<web::GridDataSource::Row>> ReportGridSource::SharedRows(
+    const std::vector<std::string>& fields, int offset, int limit) {
+  static const auto kNone = std::make_shared<const std::vector<Row>>();
+  if (offset < 0 || limit <= 0) return kNone;
+  std::shared_ptr<const std::vector<app::Task>> tasks =
+      store_.SharedRows(static_cast<std::size_t>(offset), static_cast<std::size_t>(limit));
+  if (tasks == made_from_ && fields == made_fields_) return made_rows_;
   std::vector<std::size_t> columns;
   columns.reserve(fields.size());
   for (const std::string& field : fields) columns.push_back(app::TaskColumnIndex(field));
-  std::vector<app::Task> tasks = store_.Rows(static_cast<std::size_t>(offset), static_cast<std::size_t>(limit));
-  rows.reserve(tasks.size());
-  for (app::Task& task : tasks) {
-    Row row;
+  auto rows = std::make_shared<std::vector<Row>>();
+  rows->reserve(tasks->size());
+  for (const app::Task& task : *tasks) {
+    Row& row = rows->emplace_back();
     row.reserve(columns.size());
-    // A field the grid names twice reads the same text twice; only the last
-    // reading may take the text away.
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const bool again = std::find(columns.begin() + i + 1, columns.end(), columns[i]) != columns.end();
-      row.push_back(again ? task.FieldTextAt(columns[i]) : task.TakeFieldTextAt(columns[i]));
-    }
-    rows.push_back(std::move(row));
+    for (const std::size_t column : columns) row.push_back(task.FieldTextAt(column));
   }
-  return rows;
+  // Held with the rows, so that the same pointer always means the same tasks.
+  made_from_ = std::move(tasks);
+  made_fields_ = fields;
+  made_rows_ = std::move(rows);
+  return made_rows_;
 }
 
 std::optional<int> ReportGridSource::Find(const std::vector<std::string>& fields, std::string_view text, int from) {

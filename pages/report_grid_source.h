@@ -1,6 +1,10 @@
 #pragma once
 // The report grid's rows: the session's report store seen through the data
 // grid's source interface (one page of tasks per read).
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/report_store.h"
 #include "web/grid_data_source.h"
 
@@ -12,12 +16,20 @@ class ReportGridSource : public web::GridDataSource {
 
   int RowCount() override;
   std::vector<Row> Rows(const std::vector<std::string>& fields, int offset, int limit) override;
+  // The store's kept page made grid rows once: shown again unchanged, the
+  // same rows are given again.
+  std::shared_ptr<const std::vector<Row>> SharedRows(const std::vector<std::string>& fields, int offset,
+                                                     int limit) override;
   // The database searches (see ReportStore::Find); a search past its time
   // throws web::GridFindTimeout.
   std::optional<int> Find(const std::vector<std::string>& fields, std::string_view text, int from) override;
 
  private:
   app::ReportStore& store_;
+  // The tasks last made rows, for which fields, and those rows.
+  std::shared_ptr<const std::vector<app::Task>> made_from_;
+  std::vector<std::string> made_fields_;
+  std::shared_ptr<const std::vector<Row>> made_rows_;
 };
 
 }  // namespace pages

@@ -150,6 +150,9 @@ ServerController::ServerController(web::ServerOptions options, const db::Databas
     options.start_token_key =
         accounts_.device_cookies ? accounts_.device_cookies->DerivedKey(kStartTokenPurpose) : app::DeviceCookies::NewKey();
   }
+  // A view reads the page's rows and the change stamp: on SQLite, in this
+  // process, without a round trip.
+  options.views_wait_on_nothing = [this] { return database_.ReadsWithoutWaiting(); };
   // A token unused for the session time-out has ended, as the session has.
   options.resumer = std::make_shared<AccountResumer>(
       database_, std::chrono::duration_cast<std::chrono::seconds>(options.session_timeout));

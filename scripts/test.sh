@@ -36,7 +36,7 @@ cmake --build build-asan -j"$JOBS"
 # passes, the export's cell queue and the export itself. Only the binaries
 # that hold them are built.
 TSAN_TARGETS=(test_web test_app test_xls_common test_xls_model test_xls_facade test_xls_export)
-TSAN_TESTS='^(TransportTest|TransportEdgeTest|ConnectionLogTest|ServerTest|ServerStartTest|HealthTest|MetricsRouteTest|ForwardedTest|SessionListTest|HashPool|PasswordHasher|LoginThrottleTest|FailureTable|RateLimiterTest|RateLimiterThreads|SignedInCapsTest|RequestFramingTest|RunAlongside|BatchWorker|CellsTest|CellStoreQueueTest|CellStoreQueueBytes|GridExcelExportTest)\.|^Backends/(ReportStoreTest|LoginGuardTest|AppSessionTest)\.'
+TSAN_TESTS='^(TransportTest|ViewHereTest|TransportEdgeTest|ConnectionLogTest|ServerTest|ServerStartTest|HealthTest|MetricsRouteTest|ForwardedTest|SessionListTest|HashPool|PasswordHasher|LoginThrottleTest|FailureTable|RateLimiterTest|RateLimiterThreads|SignedInCapsTest|RequestFramingTest|RunAlongside|BatchWorker|CellsTest|CellStoreQueueTest|CellStoreQueueBytes|GridExcelExportTest)\.|^Backends/(ReportStoreTest|LoginGuardTest|AppSessionTest)\.'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWR_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../scripts/tsan.supp" \

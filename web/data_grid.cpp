@@ -77,12 +77,20 @@ void DataGrid::UpdateFields() {
   }
 }
 
+const std::vector<GridDataSource::Row>& DataGrid::page_rows() const {
+  static const std::vector<GridDataSource::Row> kNone;
+  return page_rows_ ? *page_rows_ : kNone;
+}
+
 void DataGrid::LoadPage() {
-  page_rows_.clear();
+  page_rows_.reset();
   row_count_ = source_ ? std::max(0, source_->RowCount()) : 0;
   page_ = std::clamp(page_, 0, page_count() - 1);
-  if (source_ && row_count_ > 0) page_rows_ = source_->Rows(fields_, page_ * rows_per_page_, rows_per_page_);
-  if (page_rows_.size() > static_cast<std::size_t>(rows_per_page_)) page_rows_.resize(rows_per_page_);
+  if (source_ && row_count_ > 0) page_rows_ = source_->SharedRows(fields_, page_ * rows_per_page_, rows_per_page_);
+  if (page_rows_ && page_rows_->size() > static_cast<std::size_t>(rows_per_page_)) {
+    page_rows_ = std::make_shared<const std::vector<GridDataSource::Row>>(page_rows_->begin(),
+                                                                          page_rows_->begin() + rows_per_page_);
+  }
   loaded_page_ = page_;
 }
 
@@ -118,8 +126,8 @@ std::string DataGrid::CellText(const GridColumn& column, const GridDataSource::R
 
 std::string DataGrid::GetCellValues(int column, int row) const {
   if (column < 0 || column >= static_cast<int>(columns_.size())) return {};
-  if (row < 0 || row >= static_cast<int>(page_rows_.size())) return {};
-  return CellText(columns_[column], page_rows_[row]);
+  if (row < 0 || row >= static_cast<int>(page_rows().size())) return {};
+  return CellText(columns_[column], page_rows()[row]);
 }
 
 void DataGrid::BeforeRender() { LoadPage(); }
@@ -173,7 +181,7 @@ bool DataGrid::Dispatch(std::string_view event, const std::vector<std::string>& 
       page_ = std::max(0, *page);
       LoadPage();
     }
-    if (*row < 0 || *row >= static_cast<int>(page_rows_.size())) return false;
+    if (*row < 0 || *row >= static_cast<int>(page_rows().size())) return false;
     selected_row_ = page_ * rows_per_page_ + *row;
     const GridCellHandler& handler = event == "link" ? on_async_link_click : on_async_button_click;
     if (handler) handler(*column, *row);
@@ -354,7 +362,8 @@ void DataGrid::RenderRows(HtmlWriter& out) const {
   out.Raw("<tbody>");
   const std::vector<RowPiece>& pieces = RowPieces();
   std::string scratch;
-  for (std::size_t r = 0; r < page_rows_.size(); ++r) {
+  const std::vector<GridDataSource::Row>& rows = page_rows();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
     const int absolute = page_ * rows_per_page_ + static_cast<int>(r);
     const bool even = r % 2 == 0;
     if (absolute == selected_row_) {
@@ -367,7 +376,7 @@ void DataGrid::RenderRows(HtmlWriter& out) const {
       if (piece.column == -1) {
         out.Number(static_cast<long long>(r));
       } else if (piece.column >= 0) {
-        out.Text(CellTextOf(static_cast<std::size_t>(piece.column), page_rows_[r], scratch));
+        out.Text(CellTextOf(static_cast<std::size_t>(piece.column), rows[r], scratch));
       }
     }
     out.Raw("</tr>");

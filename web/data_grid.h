@@ -4,6 +4,7 @@
 // with the page-relative row. It holds at most the one page of rows that the
 // user was last shown.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,7 +134,9 @@ class DataGrid : public Control {
   // The page of rows last read; the user clicks on what was rendered from it.
   int row_count_ = 0;
   int loaded_page_ = -1;
-  std::vector<GridDataSource::Row> page_rows_;
+  // Shared with the source that may keep them (see GridDataSource::SharedRows).
+  std::shared_ptr<const std::vector<GridDataSource::Row>> page_rows_;
+  const std::vector<GridDataSource::Row>& page_rows() const;
 
   // RowPieces() as built for this version, page and handlers.
   mutable std::vector<RowPiece> row_pieces_;

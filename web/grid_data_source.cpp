@@ -17,6 +17,11 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
   return boost::algorithm::icontains(haystack, needle, std::locale::classic());
 }
 
+std::shared_ptr<const std::vector<GridDataSource::Row>> GridDataSource::SharedRows(
+    const std::vector<std::string>& fields, int offset, int limit) {
+  return std::make_shared<const std::vector<Row>>(Rows(fields, offset, limit));
+}
+
 std::optional<int> GridDataSource::Find(const std::vector<std::string>& fields, std::string_view text, int from) {
   int count = RowCount();
   for (int offset = std::max(from, 0); offset < count; offset += kFindBlock) {

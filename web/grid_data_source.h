@@ -2,6 +2,7 @@
 // What the data grid reads its rows through. A source answers for the whole
 // query, but the grid only ever asks for one page of rows at a time, so a
 // session never holds the whole table.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ class GridDataSource {
   // Up to `limit` rows starting at row `offset` (0-based, in the query's
   // order), each holding the display texts of `fields`, in that order.
   virtual std::vector<Row> Rows(const std::vector<std::string>& fields, int offset, int limit) = 0;
+  // The same rows, shared: a source that keeps the rows it read gives the
+  // very ones it gave before while they still hold, so that a page shown
+  // again copies nothing. The default wraps Rows.
+  virtual std::shared_ptr<const std::vector<Row>> SharedRows(const std::vector<std::string>& fields, int offset,
+                                                              int limit);
   // First row at or after `from` whose text in one of `fields` contains
   // `text` (ASCII letters in any case); nullopt when there is none. The
   // default scans the rows a block at a time.

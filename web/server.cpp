@@ -30,7 +30,7 @@ class Server::Handler {
                   [](HttpStatus status) { return WithSecurityHeaders(ErrorPage(status)); }),
         pool_(options_.worker_threads, options_.max_queued_requests),
         sessions_({options_.title, options_.max_session_queue, options_.max_session_alerts, options_.resumer,
-                   options_.start_token_key},
+                   options_.start_token_key, options_.views_wait_on_nothing},
                   owner.sessions_, pool_, owner.metrics_,
                   std::move(main_page), std::move(on_new_session)),
         health_(options_.health_check, pool_, stopping_),

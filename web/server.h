@@ -70,6 +70,12 @@ struct ServerOptions {
   // visit then makes no session, the page's first event does. Empty: every
   // page request of no session starts one.
   std::string start_token_key;
+  // True while a page view's work waits on nothing (no database round trip,
+  // no lock another thread may hold for long, no connection to wait for):
+  // then the view of a free session is served on the I/O thread that read
+  // it, saving the hand-off to a worker and back. Called on the I/O threads
+  // for each view; it must not block. Unset: every view goes to a worker.
+  std::function<bool()> views_wait_on_nothing;
 };
 
 class Server {

@@ -79,10 +79,13 @@ SessionDispatch::SessionDispatch(SessionDispatchOptions options, SessionList& se
 void SessionDispatch::Dispatch(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event) {
   std::shared_ptr<Session> session = sessions_.FindAny(CookieValues(request.message, kSessionCookie));
   if (!session) return DispatchSessionless(std::move(request), std::move(responder), is_event);
-  if (session->queued.fetch_add(1) >= options_.max_session_queue) {
+  const std::size_t before = session->queued.fetch_add(1);
+  if (before >= options_.max_session_queue) {
     session->queued.fetch_sub(1);
     return Refuse(*responder, RefusalKind::kSessionQueueFull);
   }
+  // Nothing of the session waits or runs: it cannot overtake an earlier request.
+  if (before == 0 && !is_event && TryViewHere(*session, request, *responder)) return;
   auto job = [this, session, request = std::move(request), responder, is_event] {
     ServeSession(*session, request, *responder, is_event);
   };
@@ -107,6 +110,19 @@ void SessionDispatch::DispatchSessionless(IncomingRequest request, std::shared_p
     job = [this, request = std::move(request), responder] { StartSession(request, *responder); };
   }
   if (!pool_.TryPost(std::move(job))) Refuse(*responder, RefusalKind::kWorkersFull);
+}
+
+bool SessionDispatch::TryViewHere(Session& session, const IncomingRequest& request, Responder& responder) {
+  if (!options_.views_wait_on_nothing || !options_.views_wait_on_nothing()) return false;
+  // Held by a request under way or by a sweep: that one goes first, on a worker.
+  std::unique_lock lock(session.mutex, std::try_to_lock);
+  if (!lock.owns_lock() || resume_.CheckDue(session)) return false;
+  EventAnswer answer = Made(request, [&] { return ShowPageLocked(session, request, false); });
+  lock.unlock();
+  // Done before its answer goes out, as on a worker (see ServeSession).
+  session.queued.fetch_sub(1);
+  Send(responder, std::move(answer));
+  return true;
 }
 
 void SessionDispatch::Refuse(Responder& responder, RefusalKind why) {
@@ -189,6 +205,10 @@ void SessionDispatch::ServeSession(Session& session, const IncomingRequest& requ
 
 HttpResponse SessionDispatch::ShowPage(Session& session, const IncomingRequest& request, bool new_session) {
   std::lock_guard lock(session.mutex);
+  return ShowPageLocked(session, request, new_session);
+}
+
+HttpResponse SessionDispatch::ShowPageLocked(Session& session, const IncomingRequest& request, bool new_session) {
   WebApplication& app = *session.application;
   if (!resume_.StillLive(session)) return EndLoggedOutElsewhere(session, request);
   if (app.terminated()) {

@@ -35,6 +35,12 @@ struct SessionDispatchOptions {
   // (StartTokens::kKeyBytes bytes): such a visit then makes no session, its
   // first event does. Empty: every page request of no session starts one.
   std::string start_token_key;
+  // While this returns true, a page view of a session with nothing else
+  // under way may be served on the I/O thread that read it, without the
+  // hand-off to a worker and back: the page's work waits on nothing then
+  // (see ServerOptions::views_wait_on_nothing). Unset: every view goes to a
+  // worker.
+  std::function<bool()> views_wait_on_nothing;
 };
 
 class SessionDispatch {
@@ -51,6 +57,10 @@ class SessionDispatch {
  private:
   // A request of no session; `is_event` as for Dispatch.
   void DispatchSessionless(IncomingRequest request, std::shared_ptr<Responder> responder, bool is_event);
+  // On an I/O thread: serves the view here when the session is free and the
+  // view waits on nothing, and takes it off the session's count; false when
+  // it must go to a worker (the count then stays).
+  bool TryViewHere(Session& session, const IncomingRequest& request, Responder& responder);
 
   // ---- on a worker thread ----
   // A fresh application for a new session of `request` (none: no client
@@ -63,6 +73,8 @@ class SessionDispatch {
   // session's count (`queued`) before the answer is sent.
   void ServeSession(Session& session, const IncomingRequest& request, Responder& responder, bool is_event);
   HttpResponse ShowPage(Session& session, const IncomingRequest& request, bool new_session);
+  // The same with the session's mutex held by the caller.
+  HttpResponse ShowPageLocked(Session& session, const IncomingRequest& request, bool new_session);
   // `new_session`: the session was made for this event; its cookie goes with the answer.
   EventAnswer TakeEvent(Session& session, const IncomingRequest& request, const FormValues& form,
                         bool new_session = false);

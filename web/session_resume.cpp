@@ -41,10 +41,14 @@ void SessionResume::Ended(Session& session) const {
   session.resume_token.clear();
 }
 
+bool SessionResume::CheckDue(const Session& session) const {
+  return resumer_ && !session.resume_token.empty() &&
+         std::chrono::steady_clock::now() - session.resume_checked >= kRecheck;
+}
+
 bool SessionResume::StillLive(Session& session) const {
-  if (!resumer_ || session.resume_token.empty()) return true;
+  if (!CheckDue(session)) return true;
   const auto now = std::chrono::steady_clock::now();
-  if (now - session.resume_checked < kRecheck) return true;
   if (!resumer_->Touch(session.resume_token)) {
     spdlog::info("a session's resume token has ended elsewhere; the session ends");
     return false;

@@ -34,6 +34,8 @@ class SessionResume {
   // process): the session must end. Asks the store at most every
   // kRecheck; a session without a token is always live.
   bool StillLive(Session& session) const;
+  // Whether StillLive would ask the store now (under the session's mutex).
+  bool CheckDue(const Session& session) const;
 
  private:
   static constexpr auto kRecheck = std::chrono::seconds(30);

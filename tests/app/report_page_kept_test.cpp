@@ -57,8 +57,14 @@ TEST_P(ReportPageKeptTest, CountsAreRightAfterPostsCompletionsAndDeletesFromTwoP
     store->Refresh();
     EXPECT_EQ(store->RowCount(), static_cast<std::size_t>(counted));
   }
-  // Spread over rows of their own: no single row that every post updates.
-  EXPECT_GE(Count("SELECT COUNT(*) FROM zhoubao_count WHERE n <> 0"), 7);
+  // On MySQL spread over rows of their own: no single row that every post
+  // of every node updates. SQLite's writers take turns over the whole
+  // database anyway: its count and stamp are slot 0's.
+  if (mysql()) {
+    EXPECT_GE(Count("SELECT COUNT(*) FROM zhoubao_count WHERE n <> 0"), 7);
+  } else {
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM zhoubao_count WHERE id <> 0 AND n <> 0"), 0);
+  }
   EXPECT_EQ(Count("SELECT SUM(n) FROM zhoubao_count"), counted);
 }
 
@@ -72,7 +78,8 @@ TEST_P(ReportPageKeptTest, APageViewedAgainUnchangedIsNotReadAgain) {
   // A text changed with the stamp put back, as if nothing had changed: the
   // kept rows are shown, which proves they were not read again.
   Exec("UPDATE zhoubao SET chulfs = 'unseen' WHERE xiangmmc = 'p1'");
-  Exec("UPDATE zhoubao_count SET v = v - 1 WHERE id = (SELECT id FROM zhoubao WHERE xiangmmc = 'p1') % 60");
+  Exec(mysql() ? "UPDATE zhoubao_count SET v = v - 1 WHERE id = (SELECT id FROM zhoubao WHERE xiangmmc = 'p1') % 60"
+               : "UPDATE zhoubao_count SET v = v - 1 WHERE id = 0");
   EXPECT_EQ(Handling(mine->Rows(0, 20)), shown);
   // Another page, or the same one with another length, is read.
   EXPECT_EQ(Handling(mine->Rows(0, 2)), (std::vector<std::string>{"p2:", "p1:unseen"}));

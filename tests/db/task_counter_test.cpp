@@ -116,6 +116,39 @@ TEST_P(TaskCounterTest, ASingleRowCounterOfAnEarlierVersionIsMigrated) {
             0);
 }
 
+TEST_P(TaskCounterTest, SqliteTriggersThatSpreadOverSlotsAreMadeAgainOnSlotZero) {
+  if (mysql()) GTEST_SKIP() << "MySQL keeps the slots";
+  // The triggers of the version that spread the counts by id over the slots.
+  const std::string slot = "((NEW.id % 60 + 60) % 60)";
+  const std::string old_slot = "((OLD.id % 60 + 60) % 60)";
+  for (const char* trigger : {"zhoubao_slots_insert", "zhoubao_slots_update", "zhoubao_slots_delete"}) {
+    Exec(std::string("DROP TRIGGER ") + trigger);
+  }
+  Exec("CREATE TRIGGER zhoubao_slots_insert AFTER INSERT ON zhoubao BEGIN "
+       "UPDATE zhoubao_count SET n = n + 1, v = v + 1 WHERE id = " + slot + "; END");
+  Exec("CREATE TRIGGER zhoubao_slots_update AFTER UPDATE ON zhoubao BEGIN "
+       "UPDATE zhoubao_count SET n = n + (id = " + slot + ") - (id = " + old_slot + "), v = v + 1 WHERE id IN (" +
+       old_slot + ", " + slot + "); END");
+  Exec("CREATE TRIGGER zhoubao_slots_delete AFTER DELETE ON zhoubao BEGIN "
+       "UPDATE zhoubao_count SET n = n - 1, v = v + 1 WHERE id = " + old_slot + "; END");
+  const long long first = db::TaskTable(database()).Insert("d", "p", "x");
+  ASSERT_EQ(Count("SELECT n FROM zhoubao_count WHERE id = " + std::to_string(first % 60)), 1);
+  database_.reset();
+
+  db::TaskTable table(database());
+  ASSERT_TRUE(database().has_task_counter());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'zhoubao_slots_%' "
+                  "AND sql LIKE '%WHERE id = 0;%'"),
+            3);
+  const long long second = table.Insert("d", "p", "y");
+  const std::optional<long long> stamp = table.ChangeStamp();
+  Exec("UPDATE zhoubao SET chulfs = 'c' WHERE id = " + std::to_string(first));
+  EXPECT_NE(table.ChangeStamp(), stamp) << "a change of a task outside slot 0 moves it";
+  Exec("DELETE FROM zhoubao WHERE id = " + std::to_string(second));
+  EXPECT_EQ(table.CurrentExtent().count, 1);
+  EXPECT_EQ(table.CurrentExtent().stamp, table.ChangeStamp());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TaskCounterTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),
                          wr_test::BackendName);
 
