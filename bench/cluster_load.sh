@@ -19,7 +19,9 @@
 #   bash bench/cluster_load.sh [SERVER_BINARY]   (default build/weekly-report)
 # Environment: DURATION (seconds per wrk run, default 20), SESSIONS (200),
 # MIX_SESSIONS (200), SMALL_TASKS (30000), LARGE_TASKS (300000), PIN=0 (run
-# anywhere), SKIP_FAILURES=1 (leave out (c)), and the ports of lib.sh.
+# anywhere), PIN_NICE (the pinned parts' nice value, e.g. -10 as root on a
+# machine others use), SKIP_FAILURES=1 (leave out (c)), and the ports of
+# lib.sh.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 WEEKLY_REPORT="${1:-${WEEKLY_REPORT:-$ROOT/build/weekly-report}}"
@@ -44,7 +46,7 @@ ulimit -n 65536 2>/dev/null || ulimit -n 8192 2>/dev/null || true
 WRK=(wrk)
 if [ "${PIN:-1}" = 1 ] && [ "$(nproc)" -ge 15 ]; then
   CPUS=([nginx]=3,4 [app1]=5,6 [app2]=7,8 [node1]=9,10 [node2]=11,12 [node3]=13,14)
-  WRK=(taskset -c 1,2 wrk)
+  WRK=(${PIN_NICE:+nice -n "$PIN_NICE"} taskset -c 1,2 wrk)
 fi
 WRK_THREADS=2
 

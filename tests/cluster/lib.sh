@@ -9,7 +9,7 @@
 # for nginx, the apps and the nodes' state transfers, default 18441),
 # WR_CLUSTER_KEEP=1 keeps the scratch folder. CPUS[node1..3], CPUS[app1..2]
 # and CPUS[nginx] (set after sourcing) pin each process to a taskset list of
-# processors; unset, they run anywhere. Every port lies below the
+# processors; unset, they run anywhere. PIN_NICE: see pinned. Every port lies below the
 # ephemeral range (32768 up): a client connection there may hold a node's
 # port when it restarts, and a node whose IST port is taken falls back to a
 # full state transfer.
@@ -37,8 +37,10 @@ NGINX_PID=""
 log() { echo "[$(date +%T)] $*" >&2; }
 fail() { log "FAIL: $*"; exit 1; }
 
-# pinned NAME: the command words that run a process on CPUS[NAME] (none when unset).
-pinned() { [ -z "${CPUS[$1]:-}" ] || echo "taskset -c ${CPUS[$1]}"; }
+# pinned NAME: the command words that run a process on CPUS[NAME] (none when
+# unset), at the scheduling priority PIN_NICE when that is set (a negative
+# one, as root, keeps a shared machine's other work from taking the turns).
+pinned() { [ -z "${CPUS[$1]:-}" ] || echo "${PIN_NICE:+nice -n $PIN_NICE }taskset -c ${CPUS[$1]}"; }
 
 # Waits until `$2...` succeeds, at most $1 seconds.
 wait_for() {
