@@ -68,6 +68,24 @@ fill_tasks() {
   ((have < $1)) || return 0
   python3 "$ROOT/bench/report_rows.py" sql "$first" $(($1 - have)) \
     | mariadb --defaults-file="$G/node1.cnf" -uroot "$DB_NAME" || fail "the tasks could not be added"
+  settle
+}
+
+# After a fill: the table's statistics made afresh (the plans of a grown
+# table), and each node's written pages flushed and old row versions purged
+# (at most a minute), so that the run after it measures the table, not the
+# clean-up of the fill.
+settle() {
+  node_sql 1 "ANALYZE TABLE $DB_NAME.zhoubao" >/dev/null
+  quiet() {
+    local n dirty history
+    for n in 1 2 3; do
+      dirty=$(node_sql "$n" "SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'" | cut -f2)
+      history=$(node_sql "$n" "SHOW ENGINE INNODB STATUS" | sed -n 's/.*History list length \([0-9]*\).*/\1/p')
+      ((dirty < 1000 && ${history:-0} < 1000)) || return 1
+    done
+  }
+  wait_for 60 quiet || log "the nodes were still writing out the fill after 60 s"
 }
 
 # log_in NAME COUNT: COUNT sessions registered and logged in through nginx;

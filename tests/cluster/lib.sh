@@ -105,7 +105,10 @@ bind-address=127.0.0.1
 skip-name-resolve
 character-set-server=utf8mb4
 collation-server=utf8mb4_unicode_ci
-innodb_buffer_pool_size=64M
+# Above the bench's 300,000 tasks (about 64 MB of table): a smaller pool
+# reads the table from disk as it grows, and a bench of costs that do not
+# grow with the table would measure the disk.
+innodb_buffer_pool_size=256M
 innodb_flush_log_at_trx_commit=2
 binlog_format=ROW
 default_storage_engine=InnoDB
