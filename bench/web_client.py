@@ -5,10 +5,17 @@ and bounded by a time-out.
 
 Used as a module by the bench scripts, and from the shell:
   web_client.py login BASE USER...        prints one "wr_sid" cookie per user
+  web_client.py cookies BASE PARALLEL USER...
+                                          logs in PARALLEL at a time; prints
+                                          each user's whole Cookie header
+                                          (session, routing, resume token)
+BASE may be https://...: the certificate is checked against WR_CA_FILE.
   web_client.py mixed BASE DB SECONDS N   the mixed run of web_load.sh
 """
 import asyncio
+import os
 import re
+import ssl
 import sqlite3
 import sys
 import time
@@ -26,9 +33,10 @@ class HttpError(Exception):
 class Client:
     """One browser: a keep-alive connection, its cookie, the form fields."""
 
-    def __init__(self, host, port, timeout=10.0, source=None):
+    def __init__(self, host, port, timeout=10.0, source=None, tls=None):
         self.host, self.port, self.timeout = host, port, timeout
         self.source = source  # the local address to connect from
+        self.tls = tls  # an ssl.SSLContext for https, None for plain HTTP
         self.reader = self.writer = None
         self.cookie = ""
         self.other_cookies = {}  # every other cookie the server gave
@@ -39,7 +47,8 @@ class Client:
     @classmethod
     def for_base(cls, base, timeout=10.0, source=None):
         url = urllib.parse.urlsplit(base)
-        return cls(url.hostname, url.port, timeout, source)
+        tls = ssl.create_default_context(cafile=os.environ.get("WR_CA_FILE")) if url.scheme == "https" else None
+        return cls(url.hostname, url.port or (443 if tls else 80), timeout, source, tls)
 
     async def close(self):
         if self.writer:
@@ -52,7 +61,8 @@ class Client:
 
     async def _connect(self):
         local = (self.source, 0) if self.source else None
-        self.reader, self.writer = await asyncio.open_connection(self.host, self.port, local_addr=local)
+        self.reader, self.writer = await asyncio.open_connection(self.host, self.port, local_addr=local,
+                                                                 ssl=self.tls)
 
     async def request(self, method, path, body=b""):
         """Sends one request; (status, headers, body, seconds). One retry on a
@@ -141,6 +151,12 @@ class Client:
         await self.get_page()
         if b'id="grid1"' not in self.last_body:
             raise HttpError("login of %s did not reach the report page" % user)
+
+
+    def cookie_header(self):
+        """Every cookie the server gave, as a Cookie header's value."""
+        cookies = ["%s=%s" % (COOKIE, self.cookie)] if self.cookie else []
+        return "; ".join(cookies + ["%s=%s" % item for item in self.other_cookies.items()])
 
 
 async def login_many(base, users, parallel=20):
@@ -236,6 +252,15 @@ def main(argv):
             return [client.cookie for client in clients]
         for cookie in asyncio.run(cookies()):
             print(cookie)
+        return 0
+    if len(argv) >= 4 and argv[1] == "cookies":
+        async def headers():
+            clients = await login_many(argv[2], argv[4:], int(argv[3]))
+            for client in clients:
+                await client.close()
+            return [client.cookie_header() for client in clients]
+        for header in asyncio.run(headers()):
+            print(header)
         return 0
     if len(argv) == 6 and argv[1] == "mixed":
         return asyncio.run(mixed_run(argv[2], argv[3], float(argv[4]), int(argv[5])))

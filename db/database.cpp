@@ -95,11 +95,17 @@ constexpr unsigned int kMysqlDeadlock = 1213;
 // statement ("WSREP has not yet prepared node for application use").
 constexpr unsigned int kMysqlNodeNotReady = 1047;
 
+// The node is outside the cluster's primary component and refuses every
+// statement without running it.
+bool IsMysqlNodeNotReady(const soci::soci_error& error) {
+  return MysqlErrorNumber(error) == kMysqlNodeNotReady ||
+         error.get_error_message().find("WSREP has not yet prepared node") != std::string::npos;
+}
+
 // The node behind the connection cannot serve it any more: the connection
 // failed, or the node left the cluster's primary component.
 bool IsMysqlNodeFailure(const soci::soci_error& error) {
-  return IsMysqlConnectionFailure(error) || MysqlErrorNumber(error) == kMysqlNodeNotReady ||
-         error.get_error_message().find("WSREP has not yet prepared node") != std::string::npos;
+  return IsMysqlConnectionFailure(error) || IsMysqlNodeNotReady(error);
 }
 
 // Thrown by Run when the node failed under the operation before any timeout
@@ -107,6 +113,13 @@ bool IsMysqlNodeFailure(const soci::soci_error& error) {
 class NodeFailedUnderOperation : public DatabaseError {
  public:
   using DatabaseError::DatabaseError;
+};
+
+// The node refused the statement outright (it is outside the primary
+// component): the statement did nothing, whatever it was, even a COMMIT.
+class NodeRefusedOperation : public NodeFailedUnderOperation {
+ public:
+  using NodeFailedUnderOperation::NodeFailedUnderOperation;
 };
 
 // Whether the server behind a fresh connection may serve the application: a
@@ -609,6 +622,7 @@ void Database::Run(const std::function<void(soci::session&)>& work) const {
     }
     const std::string message = impl_->FailureMessage(error, now - started);
     if (MysqlErrorNumber(error) == kMysqlDeadlock) throw DatabaseConflict(message);
+    if (IsMysqlNodeNotReady(error)) throw NodeRefusedOperation(message);
     if (IsMysqlNodeFailure(error) && !impl_->TimedOut(error, now - started)) throw NodeFailedUnderOperation(message);
     throw DatabaseError(message);
   } catch (...) {
@@ -643,8 +657,30 @@ void Database::RunInTransactionRetrying(const std::function<void(soci::session&)
   RetryOnConflict(policy, [&] {
     if (!first) DatabaseStatistics::Add(impl_->statistics.retries);
     first = false;
-    RunInTransaction(work);
+    RunInTransactionOnAnyNode(work);
   });
+}
+
+// A transaction whose node fails before its COMMIT is sent, or that the
+// node refuses even at COMMIT, stored nothing: it runs once more on another
+// node. One lost under its COMMIT may have been stored, so it fails.
+void Database::RunInTransactionOnAnyNode(const std::function<void(soci::session&)>& work) const {
+  bool committing = false;
+  const auto transaction = [&](soci::session& sql) {
+    TransactionGuard guard(sql, impl_->url.backend);
+    work(sql);
+    committing = true;
+    guard.Commit();
+  };
+  try {
+    Run(transaction);
+  } catch (const NodeFailedUnderOperation& failure) {
+    const bool refused = dynamic_cast<const NodeRefusedOperation*>(&failure) != nullptr;
+    if (impl_->url.nodes.size() < 2 || (committing && !refused)) throw;
+    spdlog::warn("{}; running the transaction again on another node", failure.what());
+    committing = false;
+    Run(transaction);
+  }
 }
 
 }  // namespace db

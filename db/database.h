@@ -108,11 +108,15 @@ class Database {
   // As RunInTransaction, run again as `policy` says when it is aborted for a
   // conflict: in a cluster, two nodes' concurrent writes to one row are
   // settled at commit and the loser is aborted. Only for work that may be
-  // repeated as a whole: it must read again what it decides on.
+  // repeated as a whole: it must read again what it decides on. Where there
+  // are several nodes it also runs once more on another node when its node
+  // fails under it before the COMMIT is sent, or refuses it (error 1047):
+  // nothing was stored then.
   void RunInTransactionRetrying(const std::function<void(soci::session&)>& work,
                                 const RetryPolicy& policy = RetryPolicy()) const;
 
  private:
+  void RunInTransactionOnAnyNode(const std::function<void(soci::session&)>& work) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

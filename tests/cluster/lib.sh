@@ -7,7 +7,9 @@
 # Environment: WEEKLY_REPORT (the server binary), WR_CLUSTER_DB_PORT (first of
 # 9 ports for the nodes, default 23341), WR_CLUSTER_WEB_PORT (first of 7 ports
 # for nginx, the apps and the nodes' state transfers, default 18441),
-# WR_CLUSTER_KEEP=1 keeps the scratch folder. Every port lies below the
+# WR_CLUSTER_KEEP=1 keeps the scratch folder. CPUS[node1..3], CPUS[app1..2]
+# and CPUS[nginx] (set after sourcing) pin each process to a taskset list of
+# processors; unset, they run anywhere. PIN_NICE: see pinned. Every port lies below the
 # ephemeral range (32768 up): a client connection there may hold a node's
 # port when it restarts, and a node whose IST port is taken falls back to a
 # full state transfer.
@@ -29,11 +31,16 @@ DB_USER=wr_app
 DB_PASSWORD="wr-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
 DB_NAME=wr
 BASE="https://127.0.0.1:$HTTPS_PORT"
-declare -A APP_PID NODE_PID
+declare -A APP_PID NODE_PID CPUS
 NGINX_PID=""
 
 log() { echo "[$(date +%T)] $*" >&2; }
 fail() { log "FAIL: $*"; exit 1; }
+
+# pinned NAME: the command words that run a process on CPUS[NAME] (none when
+# unset), at the scheduling priority PIN_NICE when that is set (a negative
+# one, as root, keeps a shared machine's other work from taking the turns).
+pinned() { [ -z "${CPUS[$1]:-}" ] || echo "${PIN_NICE:+nice -n $PIN_NICE }taskset -c ${CPUS[$1]}"; }
 
 # Waits until `$2...` succeeds, at most $1 seconds.
 wait_for() {
@@ -98,11 +105,18 @@ bind-address=127.0.0.1
 skip-name-resolve
 character-set-server=utf8mb4
 collation-server=utf8mb4_unicode_ci
-innodb_buffer_pool_size=64M
+# Above the bench's 300,000 tasks (about 64 MB of table): a smaller pool
+# reads the table from disk as it grows, and a bench of costs that do not
+# grow with the table would measure the disk.
+innodb_buffer_pool_size=256M
 innodb_flush_log_at_trx_commit=2
 binlog_format=ROW
 default_storage_engine=InnoDB
 innodb_autoinc_lock_mode=2
+# The app keeps its task count by triggers; with binary logging on (as on
+# every cluster node) only a SUPER user may make them otherwise, and without
+# them every post and page view counts the whole table.
+log_bin_trust_function_creators=1
 wsrep_on=ON
 wsrep_provider=/usr/lib/galera/libgalera_smm.so
 wsrep_cluster_name=wr_test_cluster
@@ -123,7 +137,7 @@ start_node() {
   if [ -n "${NODE_PID[$n]:-}" ] && kill -0 "${NODE_PID[$n]}" 2>/dev/null; then
     fail "node$n is still running"   # a second mariadbd on a live node's files would wreck it
   fi
-  mariadbd --defaults-file="$G/node$n.cnf" "$@" >>"$G/node$n/stdout.log" 2>&1 &
+  $(pinned "node$n") mariadbd --defaults-file="$G/node$n.cnf" "$@" >>"$G/node$n/stdout.log" 2>&1 &
   NODE_PID[$n]=$!
   wait_for 120 node_synced_or_dead "$n" || true
   node_synced "$n" || { tail -30 "$G/node$n/error.log" >&2; fail "node$n did not reach Synced"; }
@@ -146,7 +160,7 @@ start_cluster() {
   start_node 1 --wsrep-new-cluster
   node_sql 1 "CREATE DATABASE $DB_NAME CHARACTER SET utf8mb4;
     CREATE USER '$DB_USER'@'127.0.0.1' IDENTIFIED BY '$DB_PASSWORD';
-    GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, INDEX, ALTER ON $DB_NAME.* TO '$DB_USER'@'127.0.0.1';"
+    GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, INDEX, ALTER, TRIGGER ON $DB_NAME.* TO '$DB_USER'@'127.0.0.1';"
   for n in 2 3; do start_node "$n"; done   # each by a full state transfer from node1
   [ "$(node_sql 1 "SHOW STATUS LIKE 'wsrep_cluster_size'" | cut -f2)" = 3 ] || fail "the cluster is not 3 nodes"
 }
@@ -171,10 +185,10 @@ start_app() {
     WEEKLY_REPORT_PASSWORD_COST=min WEEKLY_REPORT_LOG_LEVEL=info \
     WEEKLY_REPORT_ACCOUNTS_ACTION_BURST=1000000 WEEKLY_REPORT_ACCOUNTS_ACTIONS_PER_MINUTE=1000000 WEEKLY_REPORT_POOL_SIZE="${APP_POOL_SIZE:-8}" \
     WEEKLY_REPORT_WEB_TRUSTED_PROXIES="127.0.0.1,::1" \
-    TMPDIR="$RUN/app$i" "$WEEKLY_REPORT" --port "$(app_port "$i")" --bind 127.0.0.1 >"$RUN/app$i/server.log" 2>&1) &
+    TMPDIR="$RUN/app$i" $(pinned "app$i") "$WEEKLY_REPORT" --port "$(app_port "$i")" --bind 127.0.0.1 >>"$RUN/app$i/server.log" 2>&1) &
   APP_PID[$i]=$!
   disown "${APP_PID[$i]}"  # its end (killed on purpose) is no news for the log
-  wait_for 60 app_up "$i" || { cat "$RUN/app$i/server.log" >&2; fail "app $i did not start"; }
+  wait_for 60 app_up "$i" || { tail -50 "$RUN/app$i/server.log" >&2; fail "app $i did not start"; }
 }
 
 # Stops app process I as systemd does (SIGTERM: it drains, then exits).
@@ -208,9 +222,13 @@ write_nginx_config() {
     -out "$RUN/nginx/tls/cert.pem" -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
     >/dev/null 2>&1 || fail "openssl could not make the certificate"
   sed -e "s|@RUN@|$RUN|g" "$CLUSTER_DIR/nginx-http.conf.in" >"$RUN/nginx/http.conf"
+  # Pinned, one worker per processor of its own ("auto" counts them all).
+  local workers=auto
+  [ -z "${CPUS[nginx]:-}" ] || workers=$(taskset -c "${CPUS[nginx]}" nproc)
   # No user to switch to and no system modules: the test's nginx runs as
   # whoever runs the test.
   sed -e '/^user www-data;/d' -e '\#^include /etc/nginx/modules-enabled/\*.conf;#d' \
+      -e "s/^worker_processes auto;/worker_processes $workers;/" \
       -e "s#/run/nginx.pid#$RUN/nginx/nginx.pid#" -e "s#/var/log/nginx/#$RUN/nginx/logs/#" \
       -e "s#/etc/nginx/sites-enabled/\*#$RUN/nginx/http.conf#" "$MAIN_SOURCE" >"$RUN/nginx/nginx.conf"
   sed -e "s/127.0.0.1:8081/127.0.0.1:$(app_port 1)/" -e "s/127.0.0.1:8082/127.0.0.1:$(app_port 2)/" \
@@ -228,9 +246,16 @@ start_nginx() {
   write_nginx_config
   local n=(nginx -p "$RUN/nginx/" -c "$RUN/nginx/nginx.conf" -e "$RUN/nginx/logs/error.log")
   "${n[@]}" -t >"$RUN/nginx/logs/test.log" 2>&1 || { cat "$RUN/nginx/logs/test.log" >&2; fail "bad nginx config"; }
-  "${n[@]}" -g 'daemon off;' >"$RUN/nginx/logs/stdout.log" 2>&1 &
+  $(pinned nginx) "${n[@]}" -g 'daemon off;' >"$RUN/nginx/logs/stdout.log" 2>&1 &
   NGINX_PID=$!
   wait_for 30 nginx_up || { cat "$RUN/nginx/logs/error.log" >&2; fail "nginx did not answer over TLS"; }
+}
+
+stop_nginx() {
+  [ -n "$NGINX_PID" ] || return 0
+  kill -QUIT "$NGINX_PID" 2>/dev/null || true
+  wait_gone "$NGINX_PID" 15 || { kill -KILL "$NGINX_PID" 2>/dev/null; wait_gone "$NGINX_PID" 5 || true; }
+  NGINX_PID=""
 }
 
 # ---- the time limit ---------------------------------------------------------------

@@ -47,9 +47,16 @@ class Session {
       body = new URLSearchParams(form).toString();
     }
     const started = performance.now();
-    const res = await fetch(url, { method, headers, body, redirect: 'manual',
-      signal: AbortSignal.timeout(kRequestTimeoutMs) });
-    const text = await res.text();
+    let res;
+    let text;
+    try {
+      res = await fetch(url, { method, headers, body, redirect: 'manual',
+        signal: AbortSignal.timeout(kRequestTimeoutMs) });
+      text = await res.text();
+    } catch (e) {
+      // Named by its request: the checks tell a failed GET from a failed post.
+      throw new Error(`${method} ${new URL(url).pathname}: ${e.cause?.code || e.message || e}`);
+    }
     // Counted when served: a quick refusal (503) is no request served.
     if (measuring && res.status < 500) latencies.push(performance.now() - started);
     if (keepCookie) {
@@ -73,7 +80,7 @@ class Session {
 
   async event(shown, ev, fields) {
     const { status } = await this.request(base + '/event', 'POST', { _t: shown.t, _p: shown.p, _ev: ev, ...fields });
-    if (status !== 303 && status !== 200) throw new Error(`the event ${ev} answered ${status}`);
+    if (status !== 303 && status !== 200) throw new Error(`POST /event (${ev}) answered ${status}`);
     return this.page();
   }
 

@@ -181,6 +181,34 @@ TEST_P(NodeFailoverTest, AReadWhoseNodeFailsUnderItRunsAgainOnAnotherNode) {
   }
 }
 
+// The node fails before a transaction's COMMIT is sent: nothing was stored,
+// so a repeatable transaction runs again on the next node, once; a plain
+// one fails.
+TEST_P(NodeFailoverTest, ATransactionWhoseNodeFailsBeforeItsCommitRunsAgainOnAnotherNode) {
+  for (const bool repeatable : {false, true}) {
+    SCOPED_TRACE(repeatable ? "RunInTransactionRetrying" : "RunInTransaction");
+    lock_->Run([](soci::session& sql) { sql << "DELETE FROM zhoubao"; });
+    wr_test::TcpForwarder first(ServerPort());
+    first.Start();
+    db::Database database(NodeOptions("127.0.0.1:" + std::to_string(first.port()) + ",SERVER", 1));
+    first.Stop();
+    int attempts = 0;
+    auto post = [&](soci::session& sql) {
+      ++attempts;
+      sql << "INSERT INTO zhoubao (sfabr) VALUES ('once')";
+    };
+    if (repeatable) {
+      EXPECT_NO_THROW(database.RunInTransactionRetrying(post));
+    } else {
+      EXPECT_THROW(database.RunInTransaction(post), db::DatabaseError);
+    }
+    long long stored = -1;
+    lock_->Run([&](soci::session& sql) { sql << "SELECT COUNT(*) FROM zhoubao", soci::into(stored); });
+    EXPECT_EQ(stored, repeatable ? 1 : 0);
+    EXPECT_LE(attempts, repeatable ? 2 : 1);
+  }
+}
+
 // The first node leaves: the pool moves to the second. It comes back: every
 // connection moves back to it, without a failed operation.
 TEST_P(NodeFailoverTest, ThePoolMovesBackToTheFirstNodeOnceItIsReadyAgain) {
