@@ -46,7 +46,10 @@ TEST_P(TaskCounterTest, ATableEmptiedWithoutItsTriggersIsCountedAfreshAtTheNextS
 TEST_P(TaskCounterTest, AOneShotOpeningCountsTheTasksItselfAndLeavesTheCounterAlone) {
   db::TaskTable(database()).Insert("d", "p", "x");
   db::TaskTable(database()).Insert("d", "p", "y");
+  // A wrong count, whatever slots the inserts went to: a recount would mend it.
   Exec("UPDATE zhoubao_count SET n = 42 WHERE id = 1");
+  const long long wrong = Count("SELECT SUM(n) FROM zhoubao_count");
+  ASSERT_NE(wrong, 2);
   db::DatabaseOptions options = Options();
   options.server_set_up = false;
   {
@@ -55,7 +58,7 @@ TEST_P(TaskCounterTest, AOneShotOpeningCountsTheTasksItselfAndLeavesTheCounterAl
     EXPECT_EQ(db::TaskTable(one_shot).CurrentExtent().count, 2);
     EXPECT_EQ(db::TaskTable(one_shot).CountUpTo(1), 1);
   }
-  EXPECT_EQ(Count("SELECT SUM(n) FROM zhoubao_count"), 43);
+  EXPECT_EQ(Count("SELECT SUM(n) FROM zhoubao_count"), wrong);
 }
 
 TEST_P(TaskCounterTest, TheChangeStampMovesWithEveryWriteByAnyoneAndWithNoRead) {
