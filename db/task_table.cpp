@@ -1,7 +1,6 @@
 #include "db/task_table.h"
 
 #include <soci/soci.h>
-#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <array>
 #include <charconv>
@@ -27,7 +26,7 @@ const std::string& SelectColumns() {
 
 // An integer column fetched as text (see TaskBinding); anything else fails
 // the fetch as the backends' own number conversion does.
-long long StoredInteger(std::string_view text) {
+long long StoredInteger(const std::string& text) {
   const char* begin = text.data();
   const char* end = text.data() + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -100,80 +99,39 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<TaskRe
 
 }  // namespace
 
-// The page read prepared once on one SQLite connection and run again with
-// new values, stepped here rather than through SOCI's row binding, whose
-// conversions of each fetched column cost more than SQLite's own work for
-// the page. The columns read as TaskBinding reads them. Used only while its
-// connection is leased; finalised with the table (SQLite's connections are
-// serialised, so that may happen on any thread).
+// The page read prepared once on one connection and run again with new
+// values. Used only while its connection is leased; finalised with the table
+// (SQLite's connections are serialised, so that may happen on any thread).
 class TaskTable::PageQuery {
  public:
-  explicit PageQuery(soci::session& sql)
-      : connection_(static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_) {
-    const std::string text = SelectColumns() + "WHERE id <= ?1 ORDER BY id DESC LIMIT ?2 OFFSET ?3";
-    Check(sqlite_api::sqlite3_prepare_v2(connection_, text.c_str(), -1, &statement_, nullptr));
+  explicit PageQuery(soci::session& sql) : binding_(task_), statement_(sql) {
+    binding_.Into(statement_);
+    statement_.exchange(soci::use(upper_, "upper"));
+    statement_.exchange(soci::use(limit_, "n"));
+    statement_.exchange(soci::use(skip_, "o"));
+    statement_.alloc();
+    statement_.prepare(SelectColumns() + "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o");
+    statement_.define_and_bind();
   }
-  ~PageQuery() { sqlite_api::sqlite3_finalize(statement_); }
-  PageQuery(const PageQuery&) = delete;
-  PageQuery& operator=(const PageQuery&) = delete;
 
   void Run(long long upper, long long limit, long long skip, std::vector<TaskRecord>& out) {
-    // Reset however the read ends, which ends SQLite's read of this state
-    // of the table.
-    struct ResetAtEnd {
-      sqlite_api::sqlite3_stmt* statement;
-      ~ResetAtEnd() { sqlite_api::sqlite3_reset(statement); }
-    } reset{statement_};
-    Check(sqlite_api::sqlite3_bind_int64(statement_, 1, upper));
-    Check(sqlite_api::sqlite3_bind_int64(statement_, 2, limit));
-    Check(sqlite_api::sqlite3_bind_int64(statement_, 3, skip));
-    for (;;) {
-      const int result = sqlite_api::sqlite3_step(statement_);
-      if (result == SQLITE_DONE) return;
-      if (result != SQLITE_ROW) Check(result);
-      out.push_back(ReadTask());
+    upper_ = upper;
+    limit_ = limit;
+    skip_ = skip;
+    statement_.execute();
+    while (statement_.fetch()) {
+      binding_.AfterFetch();
+      out.push_back(std::move(task_));
     }
   }
 
  private:
-  static constexpr int kTexts = 8;  // sdate ... wentigl, after the id
-
-  std::string_view Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(statement_, column));
-    return text ? std::string_view(text, static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(statement_, column)))
-                : std::string_view();
-  }
-
-  // A stored integer as it is; anything else read from its text, as
-  // TaskBinding reads it.
-  long long Integer(int column) const {
-    if (sqlite_api::sqlite3_column_type(statement_, column) == SQLITE_INTEGER) {
-      return sqlite_api::sqlite3_column_int64(statement_, column);
-    }
-    return StoredInteger(Text(column));
-  }
-
-  bool Flag(int column) const {
-    return sqlite_api::sqlite3_column_type(statement_, column) != SQLITE_NULL && Integer(column) != 0;
-  }
-
-  TaskRecord ReadTask() const {
-    TaskRecord task;
-    task.id = Integer(0);
-    std::string* texts[kTexts] = {&task.sdate,  &task.sfabr,  &task.xiangmmc, &task.jiesr,
-                                  &task.chulfs, &task.houxjh, &task.haos,     &task.wentigl};
-    for (int i = 0; i < kTexts; ++i) texts[i]->assign(Text(1 + i));
-    task.sfgd = Flag(1 + kTexts);
-    task.sfwc = Flag(2 + kTexts);
-    return task;
-  }
-
-  void Check(int result) const {
-    if (result != SQLITE_OK) throw soci::sqlite3_soci_error(sqlite_api::sqlite3_errmsg(connection_), result);
-  }
-
-  sqlite_api::sqlite3* connection_;
-  sqlite_api::sqlite3_stmt* statement_ = nullptr;
+  TaskRecord task_;
+  TaskBinding binding_;
+  long long upper_ = 0;
+  long long limit_ = 0;
+  long long skip_ = 0;
+  soci::statement statement_;
 };
 
 // The change stamp's read, prepared once on one connection (see PageQuery):
