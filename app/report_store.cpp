@@ -178,28 +178,30 @@ std::size_t ReportStore::RowCount() const {
 }
 
 std::vector<Task> ReportStore::Rows(std::size_t offset, std::size_t count) const {
-  return *SharedRows(offset, count);
+  return db::TaskRecords(db::TaskPage(*SharedPage(offset, count, db::AllTaskColumns())));
 }
 
-std::shared_ptr<const std::vector<Task>> ReportStore::SharedRows(std::size_t offset, std::size_t count) const {
-  static const auto kNone = std::make_shared<const std::vector<Task>>();
+std::shared_ptr<const db::TaskPage> ReportStore::SharedPage(std::size_t offset, std::size_t count,
+                                                            const std::vector<std::size_t>& columns) const {
+  static const auto kNone = std::make_shared<const db::TaskPage>();
   if (count == 0 || offset >= RowCount()) return kNone;
   // Read before the rows: a change made while they are read moves the stamp
   // past the one they are kept with, so they are read again next time.
   const std::optional<long long> stamp = table_.ChangeStamp();
   if (stamp && kept_page_ && kept_page_->stamp == *stamp && kept_page_->offset == offset &&
-      kept_page_->count == count && kept_page_->bound == bound_) {
-    NoteStarts(offset, *kept_page_->rows);
-    return kept_page_->rows;
+      kept_page_->count == count && kept_page_->bound == bound_ && kept_page_->columns == columns) {
+    NoteStarts(offset, kept_page_->page->ids);
+    return kept_page_->page;
   }
   kept_page_.reset();
-  auto rows = std::make_shared<const std::vector<Task>>(ReadRows(offset, count));
-  NoteStarts(offset, *rows);
-  if (stamp) kept_page_ = KeptPage{offset, count, bound_, *stamp, rows};
-  return rows;
+  auto page = std::make_shared<const db::TaskPage>(ReadPage(offset, count, columns));
+  NoteStarts(offset, page->ids);
+  if (stamp) kept_page_ = KeptPage{offset, count, bound_, *stamp, columns, page};
+  return page;
 }
 
-std::vector<Task> ReportStore::ReadRows(std::size_t offset, std::size_t count) const {
+db::TaskPage ReportStore::ReadPage(std::size_t offset, std::size_t count,
+                                   const std::vector<std::size_t>& columns) const {
   // From the nearest known position at or before `offset`, or from the
   // nearest one after the page (the grid's end included) counting back,
   // whichever has fewer rows to skip: a page read again, the next or the
@@ -213,16 +215,18 @@ std::vector<Task> ReportStore::ReadRows(std::size_t offset, std::size_t count) c
     after_id = known->second;
   }
   if (after - end < offset - below->first) {
-    std::vector<Task> rows = table_.PageAbove(after_id, bound_, static_cast<long long>(end - offset),
-                                              static_cast<long long>(after - end));
-    std::reverse(rows.begin(), rows.end());
-    return rows;
+    db::TaskPage page = table_.PageAbove(columns, after_id, bound_, static_cast<long long>(end - offset),
+                                         static_cast<long long>(after - end));
+    std::reverse(page.ids.begin(), page.ids.end());
+    std::reverse(page.rows.begin(), page.rows.end());
+    return page;
   }
   // Or back from a known position inside the page: the page of a found task.
   if (std::optional<long long> near = StartFromAbove(offset, offset - below->first)) {
-    return table_.Page(*near, static_cast<long long>(count), 0);
+    return table_.Page(columns, *near, static_cast<long long>(count), 0);
   }
-  return table_.Page(below->second, static_cast<long long>(count), static_cast<long long>(offset - below->first));
+  return table_.Page(columns, below->second, static_cast<long long>(count),
+                     static_cast<long long>(offset - below->first));
 }
 
 std::optional<long long> ReportStore::StartFromAbove(std::size_t offset, std::size_t skip_below) const {
@@ -233,10 +237,10 @@ std::optional<long long> ReportStore::StartFromAbove(std::size_t offset, std::si
   return db::TaskIdAbove(table_.database(), above->second, static_cast<long long>(steps));
 }
 
-void ReportStore::NoteStarts(std::size_t offset, const std::vector<Task>& rows) const {
-  if (rows.empty()) return;
-  NoteStart(offset, rows.front().id);
-  NoteStart(offset + rows.size(), rows.back().id - 1);
+void ReportStore::NoteStarts(std::size_t offset, const std::vector<long long>& ids) const {
+  if (ids.empty()) return;
+  NoteStart(offset, ids.front());
+  NoteStart(offset + ids.size(), ids.back() - 1);
 }
 
 void ReportStore::NoteStart(std::size_t offset, long long id) const {
@@ -258,9 +262,9 @@ std::optional<std::size_t> ReportStore::Find(const std::vector<std::size_t>& col
   if (from >= RowCount()) return std::nullopt;
   // The search starts at the id of the task at `from`, and the position of
   // what it finds is counted from there.
-  const std::vector<Task> start = Rows(from, 1);
+  const std::vector<long long> start = SharedPage(from, 1, {})->ids;
   if (start.empty()) return std::nullopt;
-  const long long upper = start.front().id;
+  const long long upper = start.front();
   const std::optional<long long> match = db::FindTask(table_.database(), columns, text, upper, find_timeout_);
   if (!match) return std::nullopt;
   // Counted on the shorter side of the match, ids being about dense: from

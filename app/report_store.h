@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/local_time.h"
+#include "db/task_page.h"
 #include "db/task_record.h"
 #include "db/task_schema.h"
 #include "db/task_table.h"
@@ -107,9 +108,12 @@ class ReportStore {
   // the stamp is the same (nobody changed a task since), it is not read
   // again. Throws db::DatabaseError.
   std::vector<Task> Rows(std::size_t offset, std::size_t count) const;
-  // The same page shared: while the kept page serves, the very rows given
+  // The same page as a grid shows it: the ids and the texts of the columns of
+  // db::kTaskSchema at `columns`, the only columns read. The page kept is
+  // the one read last, for its columns: while it serves, the very page given
   // before (the same pointer), copied nowhere. Never null.
-  std::shared_ptr<const std::vector<Task>> SharedRows(std::size_t offset, std::size_t count) const;
+  std::shared_ptr<const db::TaskPage> SharedPage(std::size_t offset, std::size_t count,
+                                                 const std::vector<std::size_t>& columns) const;
 
   // A cursor over the whole grid as of the last refresh.
   TaskCursor OpenCursor(std::size_t batch_size = 500) const;
@@ -167,14 +171,15 @@ class ReportStore {
     std::size_t count = 0;
     long long bound = 0;
     long long stamp = 0;
-    std::shared_ptr<const std::vector<Task>> rows;
+    std::vector<std::size_t> columns;
+    std::shared_ptr<const db::TaskPage> page;
   };
   mutable std::optional<KeptPage> kept_page_;
 
   // Reads the tasks at `offset` from the nearest known position.
-  std::vector<Task> ReadRows(std::size_t offset, std::size_t count) const;
-  // Keeps where the tasks `rows`, read at `offset`, start and end.
-  void NoteStarts(std::size_t offset, const std::vector<Task>& rows) const;
+  db::TaskPage ReadPage(std::size_t offset, std::size_t count, const std::vector<std::size_t>& columns) const;
+  // Keeps where the tasks of `ids`, read at `offset`, start and end.
+  void NoteStarts(std::size_t offset, const std::vector<long long>& ids) const;
 };
 
 }  // namespace app

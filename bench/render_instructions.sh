@@ -26,14 +26,14 @@ inclusive() {  # function name pattern -> inclusive instructions
   callgrind_annotate --inclusive=yes "$OUT/cg.out" 2>/dev/null | grep -F "$1" | head -1 | awk '{ gsub(",", "", $1); print $1 }' || true
 }
 total="$(inclusive 'web::WebApplication::RenderPage')"
-store="$(inclusive 'app::ReportStore::SharedRows(')"
+store="$(inclusive 'app::ReportStore::SharedPage(')"
 source="$(inclusive 'pages::ReportGridSource::SharedRows(')"
 count="$(inclusive 'app::ReportStore::RowCount(')"
 awk -v t="$total" -v s="${store:-0}" -v g="${source:-0}" -v c="${count:-0}" -v n="$renders" -v f="$FILTER" 'BEGIN {
   printf "%s: %d renders\n", f, n
   printf "%-44s %10s\n", "per render", "instr"
   printf "%-44s %10.0f\n", "whole render", t / n
-  printf "%-44s %10.0f\n", "  report store page read (ReportStore::SharedRows)", s / n
+  printf "%-44s %10.0f\n", "  report store page read (ReportStore::SharedPage)", s / n
   printf "%-44s %10.0f\n", "  its rows made grid rows (rest of the source)", (g - s) / n
   printf "%-44s %10.0f\n", "  row count (ReportStore::RowCount)", c / n
   printf "%-44s %10.0f\n", "  everything else (page, controls, grid)", (t - g - c) / n

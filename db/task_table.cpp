@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "db/database.h"
+#include "db/task_page.h"
 #include "db/task_schema.h"
 
 namespace db {
@@ -16,11 +17,7 @@ namespace {
 
 // Every column of kTaskSchema, in its order: the rows a TaskRecord holds.
 const std::string& SelectColumns() {
-  static const std::string text = [] {
-    std::vector<std::size_t> all;
-    for (std::size_t i = 0; i < kTaskSchema.size(); ++i) all.push_back(i);
-    return "SELECT " + TaskColumnList(all) + " FROM zhoubao ";
-  }();
+  static const std::string text = "SELECT " + TaskColumnList(AllTaskColumns()) + " FROM zhoubao ";
   return text;
 }
 
@@ -97,37 +94,132 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<TaskRe
   }
 }
 
+// Binds the id and the columns of kTaskSchema at `columns` (each once per
+// place it is asked for) of a page read; after each fetch the row's texts are
+// moved out of the bound values into the page, which the next fetch assigns
+// again. The id is read as a number, except from MySQL, whose backend reads
+// numbers through a string stream of its own (see TaskBinding).
+class PageBinding {
+ public:
+  PageBinding(std::vector<std::size_t> columns, bool id_as_text)
+      : columns_(std::move(columns)), id_as_text_(id_as_text) {
+    for (std::size_t column : columns_) {
+      if (column < kTaskSchema.size() && kTaskSchema[column].kind != TaskValueKind::kId) ++bound_count_;
+    }
+    bound_ = std::make_unique<Bound[]>(bound_count_);
+  }
+
+  const std::vector<std::size_t>& columns() const { return columns_; }
+
+  // "SELECT id, ... FROM zhoubao ": the statement's text up to its conditions.
+  std::string SelectText() const {
+    std::string text = "SELECT id";
+    for (std::size_t column : columns_) {
+      if (column >= kTaskSchema.size() || kTaskSchema[column].kind == TaskValueKind::kId) continue;
+      text += ", ";
+      text += kTaskSchema[column].name;
+    }
+    return text + " FROM zhoubao ";
+  }
+
+  void Into(soci::statement& st) {
+    if (id_as_text_) {
+      st.exchange(soci::into(id_text_));
+    } else {
+      st.exchange(soci::into(id_));
+    }
+    for (std::size_t i = 0; i < bound_count_; ++i) st.exchange(soci::into(bound_[i].text, bound_[i].indicator));
+  }
+
+  void TakeRow(TaskPage& page) {
+    const long long id = id_as_text_ ? StoredInteger(id_text_) : id_;
+    page.ids.push_back(id);
+    std::vector<std::string>& row = page.rows.emplace_back();
+    row.reserve(columns_.size());
+    Bound* next = bound_.get();
+    for (std::size_t column : columns_) {
+      if (column >= kTaskSchema.size()) {
+        row.emplace_back();
+        continue;
+      }
+      switch (kTaskSchema[column].kind) {
+        case TaskValueKind::kId:
+          row.push_back(std::to_string(id));
+          break;
+        case TaskValueKind::kText:
+          row.push_back(next->indicator == soci::i_null ? std::string() : std::move(next->text));
+          ++next;
+          break;
+        case TaskValueKind::kFlag:
+          row.emplace_back(next->indicator != soci::i_null && StoredInteger(next->text) != 0 ? "True" : "False");
+          ++next;
+          break;
+      }
+    }
+  }
+
+ private:
+  // A bound column; flags are fetched as text too (see TaskBinding).
+  struct Bound {
+    std::string text;
+    soci::indicator indicator = soci::i_ok;
+  };
+
+  std::vector<std::size_t> columns_;
+  bool id_as_text_;
+  long long id_ = 0;
+  std::string id_text_;
+  std::size_t bound_count_ = 0;
+  std::unique_ptr<Bound[]> bound_;  // never moved once bound
+};
+
+// Runs a page read of `binding` + `tail` with the bound values `uses` and
+// appends every row to `page`.
+template <typename... Uses>
+void SelectPage(soci::session& sql, PageBinding& binding, const std::string& tail, TaskPage& page, Uses&&... uses) {
+  soci::statement st(sql);
+  binding.Into(st);
+  (st.exchange(std::forward<Uses>(uses)), ...);
+  st.alloc();
+  st.prepare(binding.SelectText() + tail);
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) binding.TakeRow(page);
+}
+
+constexpr const char* kPageTail = "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o";
+
 }  // namespace
 
-// The page read prepared once on one connection and run again with new
-// values. Used only while its connection is leased; finalised with the table
-// (SQLite's connections are serialised, so that may happen on any thread).
+// The page read of some columns prepared once on one connection and run
+// again with new values. Used only while its connection is leased; finalised
+// with the table (SQLite's connections are serialised, so that may happen on
+// any thread).
 class TaskTable::PageQuery {
  public:
-  explicit PageQuery(soci::session& sql) : binding_(task_), statement_(sql) {
+  PageQuery(soci::session& sql, const std::vector<std::size_t>& columns)
+      : binding_(columns, false), statement_(sql) {
     binding_.Into(statement_);
     statement_.exchange(soci::use(upper_, "upper"));
     statement_.exchange(soci::use(limit_, "n"));
     statement_.exchange(soci::use(skip_, "o"));
     statement_.alloc();
-    statement_.prepare(SelectColumns() + "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o");
+    statement_.prepare(binding_.SelectText() + kPageTail);
     statement_.define_and_bind();
   }
 
-  void Run(long long upper, long long limit, long long skip, std::vector<TaskRecord>& out) {
+  const std::vector<std::size_t>& columns() const { return binding_.columns(); }
+
+  void Run(long long upper, long long limit, long long skip, TaskPage& out) {
     upper_ = upper;
     limit_ = limit;
     skip_ = skip;
     statement_.execute();
-    while (statement_.fetch()) {
-      binding_.AfterFetch();
-      out.push_back(std::move(task_));
-    }
+    while (statement_.fetch()) binding_.TakeRow(out);
   }
 
  private:
-  TaskRecord task_;
-  TaskBinding binding_;
+  PageBinding binding_;
   long long upper_ = 0;
   long long limit_ = 0;
   long long skip_ = 0;
@@ -250,36 +342,49 @@ long long TaskTable::CountUpTo(long long bound) const {
   return count;
 }
 
-std::vector<TaskRecord> TaskTable::Page(long long upper, long long limit, long long skip) const {
-  std::vector<TaskRecord> rows;
+TaskPage TaskTable::Page(const std::vector<std::size_t>& columns, long long upper, long long limit,
+                         long long skip) const {
+  TaskPage page;
   const bool prepared = database_.backend() == Backend::kSqlite;
   database_.RunRead([&](soci::session& sql) {
     if (!prepared) {
-      SelectTasks(sql, "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o", rows, soci::use(upper, "upper"),
-                  soci::use(limit, "n"), soci::use(skip, "o"));
+      PageBinding binding(columns, true);
+      SelectPage(sql, binding, kPageTail, page, soci::use(upper, "upper"), soci::use(limit, "n"),
+                 soci::use(skip, "o"));
       return;
     }
     std::unique_ptr<PageQuery>& query = page_queries_[&sql];
     try {
-      if (!query) query = std::make_unique<PageQuery>(sql);
-      query->Run(upper, limit, skip, rows);
+      // A grid asks for the same columns every time: prepared again only when they differ.
+      if (!query || query->columns() != columns) query = std::make_unique<PageQuery>(sql, columns);
+      query->Run(upper, limit, skip, page);
     } catch (...) {
       // Prepared afresh next time, whatever state the failure left it in.
       page_queries_.erase(&sql);
-      rows.clear();
+      page = TaskPage();
       throw;
     }
   });
-  return rows;
+  return page;
+}
+
+TaskPage TaskTable::PageAbove(const std::vector<std::size_t>& columns, long long lower, long long upper,
+                              long long limit, long long skip) const {
+  TaskPage page;
+  database_.RunRead([&](soci::session& sql) {
+    PageBinding binding(columns, database_.backend() == Backend::kMysql);
+    SelectPage(sql, binding, "WHERE id > :lower AND id <= :upper ORDER BY id LIMIT :n OFFSET :o", page,
+               soci::use(lower, "lower"), soci::use(upper, "upper"), soci::use(limit, "n"), soci::use(skip, "o"));
+  });
+  return page;
+}
+
+std::vector<TaskRecord> TaskTable::Page(long long upper, long long limit, long long skip) const {
+  return TaskRecords(Page(AllTaskColumns(), upper, limit, skip));
 }
 
 std::vector<TaskRecord> TaskTable::PageAbove(long long lower, long long upper, long long limit, long long skip) const {
-  std::vector<TaskRecord> rows;
-  database_.RunRead([&](soci::session& sql) {
-    SelectTasks(sql, "WHERE id > :lower AND id <= :upper ORDER BY id LIMIT :n OFFSET :o", rows,
-                soci::use(lower, "lower"), soci::use(upper, "upper"), soci::use(limit, "n"), soci::use(skip, "o"));
-  });
-  return rows;
+  return TaskRecords(PageAbove(AllTaskColumns(), lower, upper, limit, skip));
 }
 
 std::vector<TaskRecord> TaskTable::Below(long long before, long long limit) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db/task_page.h"
 #include "db/task_record.h"
 
 namespace db {
@@ -43,10 +44,15 @@ class TaskTable {
   long long CountUpTo(long long bound) const;
 
   // Up to `limit` tasks with ids up to `upper`, newest first, after skipping
-  // `skip` of them.
-  std::vector<TaskRecord> Page(long long upper, long long limit, long long skip) const;
+  // `skip` of them: their ids and the texts of the columns of kTaskSchema at
+  // `columns` (an unknown position gives an empty text), the only columns read.
+  TaskPage Page(const std::vector<std::size_t>& columns, long long upper, long long limit, long long skip) const;
   // Up to `limit` tasks with ids above `lower` and up to `upper`, oldest
-  // first, after skipping `skip` of them: a page near the end of the grid.
+  // first, after skipping `skip` of them, as Page gives them.
+  TaskPage PageAbove(const std::vector<std::size_t>& columns, long long lower, long long upper, long long limit,
+                     long long skip) const;
+  // The same as whole tasks.
+  std::vector<TaskRecord> Page(long long upper, long long limit, long long skip) const;
   std::vector<TaskRecord> PageAbove(long long lower, long long upper, long long limit, long long skip) const;
   // Up to `limit` tasks with ids below `before`, newest first.
   std::vector<TaskRecord> Below(long long before, long long limit) const;

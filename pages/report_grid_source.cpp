@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "db/task_search.h"
 
@@ -20,24 +21,14 @@ std::shared_ptr<const std::vector<web::GridDataSource::Row>> ReportGridSource::S
     const std::vector<std::string>& fields, int offset, int limit) {
   static const auto kNone = std::make_shared<const std::vector<Row>>();
   if (offset < 0 || limit <= 0) return kNone;
-  std::shared_ptr<const std::vector<app::Task>> tasks =
-      store_.SharedRows(static_cast<std::size_t>(offset), static_cast<std::size_t>(limit));
-  if (tasks == made_from_ && fields == made_fields_) return made_rows_;
   std::vector<std::size_t> columns;
   columns.reserve(fields.size());
   for (const std::string& field : fields) columns.push_back(app::TaskColumnIndex(field));
-  auto rows = std::make_shared<std::vector<Row>>();
-  rows->reserve(tasks->size());
-  for (const app::Task& task : *tasks) {
-    Row& row = rows->emplace_back();
-    row.reserve(columns.size());
-    for (const std::size_t column : columns) row.push_back(task.FieldTextAt(column));
-  }
-  // Held with the rows, so that the same pointer always means the same tasks.
-  made_from_ = std::move(tasks);
-  made_fields_ = fields;
-  made_rows_ = std::move(rows);
-  return made_rows_;
+  std::shared_ptr<const db::TaskPage> page =
+      store_.SharedPage(static_cast<std::size_t>(offset), static_cast<std::size_t>(limit), columns);
+  // The page's rows are the grid's rows: shared with the page, not copied.
+  static_assert(std::is_same_v<decltype(page->rows), std::vector<Row>>);
+  return std::shared_ptr<const std::vector<Row>>(page, &page->rows);
 }
 
 std::optional<int> ReportGridSource::Find(const std::vector<std::string>& fields, std::string_view text, int from) {

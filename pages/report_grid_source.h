@@ -16,8 +16,8 @@ class ReportGridSource : public web::GridDataSource {
 
   int RowCount() override;
   std::vector<Row> Rows(const std::vector<std::string>& fields, int offset, int limit) override;
-  // The store's kept page made grid rows once: shown again unchanged, the
-  // same rows are given again.
+  // The rows of the store's page as it read them: shown again unchanged,
+  // the same rows are given again.
   std::shared_ptr<const std::vector<Row>> SharedRows(const std::vector<std::string>& fields, int offset,
                                                      int limit) override;
   // The database searches (see ReportStore::Find); a search past its time
@@ -26,10 +26,6 @@ class ReportGridSource : public web::GridDataSource {
 
  private:
   app::ReportStore& store_;
-  // The tasks last made rows, for which fields, and those rows.
-  std::shared_ptr<const std::vector<app::Task>> made_from_;
-  std::vector<std::string> made_fields_;
-  std::shared_ptr<const std::vector<Row>> made_rows_;
 };
 
 }  // namespace pages
