@@ -2,6 +2,7 @@
 
 #include <soci/soci.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -104,7 +105,8 @@ class PageBinding {
   PageBinding(std::vector<std::size_t> columns, bool id_as_text)
       : columns_(std::move(columns)), id_as_text_(id_as_text) {
     for (std::size_t column : columns_) {
-      if (column < kTaskSchema.size() && kTaskSchema[column].kind != TaskValueKind::kId) ++bound_count_;
+      kinds_.push_back(KindOf(column));
+      if (kinds_.back() == Kind::kText || kinds_.back() == Kind::kFlag) ++bound_count_;
     }
     bound_ = std::make_unique<Bound[]>(bound_count_);
   }
@@ -135,22 +137,25 @@ class PageBinding {
     const long long id = id_as_text_ ? StoredInteger(id_text_) : id_;
     page.ids.push_back(id);
     std::vector<std::string>& row = page.rows.emplace_back();
-    row.reserve(columns_.size());
+    row.reserve(kinds_.size());
     Bound* next = bound_.get();
-    for (std::size_t column : columns_) {
-      if (column >= kTaskSchema.size()) {
-        row.emplace_back();
-        continue;
-      }
-      switch (kTaskSchema[column].kind) {
-        case TaskValueKind::kId:
+    for (const Kind kind : kinds_) {
+      switch (kind) {
+        case Kind::kUnknown:
+          row.emplace_back();
+          break;
+        case Kind::kId:
           row.push_back(std::to_string(id));
           break;
-        case TaskValueKind::kText:
-          row.push_back(next->indicator == soci::i_null ? std::string() : std::move(next->text));
+        case Kind::kText:
+          if (next->indicator == soci::i_null) {
+            row.emplace_back();
+          } else {
+            row.push_back(std::move(next->text));
+          }
           ++next;
           break;
-        case TaskValueKind::kFlag:
+        case Kind::kFlag:
           row.emplace_back(next->indicator != soci::i_null && StoredInteger(next->text) != 0 ? "True" : "False");
           ++next;
           break;
@@ -165,7 +170,20 @@ class PageBinding {
     soci::indicator indicator = soci::i_ok;
   };
 
+  // How each asked column's text is made, in the order asked.
+  enum class Kind { kUnknown, kId, kText, kFlag };
+  static Kind KindOf(std::size_t column) {
+    if (column >= kTaskSchema.size()) return Kind::kUnknown;
+    switch (kTaskSchema[column].kind) {
+      case TaskValueKind::kId: return Kind::kId;
+      case TaskValueKind::kText: return Kind::kText;
+      case TaskValueKind::kFlag: return Kind::kFlag;
+    }
+    return Kind::kUnknown;
+  }
+
   std::vector<std::size_t> columns_;
+  std::vector<Kind> kinds_;
   bool id_as_text_;
   long long id_ = 0;
   std::string id_text_;
@@ -185,6 +203,13 @@ void SelectPage(soci::session& sql, PageBinding& binding, const std::string& tai
   st.define_and_bind();
   st.execute();
   while (st.fetch()) binding.TakeRow(page);
+}
+
+// Room for a page of `limit` rows, within a bound: a page is a grid's page.
+void Reserve(TaskPage& page, long long limit) {
+  const auto rows = static_cast<std::size_t>(std::clamp<long long>(limit, 0, 1000));
+  page.ids.reserve(rows);
+  page.rows.reserve(rows);
 }
 
 constexpr const char* kPageTail = "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o";
@@ -214,6 +239,7 @@ class TaskTable::PageQuery {
     upper_ = upper;
     limit_ = limit;
     skip_ = skip;
+    Reserve(out, limit);
     statement_.execute();
     while (statement_.fetch()) binding_.TakeRow(out);
   }
@@ -349,6 +375,7 @@ TaskPage TaskTable::Page(const std::vector<std::size_t>& columns, long long uppe
   database_.RunRead([&](soci::session& sql) {
     if (!prepared) {
       PageBinding binding(columns, true);
+      Reserve(page, limit);
       SelectPage(sql, binding, kPageTail, page, soci::use(upper, "upper"), soci::use(limit, "n"),
                  soci::use(skip, "o"));
       return;
@@ -373,6 +400,7 @@ TaskPage TaskTable::PageAbove(const std::vector<std::size_t>& columns, long long
   TaskPage page;
   database_.RunRead([&](soci::session& sql) {
     PageBinding binding(columns, database_.backend() == Backend::kMysql);
+    Reserve(page, limit);
     SelectPage(sql, binding, "WHERE id > :lower AND id <= :upper ORDER BY id LIMIT :n OFFSET :o", page,
                soci::use(lower, "lower"), soci::use(upper, "upper"), soci::use(limit, "n"), soci::use(skip, "o"));
   });
