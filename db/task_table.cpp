@@ -362,8 +362,13 @@ long long TaskTable::CountUpTo(long long bound) const {
     });
     return count;
   }
+  // With no task past `bound` (the common case) the whole table is counted:
+  // SQLite counts a table's pages faster than it steps its rows by id. One
+  // statement, so both readings see the same table.
   database_.RunRead([&](soci::session& sql) {
-    sql << "SELECT COUNT(*) FROM zhoubao WHERE id <= :bound", soci::into(count), soci::use(bound, "bound");
+    sql << "SELECT CASE WHEN (SELECT MAX(id) FROM zhoubao) <= :bound THEN (SELECT COUNT(*) FROM zhoubao) "
+           "ELSE (SELECT COUNT(*) FROM zhoubao WHERE id <= :bound) END",
+        soci::into(count), soci::use(bound, "bound");
   });
   return count;
 }

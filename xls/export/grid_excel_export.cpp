@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <system_error>
 
 #include "xls/common/cell_value.h"
+#include "xls/common/file_removal.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
 #include "xls/export/row_cursor.h"
@@ -189,8 +189,7 @@ void GridExcelExporter::XLSExport(const std::string& file_name, ExportFileSender
     WriteCells(*document);
     if (!sheet_name.empty()) document->SetActiveSheetName(sheet_name);
     // A file that cannot be deleted stays, and the save below refuses it.
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(path, ignored)) std::filesystem::remove(path, ignored);
+    const FileRemoval removal(path);
     document->SelectSheet(select_sheet);
     document->Save(/*auto_close=*/true, path.string(), {}, {}, nullptr);
   }

@@ -122,9 +122,15 @@ ColumnFitter::ColumnFitter(int default_font_size20, ColumnFitLimits limits)
   limits_.min_characters = std::clamp(limits_.min_characters, 0.0, limits_.max_characters);
 }
 
-double ColumnFitter::Scale(int font_size20, bool bold) const {
-  return (font_size20 > 0 ? font_size20 : default_font_size20_) / static_cast<double>(default_font_size20_) *
-         (bold ? kBoldWidening : 1.0);
+double ColumnFitter::Scale(int font_size20, bool bold) {
+  // Cells come in runs of one font: the division is made once per run.
+  if (font_size20 != scale_font_size20_ || bold != scale_bold_) {
+    scale_font_size20_ = font_size20;
+    scale_bold_ = bold;
+    scale_ = (font_size20 > 0 ? font_size20 : default_font_size20_) / static_cast<double>(default_font_size20_) *
+             (bold ? kBoldWidening : 1.0);
+  }
+  return scale_;
 }
 
 void ColumnFitter::AddText(int column, std::string_view displayed_text, int font_size20, bool bold) {

@@ -66,7 +66,7 @@ class ColumnFitter {
 
   // Found once per format.
   FormatFacts& FactsOf(std::string_view number_format);
-  double Scale(int font_size20, bool bold) const;
+  double Scale(int font_size20, bool bold);
   // The column is as wide as the limits allow already.
   bool AtMaximum(double widest) const;
   // Width in digits of the cell's font of a number shown through `facts`.
@@ -77,6 +77,10 @@ class ColumnFitter {
   std::vector<FormatFacts> formats_;
   int default_font_size20_;
   ColumnFitLimits limits_;
+  // The last font's scale.
+  int scale_font_size20_ = 0;
+  bool scale_bold_ = false;
+  double scale_ = 1;
 };
 
 }  // namespace xls::model
