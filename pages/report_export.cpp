@@ -98,13 +98,15 @@ void ReportExportGrid::GoToRow(int row) {
 }
 
 std::string ReportExportGrid::CellText(int column, int row) {
-  if (column < 0 || column >= ColumnCount() || !on_row_ || row != position_) return "&nbsp;";
+  if (column < 0 || column >= ColumnCount() || !on_row_ || row != position_) {
+    return std::string(xls::exporter::kBlankCellText);
+  }
   const auto index = static_cast<std::size_t>(column);
   std::string text = field_index_[index] ? task_.FieldTextAt(*field_index_[index])
                                          : web::GridCellText(columns_[index], [this](std::string_view field) {
                                              return task_.FieldText(field);
                                            });
-  if (text.empty()) return "&nbsp;";
+  if (text.empty()) return std::string(xls::exporter::kBlankCellText);
   // A text stored before the entry boxes were bounded may be longer than a
   // cell holds; it is exported cut rather than failing every user's export.
   return xls::exporter::CutToCellTextLength(std::move(text));

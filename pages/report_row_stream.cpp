@@ -8,7 +8,6 @@
 namespace pages {
 namespace {
 
-constexpr std::string_view kEmptyCell = "&nbsp;";
 // A text of at most this many bytes fits a cell whatever it holds: each
 // UTF-16 unit of a cell takes at least one byte of UTF-8.
 constexpr std::size_t kAlwaysFits = 32767;
@@ -44,7 +43,7 @@ std::size_t ReportRowStream::Walked(std::size_t schema_index) {
 bool ReportRowStream::Next() { return walk_->Next(); }
 
 std::string_view ReportRowStream::Text(int column) {
-  if (column < 0 || static_cast<std::size_t>(column) >= sources_.size()) return kEmptyCell;
+  if (column < 0 || static_cast<std::size_t>(column) >= sources_.size()) return xls::exporter::kBlankCellText;
   const auto index = static_cast<std::size_t>(column);
   const Source& source = sources_[index];
   std::string_view text;
@@ -53,7 +52,7 @@ std::string_view ReportRowStream::Text(int column) {
   } else if (columns_[index].field.empty()) {
     text = TemplateText(index);
   }
-  if (text.empty()) return kEmptyCell;
+  if (text.empty()) return xls::exporter::kBlankCellText;
   if (text.size() <= kAlwaysFits) return text;
   // Stored before the entry boxes were bounded: cut, as the grid's export does.
   owned_ = xls::exporter::CutToCellTextLength(std::string(text));

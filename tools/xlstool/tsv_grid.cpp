@@ -29,7 +29,7 @@ std::string TsvGrid::CellText(int column, int row) {
 
 std::string_view TsvGrid::FieldText(int column) const {
   const auto field = static_cast<std::size_t>(column);
-  if (field >= fields_.size() || fields_[field].empty()) return "&nbsp;";
+  if (field >= fields_.size() || fields_[field].empty()) return xls::exporter::kBlankCellText;
   return fields_[field];
 }
 

@@ -386,7 +386,7 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
         std::string_view view;
         if (!(options_.ExportImages && grid.HasPicture(c, i))) {
           view = cursor.Text(c, i);
-          if (view == "&nbsp;") view = {};
+          if (view == kBlankCellText) view = {};
         }
         const bool strip_tags = !options_.ExportHTMLTags && view.find('<') != std::string_view::npos;
         // The events see the text as a string; a cell that nothing sees or

@@ -9,7 +9,6 @@
 namespace xls::exporter {
 namespace {
 
-constexpr std::string_view kEmptyCellText = "&nbsp;";
 
 }  // namespace
 
@@ -121,7 +120,7 @@ bool ReadAheadRowStream::Next() {
 std::string_view ReadAheadRowStream::Text(int column) {
   if (column < 0 || static_cast<std::size_t>(column) >= slots_.size() ||
       slots_[static_cast<std::size_t>(column)] < 0) {
-    return kEmptyCellText;
+    return kBlankCellText;
   }
   if (in_place_) return inner_.Text(column);
   const std::size_t cell = row_ * read_.size() + static_cast<std::size_t>(slots_[static_cast<std::size_t>(column)]);

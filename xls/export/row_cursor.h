@@ -37,13 +37,12 @@ class RowCursor {
   // The text of `column` of the current record, valid until the next call.
   std::string_view Text(int column, int row) {
     // A stream that ends early reads like a position past the last record.
-    if (stream_ != nullptr) return past_end_ ? std::string_view(kEmptyCellText) : stream_->Text(column);
+    if (stream_ != nullptr) return past_end_ ? kBlankCellText : stream_->Text(column);
     held_ = grid_.CellText(column, row);
     return held_;
   }
 
  private:
-  static constexpr const char* kEmptyCellText = "&nbsp;";
   WebGrid& grid_;
   std::unique_ptr<ReadAheadRowStream> read_ahead_;
   GridRowStream* stream_ = nullptr;

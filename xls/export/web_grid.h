@@ -9,6 +9,10 @@
 
 namespace xls::exporter {
 
+// What a grid shows for an empty cell, and for a position past the last
+// record: the export writes a blank cell for it.
+inline constexpr std::string_view kBlankCellText = "&nbsp;";
+
 // Colours as 0x00BBGGRR. kColorNone means "no colour"; 0xFF0000nn stands for
 // the system colour nn (window, button face, ...), resolved by ColorToRgb.
 using GridColor = uint32_t;
