@@ -64,6 +64,8 @@ class MemoryWriter final : public ByteWriter {
   int64_t Position() const override { return static_cast<int64_t>(bytes_.size()); }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
+  // Forgets the bytes, keeping the memory for the next ones.
+  void Clear() { bytes_.clear(); }
 
  private:
   std::vector<uint8_t> bytes_;

@@ -19,6 +19,7 @@ namespace xls::model {
 namespace {
 
 constexpr int kBlockRows = 32;
+constexpr size_t kLongestCellRecord = 4 + 14;  // NUMBER
 constexpr double kDays1904 = 1462.0;
 constexpr uint16_t kRowBodySize = 16;
 constexpr uint16_t kRowStandardOptions = 0x0100;
@@ -195,16 +196,62 @@ void StreamedCells::EndRow() {
   row_cells_.clear();
 }
 
-void StreamedCells::WriteRowCells(MemoryWriter& out) const {
+// The records of a run of RK or blank cells in neighbouring columns, one
+// MULRK or MULBLANK; returns the end of what it put at `p`.
+uint8_t* StreamedCells::PutMulRecord(uint8_t* p, size_t first, size_t last) const {
+  const Cell& cell = row_cells_[first];
+  const bool rk = cell.kind == Kind::kRk;
+  const size_t each = rk ? 6 : 2;
+  const size_t body = 6 + each * (last - first + 1);
+  PutU16(p, rk ? biff::kIdMulRk : biff::kIdMulBlank);
+  PutU16(p + 2, static_cast<uint16_t>(body));
+  PutU16(p + 4, static_cast<uint16_t>(row_));
+  PutU16(p + 6, cell.col);
+  p += 8;
+  for (size_t k = first; k <= last; ++k, p += each) {
+    PutU16(p, row_cells_[k].xf);
+    if (rk) PutU32(p + 2, row_cells_[k].word);
+  }
+  PutU16(p, row_cells_[last].col);
+  return p + 2;
+}
+
+// The record of one cell; returns the end of what it put at `p`.
+uint8_t* StreamedCells::PutSingleRecord(uint8_t* p, const Cell& cell) const {
   const auto row = static_cast<uint16_t>(row_);
+  switch (cell.kind) {
+    case Kind::kBlank:
+      return PutCellStart(p, biff::kIdBlank, 6, row, cell.col, cell.xf);
+    case Kind::kRk:
+      PutU32(PutCellStart(p, biff::kIdRk, 10, row, cell.col, cell.xf), cell.word);
+      return p + 14;
+    case Kind::kNumber:
+      PutDouble(PutCellStart(p, biff::kIdNumber, 14, row, cell.col, cell.xf), cell.number);
+      return p + 18;
+    case Kind::kBoolean: {
+      uint8_t* value = PutCellStart(p, biff::kIdBoolErr, 8, row, cell.col, cell.xf);
+      value[0] = static_cast<uint8_t>(cell.word);
+      value[1] = 0;
+      return p + 12;
+    }
+    case Kind::kLabel:
+      PutU32(PutCellStart(p, biff::kIdLabelSst, 10, row, cell.col, cell.xf), cell.word);
+      return p + 14;
+    case Kind::kNone:
+      break;
+  }
+  return p;
+}
+
+void StreamedCells::WriteRowCells(MemoryWriter& out) {
   const size_t count = row_cells_.size();
-  std::vector<uint8_t> bytes;
+  // No cell's record is longer than a NUMBER, and a MUL record is shorter
+  // than the single records it joins: one buffer holds the row, written at once.
+  if (row_bytes_.size() < count * kLongestCellRecord) row_bytes_.resize(count * kLongestCellRecord);
+  uint8_t* const begin = row_bytes_.data();
+  uint8_t* p = begin;
   for (size_t i = 0; i < count;) {
     const Cell& cell = row_cells_[i];
-    if (cell.kind == Kind::kNone) {
-      ++i;
-      continue;
-    }
     // A run of RK or blank cells in neighbouring columns becomes one MULRK or MULBLANK.
     size_t last = i;
     if (cell.kind == Kind::kRk || cell.kind == Kind::kBlank) {
@@ -213,62 +260,18 @@ void StreamedCells::WriteRowCells(MemoryWriter& out) const {
         ++last;
       }
     }
-    uint8_t single[4 + 14];
-    if (last > i) {
-      const size_t each = cell.kind == Kind::kRk ? 6 : 2;
-      const size_t body = 6 + each * (last - i + 1);
-      bytes.assign(4 + body, 0);
-      uint8_t* p = bytes.data();
-      PutU16(p, cell.kind == Kind::kRk ? biff::kIdMulRk : biff::kIdMulBlank);
-      PutU16(p + 2, static_cast<uint16_t>(body));
-      PutU16(p + 4, row);
-      PutU16(p + 6, cell.col);
-      p += 8;
-      for (size_t k = i; k <= last; ++k, p += each) {
-        PutU16(p, row_cells_[k].xf);
-        if (cell.kind == Kind::kRk) PutU32(p + 2, row_cells_[k].word);
-      }
-      PutU16(p, row_cells_[last].col);
-      out.WriteRaw(bytes.data(), bytes.size());
-    } else {
-      size_t written = 0;
-      const auto start = [&](uint16_t id, uint16_t size) {
-        written = 4u + size;
-        return PutCellStart(single, id, size, row, cell.col, cell.xf);
-      };
-      switch (cell.kind) {
-        case Kind::kBlank:
-          start(biff::kIdBlank, 6);
-          break;
-        case Kind::kRk:
-          PutU32(start(biff::kIdRk, 10), cell.word);
-          break;
-        case Kind::kNumber:
-          PutDouble(start(biff::kIdNumber, 14), cell.number);
-          break;
-        case Kind::kBoolean: {
-          uint8_t* p = start(biff::kIdBoolErr, 8);
-          p[0] = static_cast<uint8_t>(cell.word);
-          p[1] = 0;
-          break;
-        }
-        case Kind::kLabel:
-          PutU32(start(biff::kIdLabelSst, 10), cell.word);
-          break;
-        case Kind::kNone:
-          break;
-      }
-      if (written > 0) out.WriteRaw(single, written);
-    }
+    p = last > i ? PutMulRecord(p, i, last) : PutSingleRecord(p, cell);
     i = last + 1;
   }
+  out.WriteRaw(begin, static_cast<size_t>(p - begin));
 }
 
 void StreamedCells::FlushBlock() {
   spill_.WriteRaw(block_rows_.bytes().data(), block_rows_.bytes().size());
   spill_.WriteRaw(block_cells_.bytes().data(), block_cells_.bytes().size());
-  block_rows_ = MemoryWriter();
-  block_cells_ = MemoryWriter();
+  // Emptied, not freed: every block fills about as much again.
+  block_rows_.Clear();
+  block_cells_.Clear();
 }
 
 void StreamedCells::Finish() {

@@ -68,7 +68,9 @@ class StreamedCells {
   void MoveTo(int row, int col);
   void AddLabel(int col, int xf, std::string_view text);
   void EndRow();
-  void WriteRowCells(MemoryWriter& out) const;
+  void WriteRowCells(MemoryWriter& out);
+  uint8_t* PutMulRecord(uint8_t* p, size_t first, size_t last) const;
+  uint8_t* PutSingleRecord(uint8_t* p, const Cell& cell) const;
   void FlushBlock();
 
   SST& sst_;
@@ -76,6 +78,7 @@ class StreamedCells {
   bool options1904_;
   SpillBuffer spill_;
   std::vector<Cell> row_cells_;  // the cells of row_, in column order
+  std::vector<uint8_t> row_bytes_;  // the records of row_'s cells, encoded
   int row_ = -1;
   MemoryWriter block_rows_;   // ROW records of the block being built
   MemoryWriter block_cells_;  // its cell records
