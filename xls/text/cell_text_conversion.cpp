@@ -145,14 +145,12 @@ void StoreWithFormat(CellTextTarget& target, int row, int col, Variant&& value, 
   StoreWithXF(target, row, col, std::move(value), given.memo->xf);
 }
 
-// Stores `value` with a copy of the given format (or of the cell's present
-// format) whose number format is `number_format`.
-void StoreWithNumberFormat(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given,
-                           std::string_view number_format) {
+// The XF of a copy of the given format (or of the cell's present format)
+// whose number format is `number_format`.
+int NumberFormatXF(CellTextTarget& target, int row, int col, GivenFormat given, std::string_view number_format) {
   FormatXfMemo* memo = given.format != nullptr ? given.memo : nullptr;
   if (memo != nullptr && memo->number_format_xf >= 0 && memo->number_format == number_format) {
-    StoreWithXF(target, row, col, std::move(value), memo->number_format_xf);
-    return;
+    return memo->number_format_xf;
   }
   CellFormat format = given.format != nullptr ? *given.format : PresentFormat(target, row, col);
   format.Format = number_format;
@@ -161,7 +159,14 @@ void StoreWithNumberFormat(CellTextTarget& target, int row, int col, Variant&& v
     memo->number_format = number_format;
     memo->number_format_xf = xf;
   }
-  StoreWithXF(target, row, col, std::move(value), xf);
+  return xf;
+}
+
+// Stores `value` with a copy of the given format (or of the cell's present
+// format) whose number format is `number_format`.
+void StoreWithNumberFormat(CellTextTarget& target, int row, int col, Variant&& value, GivenFormat given,
+                           std::string_view number_format) {
+  StoreWithXF(target, row, col, std::move(value), NumberFormatXF(target, row, col, given, number_format));
 }
 
 // Booleans and texts: with a format its XF, without one the cell's own format.
@@ -257,6 +262,49 @@ void StoreText(CellTextTarget& target, int row, int col, std::string_view text, 
              given);
 }
 
+// The date-time reading's checks on the date parser's serial of `s`.
+std::optional<DateTimeShown> ShownOf(std::optional<double> serial, std::string_view s, const LocaleSettings& locale) {
+  if (!serial) return std::nullopt;
+  const double whole_days = std::trunc(*serial);
+  if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
+
+  // A plain loop: find_first_of would call memchr once per character.
+  const bool has_date_mark = std::any_of(s.begin(), s.end(), [](char c) { return c == '.' || c == '/' || c == '-'; }) ||
+                             (!locale.date_separator.empty() && s.find(locale.date_separator) != std::string_view::npos);
+  const bool has_date = has_date_mark && whole_days > 0;
+  const bool has_time = s.find(':') != std::string_view::npos ||
+                        (!locale.time_separator.empty() && s.find(locale.time_separator) != std::string_view::npos);
+  if (!has_date && !has_time) return std::nullopt;
+  return DateTimeShown{*serial, has_date, has_time};
+}
+
+// The number format that shows a date-time reading.
+std::string DateTimeFormat(const DateTimeShown& shown, std::string_view date_format, std::string_view time_format,
+                           const LocaleSettings& locale) {
+  std::string format;
+  if (shown.has_date) format = date_format.empty() ? std::string_view(locale.short_date_format) : date_format;
+  if (shown.has_time) {
+    if (shown.has_date) format += ' ';
+    format += ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
+  }
+  return format;
+}
+
+// The XF of a date-time cell: a column of dates asks for the same one each
+// time, remembered by what the reading shows, so that its number format is
+// built once.
+int DateTimeXF(CellTextTarget& target, int row, int col, const DateTimeShown& shown, GivenFormat given,
+               const DateTimeFormats& formats) {
+  const auto look_up = [&] {
+    return NumberFormatXF(target, row, col, given, DateTimeFormat(shown, formats.date, formats.time, *formats.locale));
+  };
+  FormatXfMemo* memo = given.format != nullptr ? given.memo : nullptr;
+  if (memo == nullptr) return look_up();
+  int& remembered = memo->date_time.XfFor(shown, formats);
+  if (remembered < 0) remembered = look_up();
+  return remembered;
+}
+
 // `owned_text`, when given, holds `text` and may be moved into a text cell.
 void Convert(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
              GivenFormat given, std::string_view date_format, std::string_view time_format,
@@ -295,9 +343,10 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, st
     return;
   }
 
-  if (std::optional<DateTimeReading> date_time = ReadDateTime(s, date_format, time_format, locale)) {
+  if (std::optional<DateTimeShown> shown = ShownOf(ParseDateTime(s, locale), s, locale)) {
     // A date-time value, so that a workbook with 1904 dates moves it.
-    StoreWithNumberFormat(target, row, col, Variant::DateTime(date_time->serial), given, date_time->format);
+    const int xf = DateTimeXF(target, row, col, *shown, given, DateTimeFormats{date_format, time_format, &locale});
+    StoreWithXF(target, row, col, Variant::DateTime(shown->serial), xf);
     return;
   }
 
@@ -306,37 +355,21 @@ void Convert(CellTextTarget& target, int row, int col, std::string_view text, st
 
 }  // namespace
 
-namespace {
-
-// ReadDateTime from the date parser's serial of `s`.
-std::optional<DateTimeReading> DateTimeOf(std::optional<double> serial, std::string_view s,
-                                          std::string_view date_format, std::string_view time_format,
-                                          const LocaleSettings& locale) {
-  if (!serial) return std::nullopt;
-  const double whole_days = std::trunc(*serial);
-  if (whole_days == 0 && IsDottedNumbers(s)) return std::nullopt;
-
-  const bool has_date_mark = s.find_first_of("./-") != std::string_view::npos ||
-                             (!locale.date_separator.empty() && s.find(locale.date_separator) != std::string_view::npos);
-  const bool has_date = has_date_mark && whole_days > 0;
-  const bool has_time = s.find(':') != std::string_view::npos ||
-                        (!locale.time_separator.empty() && s.find(locale.time_separator) != std::string_view::npos);
-  if (!has_date && !has_time) return std::nullopt;
-
-  DateTimeReading reading{*serial, ""};
-  if (has_date) reading.format = date_format.empty() ? std::string_view(locale.short_date_format) : date_format;
-  if (has_time) {
-    if (has_date) reading.format += ' ';
-    reading.format += ExpandAmPm(time_format.empty() ? std::string_view(locale.short_time_format) : time_format);
+int& DateTimeXfMemo::XfFor(const DateTimeShown& shown, const DateTimeFormats& formats) {
+  if (formats.locale != locale_ || formats.date != date_ || formats.time != time_) {
+    xf_.fill(-1);
+    locale_ = formats.locale;
+    date_ = formats.date;
+    time_ = formats.time;
   }
-  return reading;
+  return xf_[(shown.has_date ? 1 : 0) + (shown.has_time ? 2 : 0)];
 }
-
-}  // namespace
 
 std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view date_format,
                                             std::string_view time_format, const LocaleSettings& locale) {
-  return DateTimeOf(ParseDateTime(s, locale), s, date_format, time_format, locale);
+  const std::optional<DateTimeShown> shown = ShownOf(ParseDateTime(s, locale), s, locale);
+  if (!shown) return std::nullopt;
+  return DateTimeReading{shown->serial, DateTimeFormat(*shown, date_format, time_format, locale)};
 }
 
 bool MayBeTypedText(std::string_view s, const LocaleSettings& locale) {
@@ -351,7 +384,7 @@ TextKind ReadTextKind(std::string_view text, const LocaleSettings& locale, bool 
   // separator is ".." and the thousands separator ",".
   if (ReadNumberCell(s, locale)) return TextKind::kNumber;
   if (EqualsNoCase(s, "TRUE") || EqualsNoCase(s, "FALSE")) return TextKind::kBoolean;
-  if (DateTimeOf(ParseDateTimeFully(s, locale), s, "", "", locale)) return TextKind::kDateTime;
+  if (ShownOf(ParseDateTimeFully(s, locale), s, locale)) return TextKind::kDateTime;
   return TextKind::kText;
 }
 

@@ -5,6 +5,7 @@
 // text, and stores a cell of that kind with a number format that shows it
 // the way it was written.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,15 +25,46 @@ void SetCellString(CellTextTarget& target, int row, int col, std::string_view te
                    std::string_view date_format, std::string_view time_format,
                    const model::LocaleSettings& locale = model::GetLocaleSettings());
 
+// What a date-time reading shows (a date, a time or both) and its OLE day serial.
+struct DateTimeShown {
+  double serial = 0;
+  bool has_date = false;
+  bool has_time = false;
+};
+
+// The number formats date-time cells are shown with (empty: the locale's
+// short date / short time format) and the locale they are read under.
+struct DateTimeFormats {
+  std::string_view date;
+  std::string_view time;
+  const model::LocaleSettings* locale = nullptr;
+};
+
+// The XFs of date-time cells of one format by what they show, for the last
+// DateTimeFormats asked with (other formats forget them). -1: not looked up yet.
+class DateTimeXfMemo {
+ public:
+  int& XfFor(const DateTimeShown& shown, const DateTimeFormats& formats);
+
+ private:
+  std::array<int, 4> xf_ = {-1, -1, -1, -1};  // by date (1) + time (2)
+  std::string date_;
+  std::string time_;
+  const model::LocaleSettings* locale_ = nullptr;
+};
+
 // What a caller that stores many cells with one format remembers between
 // calls, so that later cells skip the XF lookup: the XF index
-// `target.AddFormat(fm)` gave, and the XF of the last copy of `fm` with a
-// number format of its own (a column of dates asks for the same one each
-// time). -1: not looked up yet.
+// `target.AddFormat(fm)` gave, the XF of the last copy of `fm` with a
+// number format of its own, and the XFs of its date-time cells (a column of
+// dates asks for the same one each time, whose number format is then built
+// once). -1: not looked up yet. The locale's settings must not change while
+// a memo is in use.
 struct FormatXfMemo {
   int xf = -1;
   std::string number_format;  // of the copy in `number_format_xf`
   int number_format_xf = -1;
+  DateTimeXfMemo date_time;
 };
 
 // The same with a memo. The caller starts it empty and empties it

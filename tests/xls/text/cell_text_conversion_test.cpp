@@ -172,13 +172,13 @@ TEST(CellTextConversionTest, ARememberedXfIsLookedUpOnceAndOnlyForCellsThatUseTh
   EXPECT_EQ(memo.xf, 18);
   for (int row = 3; row <= 6; ++row) EXPECT_EQ(target.CellAt(row, 1)->xf, 18) << row;
 
-  // A run of dates asks for their format once; a percentage in between
-  // asks for its own, and the next date for the date format again.
+  // Dates keep the XF of the first date, apart from the percentages' XF: a
+  // run of dates with a percentage in between asks for neither again.
   const char* runs[] = {"2024-02-01", "2024-02-02", "2024-02-03", "75%", "2024-02-04"};
   for (int row = 7; row <= 11; ++row) {
     SetCellString(target, row, 1, runs[row - 7], GivenFormat(), memo, "", "", Dollar());
   }
-  EXPECT_EQ(target.add_format_calls, 6);
+  EXPECT_EQ(target.add_format_calls, 3);
   EXPECT_EQ(target.CellAt(7, 1)->xf, target.CellAt(1, 1)->xf);
   EXPECT_EQ(target.CellAt(9, 1)->xf, target.CellAt(1, 1)->xf);
   EXPECT_EQ(target.CellAt(10, 1)->xf, target.CellAt(2, 1)->xf);
@@ -191,6 +191,44 @@ TEST(CellTextConversionTest, ARememberedXfIsLookedUpOnceAndOnlyForCellsThatUseTh
   for (int row = 1; row <= 11; ++row) SetCellString(plain, row, 1, all[row - 1], GivenFormat(), "", "", Dollar());
   EXPECT_EQ(plain.add_format_calls, 11);
   for (int row = 1; row <= 11; ++row) EXPECT_EQ(plain.CellAt(row, 1)->xf, target.CellAt(row, 1)->xf) << row;
+}
+
+TEST(CellTextConversionTest, ARememberedDateTimeXfIsKeptByWhatTheTextShowsAndByTheFormatsAskedFor) {
+  struct Step {
+    const char* text;
+    const char* date_format;
+    const char* time_format;
+    const char* number_format;  // of the stored XF
+    int lookups;                // AddFormat calls so far
+  };
+  const Step kSteps[] = {
+      {"2024-01-05", "", "", "yyyy/m/d", 1},
+      {"9:30", "", "", "h:mm", 2},
+      {"2024-01-05 9:30", "", "", "yyyy/m/d h:mm", 3},
+      {"2024-01-06", "", "", "yyyy/m/d", 3},
+      {"10:45", "", "", "h:mm", 3},
+      {"2024-01-06 10:45", "", "", "yyyy/m/d h:mm", 3},
+      // Other formats asked for forget what was remembered.
+      {"2024-01-07", "dd.mm.yyyy", "", "dd.mm.yyyy", 4},
+      {"11:00", "dd.mm.yyyy", "hh:mm AMPM", "hh:mm AM/PM", 5},
+      {"2024-01-08", "", "", "yyyy/m/d", 6},
+  };
+  LocaleSettings locale = Dollar();
+  locale.short_date_format = "yyyy/m/d";
+  locale.short_time_format = "h:mm";
+  CountingTarget target;
+  FormatXfMemo memo;
+  int row = 1;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.text);
+    SetCellString(target, row, 1, step.text, GivenFormat(), memo, step.date_format, step.time_format, locale);
+    const auto* cell = target.CellAt(row, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->value.kind(), Variant::Kind::kDateTime);
+    EXPECT_EQ(target.formats()[static_cast<size_t>(cell->xf)].Format, step.number_format);
+    EXPECT_EQ(target.add_format_calls, step.lookups);
+    ++row;
+  }
 }
 
 TEST(CellTextConversionTest, WithoutAFormatNumbersTakeTheCellsFormatAndTextsKeepIt) {
