@@ -201,9 +201,6 @@ bool MayBeNumber(std::string_view s, const LocaleSettings& locale) {
 std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
   if (!MayBeNumber(s, locale)) return std::nullopt;
   std::string_view work = s;
-  // A plain loop: find_first_of would call memchr once per character.
-  const auto first_e = std::find_if(work.begin(), work.end(), [](char c) { return c == 'e' || c == 'E'; });
-  const bool has_exponent = first_e != work.end() && first_e != work.begin();
   bool is_percent = false;
   bool has_currency = false;
   const std::string& cur = locale.currency_string;
@@ -229,6 +226,10 @@ std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSett
 
   const std::optional<double> number = ReadLocaleNumber(work, locale.decimal_separator);
   if (!number) return std::nullopt;
+  // Looked for on the whole text, and only once it reads as a number.
+  // A plain loop: find_first_of would call memchr once per character.
+  const auto first_e = std::find_if(s.begin(), s.end(), [](char c) { return c == 'e' || c == 'E'; });
+  const bool has_exponent = first_e != s.end() && first_e != s.begin();
   try {
     NumberReading reading{*number, std::nullopt};
     if (is_percent) reading.value /= 100;
