@@ -11,7 +11,6 @@
 #include "xls/common/messages.h"
 #include "xls/common/utf.h"
 #include "xls/common/xls_error.h"
-#include "xls/model/sst_index.h"
 #include "xls/model/sst_writer.h"
 
 namespace xls::model {
@@ -24,8 +23,31 @@ constexpr size_t kRecentSlots = 4096;
 constexpr const char* kTooLarge = "The shared strings exceed 4 GiB";
 constexpr const char* kDamaged = "A spilled string could not be read back";
 
+// A hash of `size` bytes at `data`, eight at a time, its bits mixed at the
+// end so that both the top byte (the index's segment) and the low bits
+// (the slot) spread.
+uint64_t QuickHash(const void* data, size_t size) {
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uint64_t hash = size * kOdd;
+  size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    hash = (hash ^ word) * kOdd;
+    hash ^= hash >> 29;
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, bytes + at, size - at);
+  hash = (hash ^ rest) * 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  hash ^= hash >> 33;
+  return hash;
+}
+
 uint32_t TagOf(std::span<const uint8_t> encoded) {
-  const uint64_t hash = SSTIndex::Hash(encoded);
+  const uint64_t hash = QuickHash(encoded.data(), encoded.size());
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
@@ -104,12 +126,22 @@ uint32_t SpilledStrings::AddText(std::string_view utf8) {
   RecentText* slot = nullptr;
   if (cached) {
     if (recent_.empty()) recent_.resize(kRecentSlots);
-    slot = &recent_[std::hash<std::string_view>{}(utf8) & (kRecentSlots - 1)];
+    slot = &recent_[QuickHash(utf8.data(), utf8.size()) & (kRecentSlots - 1)];
     if (slot->id >= 0 && slot->size == utf8.size() && std::memcmp(slot->bytes, utf8.data(), utf8.size()) == 0) {
       ++total_refs_;
       return static_cast<uint32_t>(slot->id);
     }
   }
+  const uint32_t id = AddEncoded(Encode(utf8), 1);
+  if (cached) {
+    slot->id = id;
+    slot->size = static_cast<uint32_t>(utf8.size());
+    if (!utf8.empty()) std::memcpy(slot->bytes, utf8.data(), utf8.size());
+  }
+  return id;
+}
+
+std::span<const uint8_t> SpilledStrings::Encode(std::string_view utf8) {
   const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   size_t length = utf8.size();
   bool wide = false;
@@ -126,24 +158,15 @@ uint32_t SpilledStrings::AddText(std::string_view utf8) {
   PutU16(p, static_cast<uint16_t>(length));
   p[2] = wide ? biff::BiffString::kWide : 0;
   p += 3;
+  const char16_t* units = utf16_scratch_.data();
   if (ascii) {
     std::memcpy(p, utf8.data(), length);
+  } else if (wide) {
+    for (size_t i = 0; i < length; ++i) PutU16(p + 2 * i, static_cast<uint16_t>(units[i]));
   } else {
-    for (size_t i = 0; i < length; ++i) {
-      if (wide) {
-        PutU16(p + 2 * i, static_cast<uint16_t>(utf16_scratch_[i]));
-      } else {
-        p[i] = static_cast<uint8_t>(utf16_scratch_[i]);
-      }
-    }
+    for (size_t i = 0; i < length; ++i) p[i] = static_cast<uint8_t>(units[i]);
   }
-  const uint32_t id = AddEncoded(encode_scratch_, 1);
-  if (cached) {
-    slot->id = id;
-    slot->size = static_cast<uint32_t>(utf8.size());
-    if (!utf8.empty()) std::memcpy(slot->bytes, utf8.data(), utf8.size());
-  }
-  return id;
+  return encode_scratch_;
 }
 
 uint32_t SpilledStrings::Add(std::span<const uint8_t> encoded, uint32_t refs) {

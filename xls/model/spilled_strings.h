@@ -57,12 +57,15 @@ class SpilledStrings {
   uint32_t FinalIndex(uint32_t id) const;
 
  private:
+  // A slot of 128 bytes: room for the texts of most cells (40 Chinese characters).
   struct RecentText {
     int64_t id = -1;
     uint32_t size = 0;
-    char bytes[52];
+    char bytes[116];
   };
 
+  // `utf8` as a string with its 2-byte length, in encode_scratch_.
+  std::span<const uint8_t> Encode(std::string_view utf8);
   uint32_t AddEncoded(std::span<const uint8_t> encoded, uint32_t refs);
   int64_t FindStored(std::span<const uint8_t> encoded, uint32_t tag);
   bool StoredEquals(uint32_t offset, std::span<const uint8_t> encoded, uint32_t& id);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,30 @@ TEST_F(SpilledStringsTest, WritesWhatTheTableInMemoryWritesAtEveryBound) {
     // Strings added after a save join the table for the next one.
     ExpectSameTable(sst, spilled, Texts(3000, 8));
     EXPECT_TRUE(fs::is_empty(folder_));
+  }
+}
+
+TEST_F(SpilledStringsTest, TextsAroundTheLengthOfTheRecentTextsFindTheirFirstId) {
+  // Repeats of texts just shorter and just longer than what the cache of
+  // recent texts holds (ASCII, and Chinese that ends mid-way past it),
+  // among others that push them out of the cache and back.
+  std::vector<std::string> texts;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t size = 100; size <= 130; ++size) {
+      texts.push_back(std::string(size, 'k'));
+      std::string chinese;
+      while (chinese.size() < size) chinese += "经";
+      texts.push_back(chinese);
+      texts.push_back(std::to_string(round * 1000 + static_cast<int>(size)));
+    }
+  }
+  for (size_t bound : {size_t{1}, size_t{64} << 20}) {
+    SCOPED_TRACE(testing::Message() << "bound " << bound);
+    SST sst;
+    SpilledStrings spilled(folder_, bound);
+    ExpectSameTable(sst, spilled, texts);
+    EXPECT_EQ(spilled.Count(), static_cast<int32_t>(std::set<std::string>(texts.begin(), texts.end()).size()));
+    EXPECT_EQ(spilled.TotalRefs(), texts.size());
   }
 }
 
