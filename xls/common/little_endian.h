@@ -4,6 +4,7 @@
 // reinterpret a buffer as a struct. The checked forms throw XlsError with the
 // "file invalid" message when the range lies outside the buffer.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,14 +17,30 @@
 
 namespace xls {
 
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+// On a little-endian host a number's bytes are copied as they are (one
+// load or store); elsewhere they are put together byte by byte.
+template <typename T>
+inline T GetLittle(const uint8_t* p) {
+  T v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (size_t i = 0; i < sizeof v; ++i) v = static_cast<T>(v | (static_cast<T>(p[i]) << (8 * i)));
+  }
+  return v;
 }
-inline uint64_t GetU64(const uint8_t* p) {
-  return static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32);
+template <typename T>
+inline void PutLittle(uint8_t* p, T v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (size_t i = 0; i < sizeof v; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
 }
+
+inline uint16_t GetU16(const uint8_t* p) { return GetLittle<uint16_t>(p); }
+inline uint32_t GetU32(const uint8_t* p) { return GetLittle<uint32_t>(p); }
+inline uint64_t GetU64(const uint8_t* p) { return GetLittle<uint64_t>(p); }
 inline double GetDouble(const uint8_t* p) {
   const uint64_t bits = GetU64(p);
   double d;
@@ -31,16 +48,9 @@ inline double GetDouble(const uint8_t* p) {
   return d;
 }
 
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+inline void PutU16(uint8_t* p, uint16_t v) { PutLittle(p, v); }
+inline void PutU32(uint8_t* p, uint32_t v) { PutLittle(p, v); }
+inline void PutU64(uint8_t* p, uint64_t v) { PutLittle(p, v); }
 inline void PutDouble(uint8_t* p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
