@@ -26,6 +26,20 @@ std::string_view TrimBlanksAndControls(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// `c` is the first byte of `token` in either ASCII letter case.
+bool StartsToken(char c, const std::string& token) { return !token.empty() && AsciiUpper(token.front()) == AsciiUpper(c); }
+
+// `text` starts (ends) with a non-empty `token`; the first (last) byte
+// settles most texts without a call to compare the rest.
+bool StartsWith(std::string_view text, std::string_view token) {
+  return !token.empty() && !text.empty() && text.front() == token.front() && text.starts_with(token);
+}
+bool EndsWith(std::string_view text, std::string_view token) {
+  return !token.empty() && !text.empty() && text.back() == token.back() && text.ends_with(token);
+}
+
 // `text` equals the upper-case ASCII `upper` in any letter case.
 bool EqualsNoCase(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
@@ -193,9 +207,8 @@ struct NumberReading {
 bool MayBeNumber(std::string_view s, const LocaleSettings& locale) {
   if (s.empty()) return false;
   const char c = s.front();
-  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%' ||
-         (!locale.decimal_separator.empty() && s.starts_with(locale.decimal_separator)) ||
-         (!locale.currency_string.empty() && s.starts_with(locale.currency_string));
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%' || StartsWith(s, locale.decimal_separator) ||
+         StartsWith(s, locale.currency_string);
 }
 
 std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSettings& locale) {
@@ -210,10 +223,10 @@ std::optional<NumberReading> ReadNumberCell(std::string_view s, const LocaleSett
   } else if (work.size() > 1 && work.back() == '%') {
     work.remove_suffix(1);
     is_percent = true;
-  } else if (!cur.empty() && work.starts_with(cur)) {
+  } else if (StartsWith(work, cur)) {
     work.remove_prefix(cur.size());
     has_currency = true;
-  } else if (!cur.empty() && work.ends_with(cur)) {
+  } else if (EndsWith(work, cur)) {
     work.remove_suffix(cur.size());
     has_currency = true;
   }
@@ -374,7 +387,19 @@ std::optional<DateTimeReading> ReadDateTime(std::string_view s, std::string_view
 }
 
 bool MayBeTypedText(std::string_view s, const LocaleSettings& locale) {
-  return MayBeNumber(s, locale) || MayBeBoolean(s) || MayBeDateTime(s, locale);
+  if (s.empty()) return false;
+  const char c = s.front();
+  // The first byte alone settles most texts: what a number, a Boolean or a
+  // time with its AM/PM mark in front starts with...
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '%') return true;
+  const char upper = AsciiUpper(c);
+  if (upper == 'T' || upper == 'F' || upper == 'A' || upper == 'P') return true;
+  // ...and nothing else starts a typed text but one of the locale's own
+  // strings (or blanks before a time), which the readers' glances compare.
+  const bool may_start_locale_string = c == ' ' || c == '\t' || StartsToken(c, locale.decimal_separator) ||
+                                       StartsToken(c, locale.currency_string) ||
+                                       StartsToken(c, locale.time_am_string) || StartsToken(c, locale.time_pm_string);
+  return may_start_locale_string && (MayBeNumber(s, locale) || MayBeBoolean(s) || MayBeDateTime(s, locale));
 }
 
 TextKind ReadTextKind(std::string_view text, const LocaleSettings& locale, bool glance) {

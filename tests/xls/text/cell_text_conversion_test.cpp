@@ -380,6 +380,33 @@ TEST(CellTextConversionTest, TheGlanceSettlesPlainTextsAndAgreesWithTheFullReade
   }
 }
 
+// Whatever byte a text starts with, under locales whose own strings start
+// with letters, digits-free marks or Chinese, the glance changes no reading.
+TEST(CellTextConversionTest, TheGlanceAgreesWithTheFullReadersWhateverTheFirstByte) {
+  LocaleSettings chinese = Dollar();
+  chinese.time_am_string = "上午";
+  chinese.time_pm_string = "下午";
+  chinese.currency_string = "\xC2\xA5";
+  LocaleSettings european = Dollar();
+  european.decimal_separator = ",";
+  european.thousand_separator = ".";
+  european.currency_string = "kr";
+  european.time_am_string = "vorm.";
+  european.time_pm_string = "nachm.";
+  european.date_separator = ".";
+  const char* const kRests[] = {"", "1", "5", ",5", ".5", "2:30", "rue", "ALSE", "M 3:15", "m 3:15", "\xB8\x8A\xE5\x8D\x88 3:15",
+                                "\xA5" "12", "r12", "orm. 3:15", "achm. 3:15", "024-01-05", " 3:15"};
+  for (const LocaleSettings* locale : {&chinese, &european}) {
+    for (int first = 1; first < 256; ++first) {
+      for (const char* rest : kRests) {
+        const std::string text = std::string(1, static_cast<char>(first)) + rest;
+        SCOPED_TRACE(::testing::Message() << "byte " << first << " then " << rest);
+        EXPECT_EQ(ReadTextKind(text, *locale, /*glance=*/true), ReadTextKind(text, *locale, /*glance=*/false));
+      }
+    }
+  }
+}
+
 TEST(CellTextConversionTest, CellStorageErrorsPassThrough) {
   RefusingTarget target;
   for (const char* text : {"12", "TRUE", "9:30", "abc", ""}) {
