@@ -23,7 +23,7 @@ std::string_view TrimBlanksAndControls(std::string_view text) {
   size_t end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  return text.substr(begin, end - begin);
+  return std::string_view(text.data() + begin, end - begin);  // in range by the loops: no checked substr
 }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -263,17 +263,33 @@ bool MayBeBoolean(std::string_view s) {
   return !s.empty() && (s.front() == 't' || s.front() == 'T' || s.front() == 'f' || s.front() == 'F');
 }
 
+// What one conversion works with besides its cell: where it stores, the
+// format given (with the caller's memo), the date-time formats with the
+// locale, and the caller's text when it may be moved into a text cell.
+// Passed on as one reference: a conversion runs for every cell.
+struct Conversion {
+  CellTextTarget& target;
+  GivenFormat given;
+  DateTimeFormats formats;
+  std::string* owned_text;  // nullptr: the text is the caller's
+  const LocaleSettings& locale() const { return *formats.locale; }
+};
+
+// Out of line: the view's road stays short.
+[[gnu::noinline]] void StoreTextValue(const Conversion& c, int row, int col, std::string_view text) {
+  StorePlain(c.target, row, col, Variant::Text(c.owned_text != nullptr ? std::move(*c.owned_text) : std::string(text)),
+             c.given);
+}
+
 // A plain text cell: moved into its value when owned, else handed over as a
 // view when a format is given.
-void StoreText(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
-               GivenFormat given) {
-  if (owned_text == nullptr && given.format != nullptr && given.memo != nullptr) {
-    if (given.memo->xf < 0) given.memo->xf = target.AddFormat(*given.format);
-    target.SetCellTextX(row, col, text, given.memo->xf);
+void StoreText(const Conversion& c, int row, int col, std::string_view text) {
+  if (c.owned_text == nullptr && c.given.format != nullptr && c.given.memo != nullptr) {
+    if (c.given.memo->xf < 0) c.given.memo->xf = c.target.AddFormat(*c.given.format);
+    c.target.SetCellTextX(row, col, text, c.given.memo->xf);
     return;
   }
-  StorePlain(target, row, col, Variant::Text(owned_text != nullptr ? std::move(*owned_text) : std::string(text)),
-             given);
+  StoreTextValue(c, row, col, text);
 }
 
 // The date-time reading's checks on the date parser's serial of `s`.
@@ -319,52 +335,58 @@ int DateTimeXF(CellTextTarget& target, int row, int col, const DateTimeShown& sh
   return remembered;
 }
 
-// `owned_text`, when given, holds `text` and may be moved into a text cell.
-void Convert(CellTextTarget& target, int row, int col, std::string_view text, std::string* owned_text,
-             GivenFormat given, std::string_view date_format, std::string_view time_format,
-             const LocaleSettings& locale) {
-  const std::string_view s = TrimBlanksAndControls(text);
-  // Most texts of a table are plain: settled by their first bytes.
-  if (!MayBeTypedText(s, locale)) {
-    StoreText(target, row, col, text, owned_text, given);
-    return;
+// Stores a number with the given format, or without one with the cell's
+// present format; false, storing nothing, when that cannot be read (the
+// text is then not taken as a number).
+bool StoreNumber(CellTextTarget& target, int row, int col, const NumberReading& number, GivenFormat given) {
+  std::optional<CellFormat> present;
+  if (given.format == nullptr) {
+    try {
+      present = PresentFormat(target, row, col);
+    } catch (const std::exception&) {
+      return false;
+    }
   }
+  const GivenFormat number_given = present ? GivenFormat{&*present, nullptr} : given;
+  if (number.number_format) {
+    StoreWithNumberFormat(target, row, col, Variant::Number(number.value), number_given, *number.number_format);
+  } else {
+    StoreWithFormat(target, row, col, Variant::Number(number.value), number_given);
+  }
+  return true;
+}
 
-  if (std::optional<NumberReading> number = ReadNumberCell(s, locale)) {
-    // Without a given format a number takes the cell's present one; a
-    // failure reading that counts as "not a number" too.
-    std::optional<CellFormat> present;
-    if (given.format == nullptr) {
-      try {
-        present = PresentFormat(target, row, col);
-      } catch (const std::exception&) {
-      }
-    }
-    if (given.format != nullptr || present) {
-      const GivenFormat number_given = present ? GivenFormat{&*present, nullptr} : given;
-      if (number->number_format) {
-        StoreWithNumberFormat(target, row, col, Variant::Number(number->value), number_given, *number->number_format);
-      } else {
-        StoreWithFormat(target, row, col, Variant::Number(number->value), number_given);
-      }
-      return;
-    }
+// The readings in turn for a text the glance did not settle (`s` trimmed).
+// Out of line, so that the plain texts' road through Convert stays short.
+[[gnu::noinline]] void StoreTyped(const Conversion& c, int row, int col, std::string_view text, std::string_view s) {
+  if (std::optional<NumberReading> number = ReadNumberCell(s, c.locale())) {
+    if (StoreNumber(c.target, row, col, *number, c.given)) return;
   }
 
   const bool is_true = EqualsNoCase(s, "TRUE");
   if (is_true || EqualsNoCase(s, "FALSE")) {
-    StorePlain(target, row, col, Variant::Boolean(is_true), given);
+    StorePlain(c.target, row, col, Variant::Boolean(is_true), c.given);
     return;
   }
 
-  if (std::optional<DateTimeShown> shown = ShownOf(ParseDateTime(s, locale), s, locale)) {
+  if (std::optional<DateTimeShown> shown = ShownOf(ParseDateTime(s, c.locale()), s, c.locale())) {
     // A date-time value, so that a workbook with 1904 dates moves it.
-    const int xf = DateTimeXF(target, row, col, *shown, given, DateTimeFormats{date_format, time_format, &locale});
-    StoreWithXF(target, row, col, Variant::DateTime(shown->serial), xf);
+    const int xf = DateTimeXF(c.target, row, col, *shown, c.given, c.formats);
+    StoreWithXF(c.target, row, col, Variant::DateTime(shown->serial), xf);
     return;
   }
 
-  StoreText(target, row, col, text, owned_text, given);
+  StoreText(c, row, col, text);
+}
+
+void Convert(const Conversion& c, int row, int col, std::string_view text) {
+  const std::string_view s = TrimBlanksAndControls(text);
+  // Most texts of a table are plain: settled by their first bytes.
+  if (!MayBeTypedText(s, c.locale())) {
+    StoreText(c, row, col, text);
+    return;
+  }
+  StoreTyped(c, row, col, text, s);
 }
 
 }  // namespace
@@ -416,24 +438,24 @@ TextKind ReadTextKind(std::string_view text, const LocaleSettings& locale, bool 
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
                    std::string_view date_format, std::string_view time_format, const LocaleSettings& locale) {
-  Convert(target, row, col, text, nullptr, {&fm, nullptr}, date_format, time_format, locale);
+  Convert(Conversion{target, {&fm, nullptr}, {date_format, time_format, &locale}, nullptr}, row, col, text);
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string&& text, const CellFormat& fm,
                    FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                    const LocaleSettings& locale) {
-  Convert(target, row, col, text, &text, {&fm, &memo}, date_format, time_format, locale);
+  Convert(Conversion{target, {&fm, &memo}, {date_format, time_format, &locale}, &text}, row, col, text);
 }
 
 void SetCellStringView(CellTextTarget& target, int row, int col, std::string_view text, const CellFormat& fm,
                        FormatXfMemo& memo, std::string_view date_format, std::string_view time_format,
                        const LocaleSettings& locale) {
-  Convert(target, row, col, text, nullptr, {&fm, &memo}, date_format, time_format, locale);
+  Convert(Conversion{target, {&fm, &memo}, {date_format, time_format, &locale}, nullptr}, row, col, text);
 }
 
 void SetCellString(CellTextTarget& target, int row, int col, std::string_view text, std::string_view date_format,
                    std::string_view time_format, const LocaleSettings& locale) {
-  Convert(target, row, col, text, nullptr, {nullptr, nullptr}, date_format, time_format, locale);
+  Convert(Conversion{target, {nullptr, nullptr}, {date_format, time_format, &locale}, nullptr}, row, col, text);
 }
 
 }  // namespace xls::text
