@@ -237,7 +237,7 @@ std::optional<double> ReadDatabaseDateTime(std::string_view text, const LocaleSe
   if (century < 0 || year_in_century < 0 || month < 0 || day < 0) return std::nullopt;
   const Date date{century * 100 + year_in_century, month, day};
   if (!IsValidDate(date)) return std::nullopt;
-  if (!locale.date_separator.empty() && locale.date_separator != "-" && locale.date_separator.front() == '-') {
+  if (!locale.date_separator.empty() && locale.date_separator.front() == '-' && locale.date_separator != "-") {
     return std::nullopt;
   }
 
@@ -257,31 +257,8 @@ std::optional<double> ReadDatabaseDateTime(std::string_view text, const LocaleSe
   return days < 0 ? days - fraction : days + fraction;  // as ParseDateTime writes dates before the epoch
 }
 
-}  // namespace
-
-double OleDateSerial(int year, int month, int day) {
-  return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
-}
-
-bool MayBeDateTime(std::string_view text, const LocaleSettings& locale) {
-  Scanner in(text);
-  in.SkipBlanks();
-  return !in.AtEnd() && (IsDigit(in.Next()) || StartsWithMeridiem(in.Rest(), locale));
-}
-
-std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings& locale) {
-  // Most texts are refused by these two quick checks, without trying every
-  // separator and meridiem token: both start with a digit (or a time with
-  // its AM/PM mark), and both need digits.
-  if (!MayBeDateTime(text, locale)) return std::nullopt;
-  if (std::none_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
-  return ParseDateTimeFully(text, locale);
-}
-
-std::optional<double> ParseDateTimeFully(std::string_view text, const LocaleSettings& locale) {
-  // A report's every row carries such a date; it is worth its own reader.
-  if (std::optional<double> serial = ReadDatabaseDateTime(text, locale)) return serial;
-
+// Any other date and/or time the reader accepts.
+std::optional<double> ReadGeneralDateTime(std::string_view text, const LocaleSettings& locale) {
   Scanner in(text);
   in.SkipBlanks();
   if (in.AtEnd()) return std::nullopt;
@@ -304,6 +281,36 @@ std::optional<double> ParseDateTimeFully(std::string_view text, const LocaleSett
   // OLE dates before the epoch carry the time of day as a positive fraction
   // below the (negative) day number.
   return days < 0 ? days - fraction : days + fraction;
+}
+
+
+}  // namespace
+
+double OleDateSerial(int year, int month, int day) {
+  return static_cast<double>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
+}
+
+bool MayBeDateTime(std::string_view text, const LocaleSettings& locale) {
+  Scanner in(text);
+  in.SkipBlanks();
+  return !in.AtEnd() && (IsDigit(in.Next()) || StartsWithMeridiem(in.Rest(), locale));
+}
+
+std::optional<double> ParseDateTime(std::string_view text, const LocaleSettings& locale) {
+  // A report's every row carries such a date; it is worth its own reader,
+  // and it passes the quick checks below anyway (it starts with a digit).
+  if (std::optional<double> serial = ReadDatabaseDateTime(text, locale)) return serial;
+  // Most other texts are refused by these two quick checks, without trying
+  // every separator and meridiem token: both start with a digit (or a time
+  // with its AM/PM mark), and both need digits.
+  if (!MayBeDateTime(text, locale)) return std::nullopt;
+  if (std::none_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+  return ReadGeneralDateTime(text, locale);
+}
+
+std::optional<double> ParseDateTimeFully(std::string_view text, const LocaleSettings& locale) {
+  if (std::optional<double> serial = ReadDatabaseDateTime(text, locale)) return serial;
+  return ReadGeneralDateTime(text, locale);
 }
 
 }  // namespace xls::text
