@@ -54,14 +54,15 @@ class CellWriter {
     }
   }
   // Stores `text` as the number, Boolean, date-time or text it reads as.
+  // Texts are read under the locale settings as they were when the writer was made.
   void SetCellString(int row, int col, std::string&& text, const CellFormat& format, FormatXfMemo& memo,
                      std::string_view date_format, std::string_view time_format) {
-    text::SetCellString(target_, row, col, std::move(text), format, memo, date_format, time_format);
+    text::SetCellString(target_, row, col, std::move(text), format, memo, date_format, time_format, locale_);
   }
   // The same for a text the caller keeps (valid for the call only).
   void SetCellStringView(int row, int col, std::string_view text, const CellFormat& format, FormatXfMemo& memo,
                          std::string_view date_format, std::string_view time_format) {
-    text::SetCellStringView(target_, row, col, text, format, memo, date_format, time_format);
+    text::SetCellStringView(target_, row, col, text, format, memo, date_format, time_format, locale_);
   }
   // Stores what is queued and rethrows the first store error, if any;
   // streamed cells go to their sheet; fitted widths go to its columns.
@@ -83,6 +84,7 @@ class CellWriter {
   text::CellTextTarget& stored_;  // where the cells go
   std::unique_ptr<ColumnFitting> fitting_;
   text::CellTextTarget& target_;  // what the cells pass through
+  const model::LocaleSettings& locale_ = model::GetLocaleSettings();
 };
 
 }  // namespace xls::facade

@@ -34,6 +34,8 @@ class StreamedSheetWriter final : public text::CellTextTarget {
     cells_->SetValue(row - 1, col - 1, CellValue{value, -1, false});
   }
   void SetCellValueX(int row, int col, const CellValue& value) override { cells_->SetValue(row - 1, col - 1, value); }
+  // Encoded at once, so nothing is kept: the same as SetCellValueX, one call less.
+  void TakeCellValueX(int row, int col, CellValue&& value) override { cells_->SetValue(row - 1, col - 1, value); }
   void SetCellTextX(int row, int col, std::string_view text, int xf) override {
     cells_->SetText(row - 1, col - 1, text, xf);
   }
