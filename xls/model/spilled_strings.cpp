@@ -22,6 +22,7 @@ constexpr size_t kReadBuffer = 64 * 1024;
 constexpr size_t kRecentSlots = 4096;
 constexpr const char* kTooLarge = "The shared strings exceed 4 GiB";
 constexpr const char* kDamaged = "A spilled string could not be read back";
+constexpr const char* kNotSized = "A string index asked for before the table was sized";
 
 // A hash of `size` bytes at `data`, eight at a time, its bits mixed at the
 // end so that both the top byte (the index's segment) and the low bits
@@ -438,8 +439,13 @@ void SpilledStrings::SaveToStream(ByteWriter& data_stream) {
 }
 
 uint32_t SpilledStrings::FinalIndex(uint32_t id) const {
-  XlsAssert(sorted_ && id < final_index_.size(), "A string index asked for before the table was sized");
+  XlsAssert(sorted_ && id < final_index_.size(), kNotSized);
   return final_index_[id];
+}
+
+std::span<const uint32_t> SpilledStrings::FinalIndexes() const {
+  XlsAssert(sorted_, kNotSized);
+  return final_index_;
 }
 
 }  // namespace xls::model

@@ -55,6 +55,8 @@ class SpilledStrings {
   void SaveToStream(ByteWriter& data_stream);
   // The string's index in the SST, once sized or written.
   uint32_t FinalIndex(uint32_t id) const;
+  // Every string's index by its id, once sized or written.
+  std::span<const uint32_t> FinalIndexes() const;
 
  private:
   // A slot of 128 bytes: room for the texts of most cells (40 Chinese characters).

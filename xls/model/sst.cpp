@@ -56,6 +56,11 @@ uint32_t SST::StreamedIndex(uint32_t id) const {
   return spilled_->FinalIndex(id);
 }
 
+std::span<const uint32_t> SST::StreamedIndexes() const {
+  XlsAssert(spilled_ != nullptr, "Streamed strings without their table");
+  return spilled_->FinalIndexes();
+}
+
 SpilledStrings& SST::MergeIntoSpilled() const {
   if (!is_merged_) {
     for (int64_t entry : list_) {

@@ -108,6 +108,9 @@ class SST final : public biff::StringTable {
   uint32_t AddStreamedText(std::string_view utf8);
   // A streamed text's index in the SST, once sized or written.
   uint32_t StreamedIndex(uint32_t id) const;
+  // Every streamed text's index by its id, once sized or written (for a
+  // pass over many cells; valid until strings are added).
+  std::span<const uint32_t> StreamedIndexes() const;
 
  private:
 

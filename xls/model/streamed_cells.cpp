@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "xls/biff/dimensions.h"
@@ -70,8 +72,13 @@ class LabelIndexPatcher {
   static size_t RecordSize(const uint8_t* header) { return 4u + GetU16(header + 2); }
   // `size` bytes at `data` hold at least one whole record.
   static bool Whole(const uint8_t* data, size_t size) { return size >= 4 && size >= RecordSize(data); }
-  void Patch(uint8_t* record) const {
-    if (GetU16(record) == biff::kIdLabelSst) PutU32(record + 10, sst_.StreamedIndex(GetU32(record + 10)));
+  void Patch(uint8_t* record) {
+    if (GetU16(record) != biff::kIdLabelSst) return;
+    // Asked for at the first text cell: a sheet without one needs no string table.
+    if (!final_index_) final_index_ = sst_.StreamedIndexes();
+    const uint32_t id = GetU32(record + 10);
+    XlsAssert(id < final_index_->size(), "A string index asked for before the table was sized");
+    PutU32(record + 10, (*final_index_)[id]);
   }
   void Emit(std::span<uint8_t> record) {
     Patch(record.data());
@@ -79,6 +86,7 @@ class LabelIndexPatcher {
   }
 
   const SST& sst_;
+  std::optional<std::span<const uint32_t>> final_index_;  // by string id
   ByteWriter& out_;
   std::vector<uint8_t> carry_;
 };
