@@ -24,6 +24,20 @@ constexpr const char* kTooLarge = "The shared strings exceed 4 GiB";
 constexpr const char* kDamaged = "A spilled string could not be read back";
 constexpr const char* kNotSized = "A string index asked for before the table was sized";
 
+// The last `count` (< 8) bytes of a text as one word, without a copy of a
+// varying length: two loads of four that may overlap, or three single bytes.
+uint64_t LastBytes(const uint8_t* p, size_t count) {
+  if (count >= 4) {
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + count - 4, 4);
+    return (uint64_t{high} << 32) | low;
+  }
+  if (count == 0) return 0;
+  return uint64_t{p[0]} | (uint64_t{p[count / 2]} << 8) | (uint64_t{p[count - 1]} << 16);
+}
+
 // A hash of `size` bytes at `data`, eight at a time, its bits mixed at the
 // end so that both the top byte (the index's segment) and the low bits
 // (the slot) spread.
@@ -38,9 +52,7 @@ uint64_t QuickHash(const void* data, size_t size) {
     hash = (hash ^ word) * kOdd;
     hash ^= hash >> 29;
   }
-  uint64_t rest = 0;
-  std::memcpy(&rest, bytes + at, size - at);
-  hash = (hash ^ rest) * 0xFF51AFD7ED558CCDull;
+  hash = (hash ^ LastBytes(bytes + at, size - at)) * 0xFF51AFD7ED558CCDull;
   hash ^= hash >> 33;
   hash *= 0xC4CEB9FE1A85EC53ull;
   hash ^= hash >> 33;
