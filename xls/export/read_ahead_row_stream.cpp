@@ -125,7 +125,8 @@ std::string_view ReadAheadRowStream::Text(int column) {
   if (in_place_) return inner_.Text(column);
   const std::size_t cell = row_ * read_.size() + static_cast<std::size_t>(slots_[static_cast<std::size_t>(column)]);
   const uint32_t begin = cell == 0 ? 0 : current_.ends[cell - 1];
-  return std::string_view(current_.bytes).substr(begin, current_.ends[cell] - begin);
+  // The ends were taken from `bytes` as it grew: the text lies inside it.
+  return std::string_view(current_.bytes.data() + begin, current_.ends[cell] - begin);
 }
 
 }  // namespace xls::exporter
