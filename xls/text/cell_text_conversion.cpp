@@ -392,11 +392,13 @@ void Convert(const Conversion& c, int row, int col, std::string_view text) {
 }  // namespace
 
 int& DateTimeXfMemo::XfFor(const DateTimeShown& shown, const DateTimeFormats& formats) {
-  if (formats.locale != locale_ || formats.date != date_ || formats.time != time_) {
+  // The number format is made of these two alone (DateTimeFormat).
+  const std::string_view date = formats.date.empty() ? formats.locale->short_date_format : formats.date;
+  const std::string_view time = formats.time.empty() ? formats.locale->short_time_format : formats.time;
+  if (date != date_ || time != time_) {
     xf_.fill(-1);
-    locale_ = formats.locale;
-    date_ = formats.date;
-    time_ = formats.time;
+    date_ = date;
+    time_ = time;
   }
   return xf_[(shown.has_date ? 1 : 0) + (shown.has_time ? 2 : 0)];
 }

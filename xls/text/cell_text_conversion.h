@@ -40,8 +40,9 @@ struct DateTimeFormats {
   const model::LocaleSettings* locale = nullptr;
 };
 
-// The XFs of date-time cells of one format by what they show, for the last
-// DateTimeFormats asked with (other formats forget them). -1: not looked up yet.
+// The XFs of date-time cells of one format by what they show, for the date
+// and time formats last asked with (the given ones, or the locale's short
+// ones in their place); others forget them. -1: not looked up yet.
 class DateTimeXfMemo {
  public:
   int& XfFor(const DateTimeShown& shown, const DateTimeFormats& formats);
@@ -50,7 +51,6 @@ class DateTimeXfMemo {
   std::array<int, 4> xf_ = {-1, -1, -1, -1};  // by date (1) + time (2)
   std::string date_;
   std::string time_;
-  const model::LocaleSettings* locale_ = nullptr;
 };
 
 // What a caller that stores many cells with one format remembers between
@@ -58,8 +58,7 @@ class DateTimeXfMemo {
 // `target.AddFormat(fm)` gave, the XF of the last copy of `fm` with a
 // number format of its own, and the XFs of its date-time cells (a column of
 // dates asks for the same one each time, whose number format is then built
-// once). -1: not looked up yet. The locale's settings must not change while
-// a memo is in use.
+// once). -1: not looked up yet.
 struct FormatXfMemo {
   int xf = -1;
   std::string number_format;  // of the copy in `number_format_xf`

@@ -212,16 +212,26 @@ TEST(CellTextConversionTest, ARememberedDateTimeXfIsKeptByWhatTheTextShowsAndByT
       {"2024-01-07", "dd.mm.yyyy", "", "dd.mm.yyyy", 4},
       {"11:00", "dd.mm.yyyy", "hh:mm AMPM", "hh:mm AM/PM", 5},
       {"2024-01-08", "", "", "yyyy/m/d", 6},
+      // A locale with other short formats too; an equal copy of the locale does not.
+      {"2024-01-09", "", "", "d.m.yyyy", 7},
+      {"2024-01-10", "", "", "yyyy/m/d", 8},
+      {"2024-01-11", "", "", "yyyy/m/d", 8},
   };
   LocaleSettings locale = Dollar();
   locale.short_date_format = "yyyy/m/d";
   locale.short_time_format = "h:mm";
+  LocaleSettings other = locale;
+  other.short_date_format = "d.m.yyyy";
+  const LocaleSettings copy = locale;
+  const LocaleSettings* const kLocales[] = {&locale, &locale, &locale, &locale, &locale, &locale,
+                                            &locale, &locale, &locale, &other,  &locale, &copy};
   CountingTarget target;
   FormatXfMemo memo;
   int row = 1;
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.text);
-    SetCellString(target, row, 1, step.text, GivenFormat(), memo, step.date_format, step.time_format, locale);
+    const LocaleSettings& step_locale = *kLocales[row - 1];
+    SetCellString(target, row, 1, step.text, GivenFormat(), memo, step.date_format, step.time_format, step_locale);
     const auto* cell = target.CellAt(row, 1);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->value.kind(), Variant::Kind::kDateTime);
