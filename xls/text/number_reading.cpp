@@ -27,19 +27,22 @@ std::optional<ScannedNumber> Scan(std::string_view body, std::string_view decima
   ScannedNumber n;
   size_t i = 0;
   const size_t end = body.size();
-  while (i < end) {
-    if (IsDigit(body[i])) {
+  const auto take_digits = [&] {
+    const size_t start = i;
+    for (; i < end && IsDigit(body[i]); ++i) {
       if (n.digits < 19) n.mantissa = n.mantissa * 10 + static_cast<uint64_t>(body[i] - '0');
       ++n.digits;
-      if (n.separator_at != std::string_view::npos) ++n.fraction_digits;
-      ++i;
-    } else if (n.separator_at == std::string_view::npos && !decimal_separator.empty() &&
-               body.substr(i).starts_with(decimal_separator)) {
-      n.separator_at = i;
-      i += decimal_separator.size();
-    } else {
-      break;
     }
+    return static_cast<int>(i - start);
+  };
+  take_digits();
+  // The separator is looked for past the digits only, so one that starts
+  // with a digit never matches.
+  if (i < end && !decimal_separator.empty() && body[i] == decimal_separator.front() &&
+      body.substr(i).starts_with(decimal_separator)) {
+    n.separator_at = i;
+    i += decimal_separator.size();
+    n.fraction_digits = take_digits();
   }
   if (n.digits == 0) return std::nullopt;
   if (i < end && (body[i] == 'e' || body[i] == 'E')) {
