@@ -116,9 +116,13 @@ void StreamedCells::AddLabel(int col, int xf, std::string_view text) {
   row_cells_.push_back(Cell{static_cast<uint16_t>(col), static_cast<uint16_t>(xf), Kind::kLabel, id, 0});
 }
 
+void StreamedCells::SetTextValue(int row, int col, std::string_view text, int xf) {
+  SetValue(row, col, CellValue{Variant::Text(std::string(text)), xf, false});
+}
+
 void StreamedCells::SetText(int row, int col, std::string_view text, int xf) {
   if (text.empty() || xf < 0) {
-    SetValue(row, col, CellValue{Variant::Text(std::string(text)), xf, false});
+    SetTextValue(row, col, text, xf);
     return;
   }
   MoveTo(row, col);

@@ -67,6 +67,9 @@ class StreamedCells {
   // Checks the position, ends the row before it and starts its row.
   void MoveTo(int row, int col);
   void AddLabel(int col, int xf, std::string_view text);
+  // An empty text or one without an XF, as a value; out of line, so that
+  // SetText's own road stays short.
+  [[gnu::noinline]] void SetTextValue(int row, int col, std::string_view text, int xf);
   void EndRow();
   void WriteRowCells(MemoryWriter& out);
   uint8_t* PutMulRecord(uint8_t* p, size_t first, size_t last) const;
