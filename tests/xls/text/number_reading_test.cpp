@@ -41,6 +41,67 @@ TEST(NumberReadingTest, ReadsWholeDecimalNumbersUnderTheDecimalSeparator) {
 }
 
 
+// Texts at the edges of the scan and of the exact division, each against
+// the double written out: signed zeros keep their sign, separators that
+// start with a digit, a sign or the exponent mark are read as the reader
+// always read them, and values past the exact integers or powers of ten,
+// subnormal or huge, come from the library reader.
+TEST(NumberReadingTest, ReadsTheEdgesOfTheScanAndOfTheExactDivisionBitForBit) {
+  struct Case {
+    std::string_view text;
+    const char* decimal;
+    std::optional<double> expected;
+  } cases[] = {
+      {"-0", ".", -0.0},
+      {"-0.000", ".", -0.0},
+      {"+0", ".", 0.0},
+      {"-.0", ".", -0.0},
+      {"0000000000000000000000000", ".", 0.0},
+      {"-0e5", ".", -0.0},
+      {"1.", ".", 1.0},
+      {"  -.5  ", ".", -0.5},
+      {"9007199254740992", ".", 9007199254740992.0},
+      {"9007199254740993", ".", 9007199254740992.0},  // ties to even
+      {"9007199254740995", ".", 9007199254740996.0},
+      {"18446744073709551615", ".", 18446744073709551615.0},
+      {"18446744073709551616.5", ".", 18446744073709551616.0},
+      {"0.1234567890123456789012", ".", 0.1234567890123456789012},
+      {"0.00000000000000000000001", ".", 1e-23},
+      {"1e-320", ".", 1e-320},
+      {"4.9406564584124654e-324", ".", 4.9406564584124654e-324},
+      {"1e-400", ".", std::nullopt},
+      {"1.7976931348623157e308", ".", 1.7976931348623157e308},
+      {"1.7976931348623159e308", ".", std::nullopt},
+      {"5.5", "5", std::nullopt},          // a separator that starts with a digit never matches
+      {"55", "5", 55.0},
+      {"1e5", "e", 1.5},                   // the separator is looked for before the exponent
+      {"1e5e3", "e", 1500.0},
+      {"1E5", "E5", 1.0},
+      {"5-25", "-", 5.25},
+      {"-5-25", "-", -5.25},
+      {"+-25", "-", 0.25},
+      {"1e-5", "-", 1e-5},
+      {"3..14", "..", 3.14},
+      {"3.14", "..", std::nullopt},
+      {"3...14", "..", std::nullopt},
+      {"1,5,", ",", std::nullopt},
+      {"1,", ",", 1.0},
+      {",", ",", std::nullopt},
+      {"1 000", ".", std::nullopt},
+      {"1.5 ", ".", 1.5},
+      {"1.5\t", ".", std::nullopt},
+      {std::string_view("1\0", 2), ".", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" under \"" << c.decimal << '"');
+    const std::optional<double> got = ReadLocaleNumber(c.text, c.decimal);
+    ASSERT_EQ(got.has_value(), c.expected.has_value());
+    if (got) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(*got), std::bit_cast<uint64_t>(*c.expected)) << *got;
+    }
+  }
+}
+
 // The reading takes short cuts for plain decimals; each must give the very
 // double the library's reader gives for the same digits.
 TEST(NumberReadingTest, GivesTheLibraryReadersDoubleBitForBit) {
