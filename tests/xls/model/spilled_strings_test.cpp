@@ -120,6 +120,36 @@ TEST_F(SpilledStringsTest, TextsAroundTheLengthOfTheRecentTextsFindTheirFirstId)
   }
 }
 
+TEST_F(SpilledStringsTest, TextsOfEveryLengthThatDifferInOneByteKeepTheirOwnIds) {
+  // Every length from empty to past the recent texts' slots, each with one
+  // byte changed at the start, at the end, inside each 8-byte word and to a
+  // NUL: the hash reads a text's last bytes in pieces of its own, and texts
+  // whose hashes meet must still be told apart by their bytes.
+  std::vector<std::string> texts;
+  for (size_t size = 0; size <= 140; ++size) {
+    std::string base(size, 'a');
+    for (size_t i = 0; i < size; ++i) base[i] = static_cast<char>('a' + i % 26);
+    texts.push_back(base);
+    for (size_t at = 0; at < size; at += (at + 1 == size || size < 12) ? 1 : 7) {
+      for (char changed : {'\0', '#'}) {
+        std::string variant = base;
+        variant[at] = changed;
+        texts.push_back(variant);
+      }
+    }
+    if (size > 0) texts.push_back(base.substr(0, size - 1) + '\0');
+    texts.push_back(base);  // a repeat, found by its bytes
+  }
+  for (size_t bound : {size_t{1}, size_t{64} << 20}) {
+    SCOPED_TRACE(testing::Message() << "bound " << bound);
+    SST sst;
+    SpilledStrings spilled(folder_, bound);
+    ExpectSameTable(sst, spilled, texts);
+    EXPECT_EQ(spilled.Count(), static_cast<int32_t>(std::set<std::string>(texts.begin(), texts.end()).size()));
+    EXPECT_EQ(spilled.Count(), sst.Count());
+  }
+}
+
 TEST_F(SpilledStringsTest, ARepeatOfASpilledStringFindsItsFirstId) {
   SpilledStrings spilled(folder_, 1);
   // Long enough to miss the cache of short texts: found through the file.
