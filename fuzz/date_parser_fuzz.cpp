@@ -3,10 +3,12 @@
 // gives the currency formats, then up to ten texts separated by 0x1F give
 // the separators, date and time patterns, AM/PM strings and currency string,
 // and the rest is the text read. A date found must be a finite serial in the
-// range a worksheet holds.
+// range a worksheet holds, and the reader's quick checks refuse nothing the
+// full reading reads: the same serial, bit for bit, with them as without.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<double> serial = xls::text::ParseDateTime(input, locale);
   // Years 100 to 9999 are what a worksheet can hold (-657434 to 2958465 days).
   if (serial && (!std::isfinite(*serial) || *serial < -657435 || *serial > 2958466)) __builtin_trap();
+  const std::optional<double> fully = xls::text::ParseDateTimeFully(input, locale);
+  if (serial.has_value() != fully.has_value()) __builtin_trap();
+  if (serial && std::memcmp(&*serial, &*fully, sizeof(double)) != 0) __builtin_trap();
   (void)xls::text::ReadLocaleNumber(input, locale.decimal_separator);
   return 0;
 }
