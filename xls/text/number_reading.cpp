@@ -23,7 +23,9 @@ struct ScannedNumber {
 
 // Scans `body` (the text without blanks and sign) as digits with at most
 // one decimal separator and an optional exponent; none when it is not one.
-std::optional<ScannedNumber> Scan(std::string_view body, std::string_view decimal_separator) {
+// `rest` is `body` with the blanks after it: a separator that runs on into
+// them ends the reading, as it always has.
+std::optional<ScannedNumber> Scan(std::string_view body, std::string_view rest, std::string_view decimal_separator) {
   ScannedNumber n;
   size_t i = 0;
   const size_t end = body.size();
@@ -39,7 +41,8 @@ std::optional<ScannedNumber> Scan(std::string_view body, std::string_view decima
   // The separator is looked for past the digits only, so one that starts
   // with a digit never matches.
   if (i < end && !decimal_separator.empty() && body[i] == decimal_separator.front() &&
-      body.substr(i).starts_with(decimal_separator)) {
+      rest.substr(i).starts_with(decimal_separator)) {
+    if (i + decimal_separator.size() > end) return std::nullopt;
     n.separator_at = i;
     i += decimal_separator.size();
     n.fraction_digits = take_digits();
@@ -94,8 +97,9 @@ std::optional<double> ReadLocaleNumber(std::string_view text, std::string_view d
     negative = text[i] == '-';
     ++i;
   }
-  const std::string_view body = text.substr(i, end - i);
-  const std::optional<ScannedNumber> scanned = Scan(body, decimal_separator);
+  const std::string_view rest = text.substr(i);
+  const std::string_view body = rest.substr(0, end - i);
+  const std::optional<ScannedNumber> scanned = Scan(body, rest, decimal_separator);
   if (!scanned) return std::nullopt;
   std::optional<double> value = ExactValue(*scanned);
   if (!value) value = ValueFromChars(body, *scanned, decimal_separator);

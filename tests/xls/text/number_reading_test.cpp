@@ -81,6 +81,13 @@ TEST(NumberReadingTest, ReadsTheEdgesOfTheScanAndOfTheExactDivisionBitForBit) {
       {"-5-25", "-", -5.25},
       {"+-25", "-", 0.25},
       {"1e-5", "-", 1e-5},
+      // A separator that runs on into the trailing blanks ends the reading;
+      // one that does not match at all leaves an exponent mark to be one.
+      {"1E5 ", "E5 ", std::nullopt},
+      {"0E000000   ", "E000000 ", std::nullopt},
+      {"1E5", "E5 ", 100000.0},
+      {"1. ", ". ", std::nullopt},
+      {"1. 5 ", ". ", 1.5},
       {"3..14", "..", 3.14},
       {"3.14", "..", std::nullopt},
       {"3...14", "..", std::nullopt},
