@@ -1,5 +1,6 @@
 #include "xls/facade/fitting_cell_target.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -27,12 +28,34 @@ const FittingCellTarget::ColumnStyle& FittingCellTarget::ReadStyle(int col, int 
 void FittingCellTarget::Feed(int col, const Variant& value, int xf) {
   const model::CellDisplayStyle& style = StyleOf(col, xf).style;
   // Facade columns are 1-based, the fitter's 0-based.
-  fitter_.AddValue(col - 1, value, style.number_format, style.font_size20, style.bold, styles_.Date1904());
+  if (value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime) {
+    fitter_.AddNumber(col - 1, value.AsNumber(), style.number_format, style.font_size20, style.bold,
+                      styles_.Date1904());
+  } else {
+    fitter_.AddValue(col - 1, value, style.number_format, style.font_size20, style.bold, styles_.Date1904());
+  }
+}
+
+bool FittingCellTarget::Remember(int col, uint32_t id) {
+  // Some 2 MB at most: past a million different texts each is fed anew.
+  constexpr uint32_t kRememberedTexts = 1U << 20;
+  ColumnStyle& column = columns_[static_cast<size_t>(col)];
+  if (id >= kRememberedTexts || !column.plain_text) return false;
+  // A text fed in a smaller font could still widen the column in a larger
+  // one: only the texts of one XF are remembered.
+  if (column.remembered_xf < 0) column.remembered_xf = column.xf;
+  if (column.remembered_xf != column.xf) return false;
+  if (id >= fed_.size()) fed_.resize(std::max<size_t>(id + 1, fed_.size() * 2), 0);
+  fed_[id] = static_cast<uint16_t>(col);
+  return false;
 }
 
 void FittingCellTarget::FeedText(int col, std::string_view text, int xf) {
   Release();
-  const ColumnStyle& column = StyleOf(col, xf);
+  FeedStyledText(col, text, StyleOf(col, xf));
+}
+
+void FittingCellTarget::FeedStyledText(int col, std::string_view text, const ColumnStyle& column) {
   const model::CellDisplayStyle& style = column.style;
   // A text shows as it is unless its format has a text section; the view
   // needs no copy then.
@@ -57,8 +80,7 @@ void FittingCellTarget::SetCellFormat(int row, int col, int xf) {
   // writers set a format only right after its value.
 }
 
-void FittingCellTarget::Release() {
-  if (!held_) return;
+void FittingCellTarget::FeedHeld() {
   Held held = std::move(*held_);
   held_.reset();
   Feed(held.col, held.value, held.xf);

@@ -159,16 +159,22 @@ void ColumnFitter::AddValue(int column, const Variant& value, std::string_view n
     }
     return;
   }
+  AddNumber(column, value.AsNumber(), number_format, font_size20, bold, date1904);
+}
+
+void ColumnFitter::AddNumber(int column, double value, std::string_view number_format, int font_size20, bool bold,
+                             bool date1904) {
+  if (column < 0 || column > kMaxCol) throw XlsError(messages::Format(messages::kInvalidColumn, column));
   double& widest = widest_[static_cast<size_t>(column)];
   if (AtMaximum(widest)) return;
   const double scale = Scale(font_size20, bold);
   FormatFacts& facts = FactsOf(number_format);
   // A column already as wide as anything the format can show needs no text
   // (a date format shows a value that is no date in the general format).
-  const double serial = value.AsNumber() + (date1904 ? 1462 : 0);
+  const double serial = value + (date1904 ? 1462 : 0);
   const bool bounded = !facts.by_shape || (serial >= 0 && serial < kDaysTo10000);
   if (bounded && widest > 0 && facts.bound * scale <= widest) return;
-  widest = std::max(widest, NumberWidth(value.AsNumber(), facts, date1904) * scale);
+  widest = std::max(widest, NumberWidth(value, facts, date1904) * scale);
 }
 
 double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {

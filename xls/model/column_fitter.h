@@ -42,6 +42,9 @@ class ColumnFitter {
   // The same for a value shown through `number_format` (see DisplayedText).
   void AddValue(int column, const Variant& value, std::string_view number_format, int font_size20,
                 bool bold = false, bool date1904 = false);
+  // AddValue of a number or date-time serial.
+  void AddNumber(int column, double value, std::string_view number_format, int font_size20, bool bold = false,
+                 bool date1904 = false);
 
   // The fitted width in 1/256 of a character, within the limits; none for a
   // column that got no text with something to show.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,12 @@ class StreamedCells {
   // A text value with an XF of its own (xf >= 0), without a copy of the text.
   void SetText(int row, int col, std::string_view text, int xf);
   void SetFormat(int row, int col, int xf);
+  // The string entry of the cell stored last, when it stored a text (the
+  // same id for the same text): lets a caller know a text it met before.
+  std::optional<uint32_t> LastTextId() const {
+    if (row_cells_.empty() || row_cells_.back().kind != Kind::kLabel) return std::nullopt;
+    return row_cells_.back().word;
+  }
   // Writes the last block; nothing can be added after it.
   void Finish();
 
