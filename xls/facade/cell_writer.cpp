@@ -5,7 +5,7 @@
 namespace xls::facade {
 
 CellWriter::ColumnFitting::ColumnFitting(XlsDocument& document, text::CellTextTarget& stored,
-                                         const StreamedSheetWriter* streamed)
+                                         StreamedSheetWriter* streamed)
     : styles(document.GetWorkbook().Globals()),
       fitter(styles.DefaultFontSize20()),
       target(stored, styles, fitter, streamed) {}

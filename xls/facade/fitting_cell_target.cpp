@@ -22,14 +22,16 @@ const FittingCellTarget::ColumnStyle& FittingCellTarget::ReadStyle(int col, int 
   column.xf = xf;
   column.style = styles_.Of(xf);
   column.plain_text = column.style.number_format.find_first_of("@;") == std::string::npos;
+  column.numbers = fitter_.PrepareNumbers(column.style.number_format, column.style.font_size20, column.style.bold);
   return column;
 }
 
 void FittingCellTarget::Feed(int col, const Variant& value, int xf) {
-  const model::CellDisplayStyle& style = StyleOf(col, xf).style;
+  const ColumnStyle& column = StyleOf(col, xf);
+  const model::CellDisplayStyle& style = column.style;
   // Facade columns are 1-based, the fitter's 0-based.
   if (value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime) {
-    fitter_.AddNumber(col - 1, value.AsNumber(), style.number_format, style.font_size20, style.bold,
+    fitter_.AddNumber(col - 1, value.AsNumber(), column.numbers, style.number_format, style.font_size20, style.bold,
                       styles_.Date1904());
   } else {
     fitter_.AddValue(col - 1, value, style.number_format, style.font_size20, style.bold, styles_.Date1904());

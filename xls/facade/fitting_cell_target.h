@@ -28,7 +28,7 @@ class FittingCellTarget final : public text::CellTextTarget {
   // target; so must `streamed`, the inner target when it is a streamed
   // sheet (nullptr otherwise).
   FittingCellTarget(text::CellTextTarget& inner, model::CellDisplayStyles& styles, model::ColumnFitter& fitter,
-                    const StreamedSheetWriter* streamed = nullptr)
+                    StreamedSheetWriter* streamed = nullptr)
       : inner_(inner),
         styles_(styles),
         fitter_(fitter),
@@ -45,7 +45,13 @@ class FittingCellTarget final : public text::CellTextTarget {
   }
   void TakeCellValueX(int row, int col, CellValue&& value) override {
     Take(row, col, value);
-    inner_.TakeCellValueX(row, col, std::move(value));
+    // A streamed sheet encodes the value at once: called directly, not
+    // through the target's interface (the hop is a good part of a cell).
+    if (streamed_ != nullptr) {
+      streamed_->SetCellValueX(row, col, value);
+    } else {
+      inner_.TakeCellValueX(row, col, std::move(value));
+    }
   }
   void SetCellTextX(int row, int col, std::string_view text, int xf) override {
     if (streamed_ == nullptr || text.empty() || col < 1 || col > kColCount) {
@@ -55,7 +61,7 @@ class FittingCellTarget final : public text::CellTextTarget {
     }
     Release();
     const ColumnStyle& column = StyleOf(col, xf);
-    inner_.SetCellTextX(row, col, text, xf);
+    streamed_->SetCellTextX(row, col, text, xf);
     if (!FedBefore(col)) FeedStyledText(col, text, column);
   }
   int GetCellFormat(int row, int col) override { return inner_.GetCellFormat(row, col); }
@@ -83,6 +89,7 @@ class FittingCellTarget final : public text::CellTextTarget {
     int xf = -1;
     model::CellDisplayStyle style;
     bool plain_text = true;  // a text shows as it is (no text section in the format)
+    model::ColumnFitter::NumberStyle numbers;
     // The XF of the texts the column has in fed_: its first streamed text's.
     int remembered_xf = -1;
   };
@@ -117,7 +124,7 @@ class FittingCellTarget final : public text::CellTextTarget {
   text::CellTextTarget& inner_;
   model::CellDisplayStyles& styles_;
   model::ColumnFitter& fitter_;
-  const StreamedSheetWriter* streamed_;
+  StreamedSheetWriter* streamed_;
   std::optional<Held> held_;
   // By shared string id: the column (1-based) that was fed the text in its
   // remembered XF; 0 for none. Bounded: texts of later ids are fed each time.

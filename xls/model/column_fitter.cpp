@@ -177,6 +177,30 @@ void ColumnFitter::AddNumber(int column, double value, std::string_view number_f
   widest = std::max(widest, NumberWidth(value, facts, date1904) * scale);
 }
 
+ColumnFitter::NumberStyle ColumnFitter::PrepareNumbers(std::string_view number_format, int font_size20, bool bold) {
+  const FormatFacts& facts = FactsOf(number_format);
+  return NumberStyle{facts.general, facts.by_shape, facts.bound, Scale(font_size20, bold)};
+}
+
+void ColumnFitter::AddNumber(int column, double value, const NumberStyle& style, std::string_view number_format,
+                             int font_size20, bool bold, bool date1904) {
+  // The two commonest cells, as the full road below finds their widths:
+  // the widest of a column only grows, so taking the larger gives the same.
+  if (column >= 0 && column <= kMaxCol) {
+    double& widest = widest_[static_cast<size_t>(column)];
+    if (style.general) {
+      if (value >= 0 && value < 1e10 && value == std::trunc(value)) {
+        widest = std::max(widest, DigitCount(value) * style.scale);
+        return;
+      }
+    } else if (style.by_shape) {
+      const double serial = value + (date1904 ? 1462 : 0);
+      if (serial >= 0 && serial < kDaysTo10000 && widest > 0 && style.bound * style.scale <= widest) return;
+    }
+  }
+  AddNumber(column, value, number_format, font_size20, bold, date1904);
+}
+
 double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {
   const double magnitude = std::fabs(value);
   if (facts.general) {
