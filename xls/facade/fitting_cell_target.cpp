@@ -38,18 +38,17 @@ void FittingCellTarget::Feed(int col, const Variant& value, int xf) {
   }
 }
 
-bool FittingCellTarget::Remember(int col, uint32_t id) {
+void FittingCellTarget::Remember(int col, uint32_t id) {
   // Some 2 MB at most: past a million different texts each is fed anew.
-  constexpr uint32_t kRememberedTexts = 1U << 20;
+  constexpr size_t kRememberedTexts = size_t{1} << 20;
   ColumnStyle& column = columns_[static_cast<size_t>(col)];
-  if (id >= kRememberedTexts || !column.plain_text) return false;
+  if (id >= kRememberedTexts || !column.plain_text) return;
   // A text fed in a smaller font could still widen the column in a larger
   // one: only the texts of one XF are remembered.
   if (column.remembered_xf < 0) column.remembered_xf = column.xf;
-  if (column.remembered_xf != column.xf) return false;
-  if (id >= fed_.size()) fed_.resize(std::max<size_t>(id + 1, fed_.size() * 2), 0);
+  if (column.remembered_xf != column.xf) return;
+  if (id >= fed_.size()) fed_.resize(std::min(kRememberedTexts, std::max<size_t>(id + 1, fed_.size() * 2)), 0);
   fed_[id] = static_cast<uint16_t>(col);
-  return false;
 }
 
 void FittingCellTarget::FeedText(int col, std::string_view text, int xf) {

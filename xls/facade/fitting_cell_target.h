@@ -109,9 +109,10 @@ class FittingCellTarget final : public text::CellTextTarget {
     if (!id) return false;
     const ColumnStyle& column = columns_[static_cast<size_t>(col)];
     if (*id < fed_.size() && fed_[*id] == col && column.remembered_xf == column.xf) return true;
-    return Remember(col, *id);
+    Remember(col, *id);
+    return false;
   }
-  bool Remember(int col, uint32_t id);
+  void Remember(int col, uint32_t id);
   void Feed(int col, const Variant& value, int xf);
   void FeedText(int col, std::string_view text, int xf);
   void FeedStyledText(int col, std::string_view text, const ColumnStyle& column);
