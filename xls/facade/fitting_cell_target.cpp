@@ -28,13 +28,11 @@ const FittingCellTarget::ColumnStyle& FittingCellTarget::ReadStyle(int col, int 
 
 void FittingCellTarget::Feed(int col, const Variant& value, int xf) {
   const ColumnStyle& column = StyleOf(col, xf);
-  const model::CellDisplayStyle& style = column.style;
-  // Facade columns are 1-based, the fitter's 0-based.
-  if (value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime) {
-    fitter_.AddNumber(col - 1, value.AsNumber(), column.numbers, style.number_format, style.font_size20, style.bold,
-                      styles_.Date1904());
+  if (IsNumber(value)) {
+    FeedNumber(col, value.AsNumber(), column);
   } else {
-    fitter_.AddValue(col - 1, value, style.number_format, style.font_size20, style.bold, styles_.Date1904());
+    const model::CellDisplayStyle& style = column.style;
+    fitter_.AddValue(col - 1, value, style.number_format, style.font_size20, style.bold, date1904_);
   }
 }
 
@@ -64,7 +62,7 @@ void FittingCellTarget::FeedStyledText(int col, std::string_view text, const Col
     fitter_.AddText(col - 1, text, style.font_size20, style.bold);
   } else {
     fitter_.AddValue(col - 1, Variant::Text(std::string(text)), style.number_format, style.font_size20, style.bold,
-                     styles_.Date1904());
+                     date1904_);
   }
 }
 

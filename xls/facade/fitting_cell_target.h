@@ -33,6 +33,7 @@ class FittingCellTarget final : public text::CellTextTarget {
         styles_(styles),
         fitter_(fitter),
         streamed_(streamed),
+        date1904_(styles.Date1904()),
         columns_(static_cast<size_t>(kColCount) + 1) {}
 
   void SetCellValue(int row, int col, const Variant& value) override {
@@ -44,13 +45,18 @@ class FittingCellTarget final : public text::CellTextTarget {
     inner_.SetCellValueX(row, col, value);
   }
   void TakeCellValueX(int row, int col, CellValue&& value) override {
-    Take(row, col, value);
     // A streamed sheet encodes the value at once: called directly, not
-    // through the target's interface (the hop is a good part of a cell).
-    if (streamed_ != nullptr) {
+    // through the target's interface (the hops are a good part of a cell).
+    if (streamed_ == nullptr) {
+      Take(row, col, value);
+      inner_.TakeCellValueX(row, col, std::move(value));
+    } else if (value.xf >= 0 && col >= 1 && col <= kColCount && IsNumber(value.value)) {
+      Release();
+      FeedNumber(col, value.value.AsNumber(), StyleOf(col, value.xf));
       streamed_->SetCellValueX(row, col, value);
     } else {
-      inner_.TakeCellValueX(row, col, std::move(value));
+      Take(row, col, value);
+      streamed_->SetCellValueX(row, col, value);
     }
   }
   void SetCellTextX(int row, int col, std::string_view text, int xf) override {
@@ -113,6 +119,14 @@ class FittingCellTarget final : public text::CellTextTarget {
     return false;
   }
   void Remember(int col, uint32_t id);
+  static bool IsNumber(const Variant& value) {
+    return value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime;
+  }
+  void FeedNumber(int col, double value, const ColumnStyle& column) {
+    // Facade columns are 1-based, the fitter's 0-based.
+    fitter_.AddNumber(col - 1, value, column.numbers, column.style.number_format, column.style.font_size20,
+                      column.style.bold, date1904_);
+  }
   void Feed(int col, const Variant& value, int xf);
   void FeedText(int col, std::string_view text, int xf);
   void FeedStyledText(int col, std::string_view text, const ColumnStyle& column);
@@ -126,6 +140,7 @@ class FittingCellTarget final : public text::CellTextTarget {
   model::CellDisplayStyles& styles_;
   model::ColumnFitter& fitter_;
   StreamedSheetWriter* streamed_;
+  bool date1904_;
   std::optional<Held> held_;
   // By shared string id: the column (1-based) that was fed the text in its
   // remembered XF; 0 for none. Bounded: texts of later ids are fed each time.
