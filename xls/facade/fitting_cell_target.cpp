@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "xls/common/utf.h"
 
 namespace xls::facade {
 
@@ -36,11 +37,15 @@ void FittingCellTarget::Feed(int col, const Variant& value, int xf) {
   }
 }
 
-void FittingCellTarget::Remember(int col, uint32_t id) {
+void FittingCellTarget::Remember(int col, uint32_t id, std::string_view text) {
   // Some 2 MB at most: past a million different texts each is fed anew.
   constexpr size_t kRememberedTexts = size_t{1} << 20;
   ColumnStyle& column = columns_[static_cast<size_t>(col)];
   if (id >= kRememberedTexts || !column.plain_text) return;
+  // Texts with invalid bytes can share an id with another text (both store
+  // the same characters) yet measure wider. A well-formed text of the id
+  // measures at least as wide as any other of it: only such is remembered.
+  if (!IsWellFormedUtf8(text)) return;
   // A text fed in a smaller font could still widen the column in a larger
   // one: only the texts of one XF are remembered.
   if (column.remembered_xf < 0) column.remembered_xf = column.xf;

@@ -68,7 +68,7 @@ class FittingCellTarget final : public text::CellTextTarget {
     Release();
     const ColumnStyle& column = StyleOf(col, xf);
     streamed_->SetCellTextX(row, col, text, xf);
-    if (!FedBefore(col)) FeedStyledText(col, text, column);
+    if (!FedBefore(col, text)) FeedStyledText(col, text, column);
   }
   int GetCellFormat(int row, int col) override { return inner_.GetCellFormat(row, col); }
   CellFormat GetFormatList(int index) override { return inner_.GetFormatList(index); }
@@ -107,18 +107,18 @@ class FittingCellTarget final : public text::CellTextTarget {
     return ReadStyle(col, xf);
   }
   const ColumnStyle& ReadStyle(int col, int xf);
-  // Whether the text the streamed sheet stored last, in the XF `col` (1 to
-  // kColCount) has now, was fed to that column in the same XF before;
-  // remembers it otherwise.
-  bool FedBefore(int col) {
+  // Whether `text`, the text the streamed sheet stored last, in the XF
+  // `col` (1 to kColCount) has now, was fed to that column in the same XF
+  // before; remembers it otherwise.
+  bool FedBefore(int col, std::string_view text) {
     const std::optional<uint32_t> id = streamed_->LastTextId();
     if (!id) return false;
     const ColumnStyle& column = columns_[static_cast<size_t>(col)];
     if (*id < fed_.size() && fed_[*id] == col && column.remembered_xf == column.xf) return true;
-    Remember(col, *id);
+    Remember(col, *id, text);
     return false;
   }
-  void Remember(int col, uint32_t id);
+  void Remember(int col, uint32_t id, std::string_view text);
   static bool IsNumber(const Variant& value) {
     return value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime;
   }

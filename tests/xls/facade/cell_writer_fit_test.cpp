@@ -95,6 +95,11 @@ TEST(CellWriterFitTest, RepeatedTextsOfAnyFontGiveTheWidthsOfMeasuringEveryCell)
                         {{0, 0, "中文 and English 混合"}, {0, 0, ""}}})},
       {"line feeds", Repeating(500, {{{0, 0, "第一行\n第二行很长很长很长"}, {0, 0, "a\nb"}}, {}, {{0, 0, "x"}}})},
       {"empty columns", Repeating(500, {{}, {{0, 0, ""}}, {}, {{0, 0, wide}}})},
+      // Invalid bytes store as U+FFFD: these share the string of two real
+      // ones, which measure wider than the overlong 'A' met first.
+      {"texts with invalid bytes",
+       {{1, 1, "\xC1\x81"}, {2, 1, "\xEF\xBF\xBD\xEF\xBF\xBD"}, {3, 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {4, 2, "\xC1\x81"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
