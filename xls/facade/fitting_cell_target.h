@@ -111,11 +111,11 @@ class FittingCellTarget final : public text::CellTextTarget {
   // `col` (1 to kColCount) has now, was fed to that column in the same XF
   // before; remembers it otherwise.
   bool FedBefore(int col, std::string_view text) {
-    const std::optional<uint32_t> id = streamed_->LastTextId();
-    if (!id) return false;
+    const uint32_t id = streamed_->LastTextId();
     const ColumnStyle& column = columns_[static_cast<size_t>(col)];
-    if (*id < fed_.size() && fed_[*id] == col && column.remembered_xf == column.xf) return true;
-    Remember(col, *id, text);
+    // kNoText is past any table's end.
+    if (id < fed_.size() && fed_[id] == col && column.remembered_xf == column.xf) return true;
+    if (id != model::StreamedCells::kNoText) Remember(col, id, text);
     return false;
   }
   void Remember(int col, uint32_t id, std::string_view text);

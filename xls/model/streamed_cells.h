@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,10 +47,11 @@ class StreamedCells {
   void SetText(int row, int col, std::string_view text, int xf);
   void SetFormat(int row, int col, int xf);
   // The string entry of the cell stored last, when it stored a text (the
-  // same id for the same text): lets a caller know a text it met before.
-  std::optional<uint32_t> LastTextId() const {
-    if (row_cells_.empty() || row_cells_.back().kind != Kind::kLabel) return std::nullopt;
-    return row_cells_.back().word;
+  // same id for the same text), else kNoText: lets a caller know a text it
+  // met before.
+  static constexpr uint32_t kNoText = UINT32_MAX;
+  uint32_t LastTextId() const {
+    return row_cells_.empty() || row_cells_.back().kind != Kind::kLabel ? kNoText : row_cells_.back().word;
   }
   // Writes the last block; nothing can be added after it.
   void Finish();
