@@ -182,7 +182,6 @@ void SelectPage(soci::session& sql, PageBinding& binding, const std::string& tai
   while (st.fetch()) binding.TakeRow(page);
 }
 
-
 }  // namespace
 
 // The page read of some columns prepared once on one connection and run

@@ -79,8 +79,9 @@ class TaskTable {
   class StampQuery;
 
   const Database& database_;
-  // SQLite: the page read, prepared once per pooled connection it ran on
-  // (preparing it cost more than fetching a page of rows).
+  // SQLite without readers (in memory): the page read, prepared once per
+  // pooled connection it ran on (preparing it cost more than fetching a page
+  // of rows).
   mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
   mutable std::map<const void*, std::unique_ptr<StampQuery>> stamp_queries_;  // likewise
   // SQLite's own readers: the page read's text and plan, made again only
