@@ -26,6 +26,18 @@ int PageSize(sqlite3* connection) {
   return size;
 }
 
+// The database's user version (unused by the tables); -1 when unread.
+long long UserVersion(sqlite3* connection) {
+  sqlite3_stmt* statement = nullptr;
+  long long version = -1;
+  if (sqlite3_prepare_v2(connection, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    version = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return version;
+}
+
 }  // namespace
 
 SqliteCheckpointer::SqliteCheckpointer(const std::string& path, const CheckpointBounds& bounds,
@@ -51,6 +63,9 @@ SqliteCheckpointer::SqliteCheckpointer(const std::string& path, const Checkpoint
     throw SqliteReadError(-page_size, message);
   }
   committer_pages_ = static_cast<int>(std::min<std::uintmax_t>(2 * bounds_.truncate_bytes / page_size, INT_MAX));
+  // A WAL left long by the set-up (a built index) or by an earlier process
+  // is copied, and truncated when past the bound, before the first request.
+  Checkpoint();
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -118,6 +133,20 @@ void SqliteCheckpointer::Run() {
   }
 }
 
+// The first commit into a WAL started afresh writes the WAL's header and
+// waits for the disk to keep it (an fsync): made here, by rewriting the
+// user version unchanged, so that no request's commit waits for it. A
+// writer in the way (busy at once) does it instead, as before.
+void SqliteCheckpointer::StartWalAfresh() {
+  if (sqlite3_exec(connection_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  const long long version = UserVersion(connection_);
+  const std::string rewrite = "PRAGMA user_version=" + std::to_string(version);
+  if (version < 0 || sqlite3_exec(connection_, rewrite.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(connection_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
 bool SqliteCheckpointer::WalPastTruncateBound() const {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(wal_path_, error);
@@ -141,6 +170,8 @@ void SqliteCheckpointer::Checkpoint() {
     spdlog::info("The write-ahead log {} was longer than {} bytes: {}", wal_path_.string(), bounds_.truncate_bytes,
                  busy ? "a reader or a writer was in the way, tried again later" : "copied and truncated");
   }
+  // Copied whole: the next commit starts the WAL afresh.
+  if (rc == SQLITE_OK && copied_pages == log_pages) StartWalAfresh();
   DatabaseStatistics::Add(statistics_.checkpoints);
   if (busy) DatabaseStatistics::Add(statistics_.busy_checkpoints);
   std::lock_guard lock(mutex_);

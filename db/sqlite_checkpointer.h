@@ -53,6 +53,7 @@ class SqliteCheckpointer {
   bool WaitForWork(std::unique_lock<std::mutex>& lock);
   void Checkpoint();
   bool WalPastTruncateBound() const;
+  void StartWalAfresh();
 
   CheckpointBounds bounds_;
   DatabaseStatistics& statistics_;

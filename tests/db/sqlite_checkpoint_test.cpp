@@ -104,12 +104,16 @@ TEST_P(SqliteCheckpointTest, TheWalStaysBoundedUnderAStreamOfPosts) {
     int posts;
     std::chrono::milliseconds pause;
     bool commits_may_checkpoint;
+    std::uintmax_t bound;
   };
-  // Some ten pages a post: tens of MB without checkpoints.
+  // Some ten pages a post: 3,000 posts make a WAL of some 120 MB without
+  // checkpoints. Without pauses, a commit that finds the thread's
+  // checkpoint under way leaves the copy to a later one, so the bound there
+  // is looser.
   const Case cases[] = {
-      {"posts with pauses between", 100, 10, std::chrono::milliseconds(30), false},
+      {"posts with pauses between", 100, 10, std::chrono::milliseconds(30), false, std::uintmax_t{4} << 20},
       {"posts without a pause: commits copy the WAL past twice the bound", 60, 50, std::chrono::milliseconds(0),
-       true},
+       true, std::uintmax_t{48} << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,7 +127,7 @@ TEST_P(SqliteCheckpointTest, TheWalStaysBoundedUnderAStreamOfPosts) {
     }
     // A WAL copied whole starts afresh from its beginning, so its file
     // grows no further; one past the bound is truncated.
-    EXPECT_LT(largest, std::uintmax_t{16} << 20);
+    EXPECT_LT(largest, c.bound);
     const db::DatabaseStatistics& statistics = database().statistics();
     EXPECT_GT(statistics.checkpoints.load(), 0u);
     if (!c.commits_may_checkpoint) EXPECT_EQ(statistics.commit_checkpoints.load(), 0u);
@@ -179,6 +183,22 @@ TEST_P(SqliteCheckpointTest, AReaderInTheWayOnlyPutsTheTruncationOff) {
   Post(database(), 1);
   EXPECT_TRUE(Eventually([&] { return WalSize() <= options.sqlite_checkpoints.truncate_bytes; }));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zhoubao"), 511);
+}
+
+TEST_P(SqliteCheckpointTest, AWalLeftLongIsTruncatedBeforeTheFirstRequest) {
+  database_ = std::make_unique<db::Database>(Options(1));
+  database_.reset();
+  // Another connection, kept open so that its close copies nothing, leaves
+  // a WAL past the bound.
+  std::unique_ptr<soci::session> writer = Outside();
+  *writer << "PRAGMA wal_autocheckpoint=0";
+  *writer << "CREATE TABLE filler (x BLOB)";
+  for (int i = 0; i < 64; ++i) *writer << "INSERT INTO filler VALUES (zeroblob(32768))";
+  ASSERT_GT(WalSize(), std::uintmax_t{1} << 20);
+  database_ = std::make_unique<db::Database>(SmallBounds());
+  // Truncated, and started afresh with a page of the thread's own.
+  EXPECT_LT(WalSize(), std::uintmax_t{64} << 10);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM filler"), 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteCheckpointTest, testing::Values(db::Backend::kSqlite), wr_test::BackendName);
