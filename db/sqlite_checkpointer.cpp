@@ -91,9 +91,10 @@ int SqliteCheckpointer::AfterCommit(void* self, sqlite3* connection, const char*
 
 // A stream of commits with no pause may keep the thread from ever copying
 // the whole WAL or taking the write lock to truncate it. Past twice the
-// truncation bound the committing connection copies the WAL itself, as SQLite's automatic checkpoint would: that commit
-// pays for the copy, but the WAL stays bounded. One that finds another
-// checkpoint under way leaves it to the next commit.
+// truncation bound the committing connection copies the WAL itself, as
+// SQLite's automatic checkpoint would: that commit pays for the copy, but
+// the WAL stays bounded. One that finds another checkpoint under way
+// leaves it to the next commit.
 void SqliteCheckpointer::CheckpointHere(sqlite3* connection, int pages) {
   DatabaseStatistics::Add(statistics_.commit_checkpoints);
   spdlog::info("The write-ahead log {} has {} pages: the thread could not keep up, a commit copies it",
