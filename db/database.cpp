@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/schema.h"
+#include "db/sqlite_checkpointer.h"
 #include "db/sqlite_reader.h"
 
 namespace db {
@@ -255,6 +256,9 @@ struct Database::Impl {
   void StartWatchingFirstNode();
   void WatchFirstNode();
   bool FirstNodeReady() const;
+  // SQLite in WAL mode for a server: the pooled connections' checkpoints
+  // moved to the checkpointer's thread.
+  void StartSqliteCheckpoints();
 
   DatabaseUrl url;
   DatabaseOptions options;  // without the password
@@ -277,6 +281,9 @@ struct Database::Impl {
   std::condition_variable watch_wake;
   bool stopping = false;  // under watch_mutex
   std::thread watcher;
+  // Last, so that it stops before the pool closes: the pool's last close
+  // then checkpoints what is left, as SQLite does on closing.
+  std::unique_ptr<SqliteCheckpointer> checkpointer;
 };
 
 Database::Impl::~Impl() {
@@ -287,6 +294,15 @@ Database::Impl::~Impl() {
   }
   watch_wake.notify_all();
   watcher.join();
+}
+
+void Database::Impl::StartSqliteCheckpoints() {
+  if (!sqlite_wal || !options.server_set_up) return;
+  checkpointer = std::make_unique<SqliteCheckpointer>(url.path, options.sqlite_checkpoints, statistics);
+  for (std::size_t i = 0; i < size; ++i) {
+    auto* backend = static_cast<soci::sqlite3_session_backend*>(pool.at(i).get_backend());
+    checkpointer->Take(reinterpret_cast<sqlite3*>(backend->conn_));
+  }
 }
 
 void Database::Impl::SetSlotNode(Slot& slot, std::size_t node) {
@@ -578,6 +594,7 @@ Database::Database(const DatabaseOptions& options) {
       std::string mode;
       impl_->pool.at(0) << "PRAGMA journal_mode", soci::into(mode);
       impl_->sqlite_wal = mode == "wal";
+      impl_->StartSqliteCheckpoints();
     }
   } catch (const soci::soci_error& error) {
     throw DatabaseError("Cannot open the database " + description + ": " + Reason(error));

@@ -22,6 +22,7 @@
 #include "db/database_url.h"
 #include "db/database_statistics.h"
 #include "db/retry.h"
+#include "db/sqlite_checkpoint_bounds.h"
 
 namespace soci {
 class session;
@@ -53,6 +54,11 @@ struct DatabaseOptions {
   // made when missing, the rest of a server's set-up is left to the server
   // (see CreateTables).
   bool server_set_up = true;
+  // SQLite on a file, with server_set_up: the WAL is checkpointed on a
+  // thread of the pool's own, never by the connection that commits (see
+  // sqlite_checkpointer.h). A one-shot command keeps SQLite's own automatic
+  // checkpoint.
+  CheckpointBounds sqlite_checkpoints;
 };
 
 class Database {

@@ -159,8 +159,11 @@ TEST_P(ReportPageKeptTest, AWriteByAnotherProcessShowsOnTheNextView) {
   auto mine = Store(database());
   const long long id = mine->Post("me", "a");
   ASSERT_EQ(Handling(mine->Rows(0, 20)), (std::vector<std::string>{"a:"}));
-  // A process of its own, with its own connections: nothing shared but the database.
-  const db::DatabaseOptions options = Options(1);
+  // A process of its own, with its own connections: nothing shared but the
+  // database. As a one-shot command it starts no thread (a forked child of
+  // a process with threads may not, under ThreadSanitizer).
+  db::DatabaseOptions options = Options(1);
+  options.server_set_up = false;
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

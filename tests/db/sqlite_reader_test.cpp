@@ -42,7 +42,7 @@ class SqliteReaderTest : public wr_test::BackendTest {
 
 TEST_P(SqliteReaderTest, EachPooledConnectionHasOneReaderClosedWithThePool) {
   database_ = std::make_unique<db::Database>(Options(3));
-  EXPECT_EQ(OpenOnTheFile(), 6) << "three pooled connections and their three readers";
+  EXPECT_EQ(OpenOnTheFile(), 7) << "three pooled connections, their three readers and the checkpoints' connection";
   database_.reset();
   EXPECT_EQ(OpenOnTheFile(), 0);
 }
