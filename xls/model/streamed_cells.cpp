@@ -275,10 +275,12 @@ void StreamedCells::Finish() {
   if (finished_) return;
   EndRow();
   FlushBlock();
-  // Only the sheet being written holds memory: a finished one that spilled
-  // waits for the save in its file alone.
-  spill_.ReleaseMemory();
   finished_ = true;
+}
+
+void StreamedCells::ReleaseMemory() {
+  XlsAssert(finished_, kOutOfOrder);
+  spill_.ReleaseMemory();
 }
 
 int64_t StreamedCells::TotalSize() const { return biff::Dimensions::kRecordSize + spill_.Position(); }
