@@ -12,11 +12,6 @@ std::unique_ptr<model::StreamedCells> XlsDocument::NewStreamedCells(const std::f
   model::WorkSheet* sheet = RequireWorkSheet();
   // Streamed cells replace the cell table: a sheet holding cells keeps its own.
   if (sheet->cells().cell_list().Count() > 0 || sheet->cells().row_list().Count() > 0) return nullptr;
-  // Only the sheet being written holds memory; the last one keeps its own for the save.
-  Workbook& workbook = LoadedWorkbook();
-  for (int i = 0; i < workbook.SheetCount(); ++i) {
-    if (model::WorkSheet* finished = workbook.Sheets(i).AsWorkSheet()) finished->cells().ReleaseStreamedMemory();
-  }
   return std::make_unique<model::StreamedCells>(workbook_->Globals().sst(), sheet->cells().cell_list(),
                                                 workbook_->Globals().Is1904(), spill_folder, memory_bound,
                                                 string_bound);

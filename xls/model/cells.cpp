@@ -32,10 +32,6 @@ void Cells::Clear() {
 
 void Cells::AttachStreamed(std::unique_ptr<StreamedCells> streamed) { streamed_ = std::move(streamed); }
 
-void Cells::ReleaseStreamedMemory() {
-  if (streamed_) streamed_->ReleaseMemory();
-}
-
 void Cells::CopyFrom(const Cells& source) {
   row_list_.CopyFrom(source.row_list_);
   cell_list_.CopyFrom(source.cell_list_);

@@ -40,8 +40,6 @@ class Cells {
   // The sheet's cells as written by a streamed export: from now on the save
   // writes them in place of the (empty) cell table.
   void AttachStreamed(std::unique_ptr<StreamedCells> streamed);
-  // Moves what the attached streamed cells hold in memory to their file.
-  void ReleaseStreamedMemory();
 
   // Loading, in file order.
   void AddRow(std::unique_ptr<biff::RowRecord> record);

@@ -275,12 +275,10 @@ void StreamedCells::Finish() {
   if (finished_) return;
   EndRow();
   FlushBlock();
-  finished_ = true;
-}
-
-void StreamedCells::ReleaseMemory() {
-  XlsAssert(finished_, kOutOfOrder);
+  // Only the sheet being written holds memory: a finished one that spilled
+  // waits for the save in its file alone.
   spill_.ReleaseMemory();
+  finished_ = true;
 }
 
 int64_t StreamedCells::TotalSize() const { return biff::Dimensions::kRecordSize + spill_.Position(); }

@@ -46,12 +46,8 @@ class StreamedCells {
   // A text value with an XF of its own (xf >= 0), without a copy of the text.
   void SetText(int row, int col, std::string_view text, int xf);
   void SetFormat(int row, int col, int xf);
-  // Writes the last block; nothing can be added after it. What memory holds
-  // stays there for the save, unless ReleaseMemory moves it to the file.
+  // Writes the last block; nothing can be added after it.
   void Finish();
-  // After Finish: memory is for the sheet being written, so a finished sheet
-  // that spilled waits for the save in its file alone.
-  void ReleaseMemory();
 
   // DIMENSIONS and the blocks, after Finish; SaveToStream needs the string
   // table written first, for the final indexes.
