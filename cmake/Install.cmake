@@ -34,6 +34,8 @@ add_custom_target(package_files DEPENDS weekly-report xlstool manuals package_ch
 
 install(TARGETS weekly-report RUNTIME DESTINATION "${CMAKE_INSTALL_SBINDIR}")
 install(TARGETS xlstool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The MySQL module, where the database layer looks for it (db/mysql_driver.cpp).
+install(TARGETS wr_db_mysql LIBRARY DESTINATION "lib/weekly-report")
 install(FILES "${CMAKE_BINARY_DIR}/man/weekly-report.8.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man8")
 install(FILES "${CMAKE_BINARY_DIR}/man/xlstool.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${CMAKE_SOURCE_DIR}/deploy/nginx/weekly-report.conf"

@@ -1,6 +1,5 @@
 #include "db/database.h"
 
-#include <soci/mysql/soci-mysql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <spdlog/spdlog.h>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/mysql_driver.h"
 #include "db/schema.h"
 #include "db/sqlite_checkpointer.h"
 #include "db/sqlite_reader.h"
@@ -79,14 +79,14 @@ bool IsSqliteBusy(const soci::soci_error& error) {
 // The MySQL connection itself failed (lost, refused, or the server did not
 // answer within the read or write timeout, after which the driver drops it).
 bool IsMysqlConnectionFailure(const soci::soci_error& error) {
-  const auto* mysql = dynamic_cast<const soci::mysql_soci_error*>(&error);
-  return mysql != nullptr && mysql->get_error_category() == soci::soci_error::connection_error;
+  const MysqlDriver* mysql = MysqlDriverFor(error);
+  return mysql != nullptr && mysql->IsConnectionFailure(error);
 }
 
 // The server's error number of a MySQL failure; 0 for any other.
 unsigned int MysqlErrorNumber(const soci::soci_error& error) {
-  const auto* mysql = dynamic_cast<const soci::mysql_soci_error*>(&error);
-  return mysql != nullptr ? mysql->err_num_ : 0;
+  const MysqlDriver* mysql = MysqlDriverFor(error);
+  return mysql != nullptr ? mysql->ErrorNumber(error) : 0;
 }
 
 // ER_LOCK_DEADLOCK: the transaction was rolled back to settle a conflict; a
@@ -180,10 +180,8 @@ void SetUpSqliteConnection(soci::session& sql, bool first, bool in_memory, const
 
 // The server's id of a MySQL connection's thread; 0 when unknown.
 unsigned long MysqlThreadId(soci::session& sql) {
-  // The driver exports no type information for its session, so the name tells.
-  if (sql.get_backend() == nullptr || sql.get_backend_name() != "mysql") return 0;
-  auto* backend = static_cast<soci::mysql_session_backend*>(sql.get_backend());
-  return backend->conn_ != nullptr ? mysql_thread_id(backend->conn_) : 0;
+  const MysqlDriver* mysql = MysqlIfLoaded();
+  return mysql != nullptr ? mysql->ThreadId(sql) : 0;
 }
 
 // Ends the statement that the server may still be running for a connection
@@ -335,7 +333,7 @@ void Database::Impl::WatchFirstNode() {
 // requests, and a node that hangs must keep no request waiting.
 bool Database::Impl::FirstNodeReady() const {
   try {
-    soci::session probe(*soci::factory_mysql(), MysqlConnectString(url, url.nodes[0], options, password));
+    soci::session probe(Mysql().Factory(), MysqlConnectString(url, url.nodes[0], options, password));
     return MysqlNodeReady(probe);
   } catch (const soci::soci_error&) {
     return false;
@@ -381,7 +379,7 @@ void Database::Impl::OpenOnReadyNode(std::size_t position, std::size_t first) {
     }
     try {
       if (sql.get_backend() != nullptr) sql.close();
-      sql.open(*soci::factory_mysql(), MysqlConnectString(url, url.nodes[node], options, password));
+      sql.open(Mysql().Factory(), MysqlConnectString(url, url.nodes[node], options, password));
       if (MysqlNodeReady(sql)) {
         if (node != slot.node) DatabaseStatistics::Add(statistics.node_changes);
         SetSlotNode(slot, node);

@@ -45,6 +45,8 @@ class ReportExportGrid : public xls::exporter::WebGrid {
   // Every task read once, on a walk of its own; nullptr when the store can
   // give none (the exporter then goes row by row through CellText).
   xls::exporter::GridRowStream* RowStream() override;
+  // The count and the walk read up to the same task, each on a connection of its own.
+  bool CountsBesideRowStream() const override { return true; }
 
  private:
   const std::vector<web::GridColumn>& columns_;

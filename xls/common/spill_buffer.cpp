@@ -15,6 +15,9 @@
 namespace xls {
 namespace {
 constexpr size_t kMinimumBound = 4096;
+// A read-back piece: small enough to stay in the processor's cache and to
+// need few fresh pages, large enough for few system calls.
+constexpr size_t kReadBackPiece = 256 * 1024;
 }  // namespace
 
 SpillBuffer::SpillBuffer(std::filesystem::path folder, size_t memory_bound)
@@ -107,7 +110,8 @@ void SpillBuffer::ReadBack(const std::function<void(std::span<uint8_t>)>& take) 
   if (file_ != nullptr) {
     WaitForWrite();
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();
-    std::vector<uint8_t> piece(memory_bound_);
+    std::vector<uint8_t>().swap(writing_);
+    std::vector<uint8_t> piece(std::min(memory_bound_, kReadBackPiece));
     const int64_t spilled = size_ - static_cast<int64_t>(memory_.size());
     for (int64_t done = 0; done < spilled;) {
       const size_t want = static_cast<size_t>(std::min<int64_t>(spilled - done, static_cast<int64_t>(piece.size())));

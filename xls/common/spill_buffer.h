@@ -41,7 +41,8 @@ class SpillBuffer final : public ByteWriter {
 
   // Hands every byte written, in order, to `take`, in pieces of at most the
   // memory bound; the bytes may be changed in place. Read-back errors fail
-  // like writes.
+  // like writes. The file is read in small pieces: a few pages of memory,
+  // warm in the cache while `take` copies them on.
   void ReadBack(const std::function<void(std::span<uint8_t>)>& take);
 
  private:

@@ -8,6 +8,7 @@
 #include "xls/common/file_removal.h"
 #include "xls/common/messages.h"
 #include "xls/common/xls_error.h"
+#include "xls/export/pending_row_count.h"
 #include "xls/export/row_cursor.h"
 #include "xls/facade/cell_writer.h"
 #include "xls/facade/xls_document.h"
@@ -289,16 +290,12 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
     used = &used_colors;
   }
 
-  const int rows = grid.RowCount();
   const int header_rows = options_.ExportHeader ? 1 : 0;
-  // Rows past a sheet's last row continue on the next sheet, each under its
-  // own header row; a table that fits one sheet gets exactly one.
-  sheet_tot_ = SheetsForRows(rows, header_rows);
-  for (int sheet = 2; sheet <= sheet_tot_; ++sheet) {
-    document.InsertAndCopySheets(-1, sheet, 1);
-    document.SetActiveSheet(sheet);
-    document.SetActiveSheetName("Sheet" + std::to_string(sheet));
-  }
+  // Without progress events the first sheet's rows need no count: a grid
+  // that counts beside its stream counts while they are written, and the
+  // sheets past the first are added once it is known.
+  PendingRowCount rows(grid, streamed_export_ && !OnProgress && grid.CountsBesideRowStream());
+  if (rows.Known()) AddSheetsFor(document, rows.Get(), header_rows);
 
   // The grid gets its end-export step on every path, so that an error while
   // walking the rows leaves its data set on the record it was on.
@@ -322,11 +319,24 @@ void GridExcelExporter::WriteCells(facade::XlsDocument& document) {
       scope.emplace(grid);
       cursor.Open(columns.grid_index);
     }
-    const int first_record = (sheet - 1) * per_sheet;
-    WriteSheetRows(document, columns, used, cursor, SheetRows{first_record, std::min(per_sheet, rows - first_record),
-                                                              rows, header_rows});
+    // The count waits no longer than the walk: a row cursor on no stream cannot tell its end.
+    if (!cursor.Streams()) rows.Get();
+    WriteSheetRows(document, columns, used, cursor, SheetRows{(sheet - 1) * per_sheet, rows, header_rows});
+    if (sheet == 1 && sheet_tot_ == 1) AddSheetsFor(document, rows.Get(), header_rows);
   }
   document.SetActiveSheet(1);
+}
+
+void GridExcelExporter::AddSheetsFor(facade::XlsDocument& document, int rows, int header_rows) {
+  // Rows past a sheet's last row continue on the next sheet, each under its
+  // own header row; a table that fits one sheet gets exactly one.
+  const int sheets = SheetsForRows(rows, header_rows);
+  for (int sheet = sheet_tot_ + 1; sheet <= sheets; ++sheet) {
+    document.InsertAndCopySheets(-1, sheet, 1);
+    document.SetActiveSheet(sheet);
+    document.SetActiveSheetName("Sheet" + std::to_string(sheet));
+  }
+  sheet_tot_ = std::max(sheet_tot_, sheets);
 }
 
 void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const ExportedColumns& columns,
@@ -339,13 +349,18 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
   // rows are written can have a format of their own: rows below those need
   // no cell lookup.
   const int last_row_with_cells = document.MaxRow();
+  const int per_sheet = RowsPerSheet(header_rows);
+  const auto records_in_sheet = [&] { return std::min(per_sheet, sheet_rows.total.Get() - sheet_rows.first_record); };
   // Row formats are read before any row is written, as cells do not change
   // them; rows past the sheet's end are left to GetRowFormat, which refuses them.
   std::vector<int> row_formats;
-  for (int xls_row = header_rows + 1;
-       xls_row <= std::min(sheet_rows.count + header_rows, facade::XlsDocument::kMaxRow); ++xls_row) {
-    row_formats.push_back(document.GetRowFormat(xls_row));
-  }
+  const auto read_row_formats = [&] {
+    for (int xls_row = header_rows + 1;
+         xls_row <= std::min(records_in_sheet() + header_rows, facade::XlsDocument::kMaxRow); ++xls_row) {
+      row_formats.push_back(document.GetRowFormat(xls_row));
+    }
+  };
+  if (sheet_rows.total.Known()) read_row_formats();
   auto formats_for = [&](size_t n, int xls_row, int k) -> ColumnFormats& {
     ColumnFormats& formats = column_formats[n];
     const int xf = EffectiveXF(document, xls_row, k, xls_row <= last_row_with_cells, row_xf, formats.column_xf);
@@ -366,16 +381,27 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
   const facade::SpillSettings spill{SpillFolder(), sheet_buffer_size_, string_buffer_size_};
   facade::CellWriter cells(document, last_row_with_cells <= header_rows, streamed_export_ ? &spill : nullptr,
                            options_.FitColumns);
+  // Streamed cells leave the sheet alone, so its row formats can be read
+  // as the rows go; cells stored into the sheet (on a second thread) need
+  // them first, before the writer is handed a cell.
+  const bool counted_on_the_way = !sheet_rows.total.Known() && cells.Streamed() && cursor.Streams();
+  if (!sheet_rows.total.Known() && !counted_on_the_way) read_row_formats();
+  // Until the count is known, as many records as the walk gives, up to a sheet's worth.
+  int count = counted_on_the_way ? per_sheet : records_in_sheet();
   if (header_rows > 0) {
     int k = columns.first + 1;
     for (const GridColumnInfo& column : columns.info) cells.SetCellValue(1, k++, Variant::Text(column.Title));
   }
 
   try {
-    for (int r = 0; r < sheet_rows.count; ++r) {
+    for (int r = 0; r < count; ++r) {
       // The events and the cursor count records from the data set's first.
       const int i = sheet_rows.first_record + r;
       cursor.MoveTo(i);
+      if (counted_on_the_way && cursor.PastEnd() && !sheet_rows.total.Known()) {
+        count = records_in_sheet();
+        if (r >= count) break;
+      }
       row_xf = static_cast<size_t>(r) < row_formats.size() ? row_formats[static_cast<size_t>(r)] : kNotRead;
       int k = columns.first + 1;
       for (size_t n = 0; n < columns.grid_index.size(); ++n, ++k) {
@@ -399,7 +425,7 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
           const bool own = options_.ExportCellProperties;
           cells.SetCellStringView(xls_row, k, view, own ? formats.styled : formats.plain,
                                   own ? formats.styled_xf : formats.plain_xf, date_format_, time_format_);
-          if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, sheet_rows.total - 1);
+          if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, sheet_rows.total.Get() - 1);
           continue;
         }
         std::string text;
@@ -446,7 +472,7 @@ void GridExcelExporter::WriteSheetRows(facade::XlsDocument& document, const Expo
             cells.SetCellStringView(xls_row, k, view, *format, format_xf, date_format_, time_format_);
           }
         }
-        if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, sheet_rows.total - 1);
+        if (OnProgress) OnProgress(*this, sheet_num_, sheet_tot_, i, sheet_rows.total.Get() - 1);
       }
     }
   } catch (...) {

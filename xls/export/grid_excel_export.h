@@ -20,6 +20,7 @@ class XlsDocument;
 
 namespace xls::exporter {
 
+class PendingRowCount;
 class RowCursor;
 
 // Data rows a sheet holds under `header_rows` header rows.
@@ -150,15 +151,17 @@ class GridExcelExporter {
     std::vector<int> grid_index;       // of each exported column, in order
     std::vector<GridColumnInfo> info;  // of each exported column
   };
-  // The records one sheet holds: `count` from `first_record` of `total`.
+  // The records one sheet holds: those from `first_record` of `total`, at
+  // most a sheet's worth.
   struct SheetRows {
     int first_record;
-    int count;
-    int total;
+    PendingRowCount& total;
     int header_rows;
   };
   ExportedColumns SelectColumns() const;
   void WriteCells(facade::XlsDocument& document);
+  // Sheets for `rows` records after the first, each a new one from the template.
+  void AddSheetsFor(facade::XlsDocument& document, int rows, int header_rows);
   void WriteSheetRows(facade::XlsDocument& document, const ExportedColumns& columns, std::vector<bool>* used,
                       RowCursor& cursor, const SheetRows& sheet_rows);
   int NearestPaletteIndex(facade::XlsDocument& document, GridColor color, std::vector<bool>* used_colors);

@@ -26,6 +26,10 @@ class RowCursor {
       stream_ = read_ahead_.get();
     }
   }
+  // Whether the records come from the grid's row stream.
+  bool Streams() const { return stream_ != nullptr; }
+  // After MoveTo on a stream: whether it had no record there.
+  bool PastEnd() const { return past_end_; }
   // To record `row`; rows come in order from 0, one step each.
   void MoveTo(int row) {
     if (stream_ == nullptr) {

@@ -85,6 +85,10 @@ class WebGrid {
   // each call and owned by the grid (valid until the next call or EndExport).
   // nullptr: the exporter walks the rows with GoToRow and CellText.
   virtual GridRowStream* RowStream() { return nullptr; }
+  // Whether RowCount may run on another thread while this one goes on with
+  // BeginExport, RowStream and the stream's walk (the count and the walk
+  // read on connections of their own), counting the records the walk gives.
+  virtual bool CountsBesideRowStream() const { return false; }
 };
 
 }  // namespace xls::exporter

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "xls/common/xls_error.h"
@@ -71,6 +73,25 @@ class StreamingFakeGrid : public FakeGrid {
 
  private:
   std::unique_ptr<Stream> stream_;
+};
+
+// A streaming grid that may be counted on another thread while its stream
+// is walked; its count may take a while, differ from the walk or fail.
+class CountingBesideGrid : public StreamingFakeGrid {
+ public:
+  bool beside = true;
+  std::chrono::milliseconds count_takes{0};
+  std::optional<int> count;  // the count given, when not the rows' number
+  bool count_fails = false;
+  std::thread::id counted_on;
+
+  bool CountsBesideRowStream() const override { return beside; }
+  int RowCount() override {
+    counted_on = std::this_thread::get_id();
+    std::this_thread::sleep_for(count_takes);
+    if (count_fails) throw XlsError("count failed");
+    return count.value_or(FakeGrid::RowCount());
+  }
 };
 
 std::string FileBytes(const std::filesystem::path& path) {
@@ -305,6 +326,51 @@ TEST_F(GridExcelExportTest, ARowStreamGivesTheSameFileAsTheRowCursor) {
   }
   EXPECT_EQ(streaming.streams_opened, 1);
   EXPECT_EQ(FileBytes(directory_ / "stream.xls"), FileBytes(directory_ / "cursor.xls"));
+}
+
+// A grid that counts beside its stream is counted while the first sheet's
+// rows are written, and the file is the one a count taken first gives: also
+// past the first sheet, when the count comes after the walk has ended, and
+// when the walk ends before the count (the rest are blank rows). A failed
+// count fails the export unsent.
+TEST_F(GridExcelExportTest, ACountBesideTheStreamGivesTheFileOfACountTakenFirst) {
+  const struct {
+    int rows;
+    bool header;
+    int count_takes_ms;
+    std::optional<int> count;
+  } cases[] = {{0, true, 0, {}},          {2, true, 30, {}},         {3, false, 0, 5},
+               {65535, true, 0, {}},      {65536, true, 0, {}},      {65536, true, 30, 65540},
+               {65537, false, 0, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << (c.header ? " with header" : "") << ", count after "
+                                    << c.count_takes_ms << " ms");
+    CountingBesideGrid grid;
+    grid.columns = {Column("n"), Column("t")};
+    for (int i = 0; i < c.rows; ++i) grid.rows.push_back({std::to_string(i), i % 3 ? "x" : ""});
+    grid.count_takes = std::chrono::milliseconds(c.count_takes_ms);
+    grid.count = c.count;
+    exporter_.SetGrid(&grid);
+    exporter_.Options().ExportHeader = c.header;
+    std::string bytes[2];
+    for (const bool beside : {true, false}) {
+      grid.beside = beside;
+      exporter_.XLSExport("11.xls", nullptr, "", -1, 1, InsertMode::Clear);
+      EXPECT_EQ(grid.counted_on != std::this_thread::get_id(), beside);
+      bytes[beside] = FileBytes(directory_ / "11.xls");
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]);
+  }
+
+  CountingBesideGrid grid;
+  grid.columns = {Column("n")};
+  grid.rows.assign(100, {"1"});
+  grid.count_fails = true;
+  grid.count_takes = std::chrono::milliseconds(10);
+  exporter_.SetGrid(&grid);
+  fs::remove(directory_ / "11.xls");
+  ExpectExportFailsUnsent("count failed");
 }
 
 // Under the header row a sheet holds 65,535 data rows (65,536 without one);
