@@ -7,7 +7,10 @@
 # is stopped. Prints:
 #  (a) the report page of SESSIONS logged-in sessions (wrk, keep-alive):
 #      1 process behind nginx, then 2 processes behind the same nginx, and
-#      the ratio (target at least 1.8x);
+#      the ratio (target at least 1.8x); the two processes' sessions are
+#      half on each (chosen from half as many again, whose split it prints);
+#      then the same with nginx on 4 processors (wrk 1-2, nginx 3-6, app 1
+#      7-8, app 2 9-10, the three nodes sharing 11-14);
 #  (b) a mixed load of the 2 processes (each session on its own connection:
 #      report page, post, report page) at SMALL_TASKS and at LARGE_TASKS
 #      tasks: requests per second (target within 10% of each other), then
@@ -40,12 +43,26 @@ source "$ROOT/tests/cluster/lib.sh"
 # shellcheck source=tests/cluster/failures.sh
 source "$ROOT/tests/cluster/failures.sh"
 trap cluster_cleanup EXIT
-start_watchdog $((DURATION * 6 + 1200))
+start_watchdog $((DURATION * 8 + 1500))
 ulimit -n 65536 2>/dev/null || ulimit -n 8192 2>/dev/null || true
 
 WRK=(wrk)
+PINNED=0
+# use_layout NARROW|WIDE: the processors of each part (see the head), the
+# running apps and nodes moved onto theirs.
+use_layout() {
+  if [ "$1" = WIDE ]; then
+    CPUS=([nginx]=3-6 [app1]=7,8 [app2]=9,10 [node1]=11-14 [node2]=11-14 [node3]=11-14)
+  else
+    CPUS=([nginx]=3,4 [app1]=5,6 [app2]=7,8 [node1]=9,10 [node2]=11,12 [node3]=13,14)
+  fi
+  local i
+  for i in 1 2; do [ -z "${APP_PID[$i]:-}" ] || taskset -a -cp "${CPUS[app$i]}" "${APP_PID[$i]}" >/dev/null; done
+  for i in 1 2 3; do [ -z "${NODE_PID[$i]:-}" ] || taskset -a -cp "${CPUS[node$i]}" "${NODE_PID[$i]}" >/dev/null; done
+}
 if [ "${PIN:-1}" = 1 ] && [ "$(nproc)" -ge 15 ]; then
-  CPUS=([nginx]=3,4 [app1]=5,6 [app2]=7,8 [node1]=9,10 [node2]=11,12 [node3]=13,14)
+  PINNED=1
+  use_layout NARROW
   WRK=(${PIN_NICE:+nice -n "$PIN_NICE"} taskset -c 1,2 wrk)
 fi
 WRK_THREADS=2
@@ -97,6 +114,26 @@ log_in() {
   [ "$(grep -c 'wr_sid=' "$RUN/$1.cookies")" = "$2" ] || fail "not every session $1 logged in"
 }
 
+# even_sessions FROM TO COUNT: COUNT/2 sessions of each app process out of
+# the sessions FROM (by the process nginx's routes log gives their routing
+# cookie), in $RUN/TO.cookies; prints how all of FROM were split. Even, so
+# that the ratio measures the processes, not the draw: 200 random sessions
+# split about 100 +- 7, and a 116/84 split alone caps the ratio at 1.72x.
+even_sessions() {
+  sleep 2   # the routes log is written out once a second
+  awk -v want=$(($3 / 2)) -v one="$(app_port 1)" -v all="$RUN/$1.split" '
+    FNR == NR { if (match($0, /route=[0-9a-f]+ up=[0-9.]+:[0-9]+/)) {
+                  split(substr($0, RSTART, RLENGTH), f, /[= ]/); process[f[2]] = (f[4] ~ (":" one "$")) ? 1 : 2 }
+                next }
+    match($0, /wr_route=[0-9a-f]+/) {
+      p = process[substr($0, RSTART + 9, RLENGTH - 9)]; seen[p]++
+      if (p != "" && taken[p] < want) { taken[p]++; print } }
+    END { printf "%d on process 1, %d on process 2", seen[1], seen[2] >all }' \
+    "$RUN/nginx/logs/routes.log" "$RUN/$1.cookies" >"$RUN/$2.cookies"
+  [ "$(grep -c . "$RUN/$2.cookies")" = "$3" ] || fail "not $3 sessions half on each process ($(cat "$RUN/$1.split"))"
+  cat "$RUN/$1.split"
+}
+
 # Where the time of each part went, from the kernel's scheduler counts of
 # all its threads (/proc/PID/task/*/schedstat: ns on a processor, ns
 # runnable but waiting for one): "run wait" per part, in the order of PARTS.
@@ -132,10 +169,11 @@ timed_wrk() {
   grep '^RESULT' "$RUN/$name.wrk"
 }
 
-# page_run NAME: the report page of the sessions NAME; its RESULT line.
+# page_run NAME SESSIONS: the report page of the sessions SESSIONS; its
+# RESULT line (the run's files under NAME).
 page_run() {
   timed_wrk "$1" -t"$WRK_THREADS" -c"$SESSIONS" -d"${DURATION}s" --timeout 10s -s "$ROOT/bench/wrk/report_page.lua" \
-    "$BASE/" -- "$RUN/$1.cookies" "$WRK_THREADS"
+    "$BASE/" -- "$RUN/$2.cookies" "$WRK_THREADS"
 }
 
 # mixed_run NAME TAG: the mixed load of the sessions NAME; its RESULT line.
@@ -152,20 +190,37 @@ start_app 2
 fill_tasks "$SMALL_TASKS"
 log "cluster, $SMALL_TASKS tasks, two app processes up; pinned: ${CPUS[*]:-no}"
 
-# (a) one process behind nginx, then two.
+# (a) one process behind nginx, then two; then both again with nginx on 4
+# processors, with the same sessions (they live in the apps, and the
+# routing cookie picks the same process).
 sed '/127.0.0.1:8082/d' "$SITE_SOURCE" >"$RUN/one-process.conf"
 ALL_SITE="$SITE_SOURCE"
 SITE_SOURCE="$RUN/one-process.conf"
 start_nginx
 log_in one "$SESSIONS"
 log "report page: $SESSIONS sessions, 1 process behind nginx, ${DURATION}s"
-FIGURE[one]=$(page_run one); LOAD_AT[one]=$(load_now)
+FIGURE[one]=$(page_run one one); LOAD_AT[one]=$(load_now)
 stop_nginx
 SITE_SOURCE="$ALL_SITE"
 start_nginx
-log_in two "$SESSIONS"
+log_in drawn $((SESSIONS * 3 / 2))
+SPLIT=$(even_sessions drawn two "$SESSIONS")
 log "report page: $SESSIONS sessions, 2 processes behind nginx, ${DURATION}s"
-FIGURE[two]=$(page_run two); LOAD_AT[two]=$(load_now)
+FIGURE[two]=$(page_run two two); LOAD_AT[two]=$(load_now)
+if [ "$PINNED" = 1 ]; then
+  stop_nginx
+  use_layout WIDE
+  for run in one two; do
+    if [ "$run" = one ]; then SITE_SOURCE="$RUN/one-process.conf"; else SITE_SOURCE="$ALL_SITE"; fi
+    start_nginx
+    log "report page: $SESSIONS sessions, $run behind nginx on 4 processors, ${DURATION}s"
+    FIGURE[${run}4]=$(page_run "${run}4" "$run"); LOAD_AT[${run}4]=$(load_now)
+    stop_nginx
+  done
+  SITE_SOURCE="$ALL_SITE"
+  use_layout NARROW
+  start_nginx
+fi
 
 # (b) the mixed load at two sizes of the table.
 head -n "$MIX_SESSIONS" "$RUN/two.cookies" >"$RUN/mix.cookies"
@@ -207,11 +262,29 @@ figures() {
   echo "  processors busy/waiting, $5: $(cat "$RUN/$4.cores")"
 }
 
+# nginx's processor time a request (its busy processors over the req/s).
+nginx_us() {
+  awk -v cores="$(cat "$RUN/$1.cores")" -v rps="$(rps_of "${FIGURE[$1]}")" 'BEGIN {
+    match(cores, /nginx [0-9.]+/); printf "%.0f", substr(cores, RSTART + 6, RLENGTH - 6) * 1e6 / rps }'
+}
+# ratio_line ONE TWO LABEL: the ratio of two runs and its verdict.
+ratio_line() {
+  local ratio
+  ratio=$(quotient "$(rps_of "${FIGURE[$2]}")" "$(rps_of "${FIGURE[$1]}")")
+  printf '  2 processes / 1 process, %s: %.2fx (target at least 1.8x: %s); nginx %s and %s us a request\n' \
+    "$3" "$ratio" "$(verdict "$ratio >= 1.8")" "$(nginx_us "$1")" "$(nginx_us "$2")"
+}
+
 echo
 echo "(a) report page, $SESSIONS logged-in sessions, ${DURATION}s each, nginx + TLS (wrk, $WRK_THREADS threads)"
+echo "  the routing cookies of $((SESSIONS * 3 / 2)) sessions: $SPLIT; measured: $((SESSIONS / 2)) of each"
 figures "   wrong" one "1 process behind nginx" two "2 processes behind the same nginx"
-RATIO=$(quotient "$(rps_of "${FIGURE[two]}")" "$(rps_of "${FIGURE[one]}")")
-printf '  2 processes / 1 process: %.2fx (target at least 1.8x: %s)\n' "$RATIO" "$(verdict "$RATIO >= 1.8")"
+ratio_line one two "nginx on 2 processors"
+if [ "$PINNED" = 1 ]; then
+  echo "  the same with nginx on 4 processors (wrk 1-2, nginx 3-6, app 1 7-8, app 2 9-10, the nodes sharing 11-14):"
+  figures "   wrong" one4 "1 process behind nginx (4 processors)" two4 "2 processes behind nginx (4 processors)"
+  ratio_line one4 two4 "nginx on 4 processors"
+fi
 
 echo
 echo "(b) mixed load (report page, post, report page), $MIX_SESSIONS sessions, each on its own connection, 2 processes, ${DURATION}s each"

@@ -222,13 +222,21 @@ write_nginx_config() {
     -out "$RUN/nginx/tls/cert.pem" -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
     >/dev/null 2>&1 || fail "openssl could not make the certificate"
   sed -e "s|@RUN@|$RUN|g" "$CLUSTER_DIR/nginx-http.conf.in" >"$RUN/nginx/http.conf"
-  # Pinned, one worker per processor of its own ("auto" counts them all).
-  local workers=auto
-  [ -z "${CPUS[nginx]:-}" ] || workers=$(taskset -c "${CPUS[nginx]}" nproc)
+  # Pinned, one worker per processor of its own ("auto" counts them all),
+  # each bound to its own: left free on the set, the scheduler may put two
+  # on one processor while other work runs on the other. (Not in the
+  # shipped nginx.conf: there nginx shares the machine with the apps.)
+  local workers=auto affinity=""
+  if [ -n "${CPUS[nginx]:-}" ]; then
+    workers=$(taskset -c "${CPUS[nginx]}" nproc)
+    affinity=$(taskset -c "${CPUS[nginx]}" python3 -c 'import os
+print(" ".join(format(1 << c, "b") for c in sorted(os.sched_getaffinity(0))))')
+    affinity="\nworker_cpu_affinity $affinity;"
+  fi
   # No user to switch to and no system modules: the test's nginx runs as
   # whoever runs the test.
   sed -e '/^user www-data;/d' -e '\#^include /etc/nginx/modules-enabled/\*.conf;#d' \
-      -e "s/^worker_processes auto;/worker_processes $workers;/" \
+      -e "s/^worker_processes auto;/worker_processes $workers;$affinity/" \
       -e "s#/run/nginx.pid#$RUN/nginx/nginx.pid#" -e "s#/var/log/nginx/#$RUN/nginx/logs/#" \
       -e "s#/etc/nginx/sites-enabled/\*#$RUN/nginx/http.conf#" "$MAIN_SOURCE" >"$RUN/nginx/nginx.conf"
   sed -e "s/127.0.0.1:8081/127.0.0.1:$(app_port 1)/" -e "s/127.0.0.1:8082/127.0.0.1:$(app_port 2)/" \
