@@ -107,6 +107,20 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+bool IsWellFormedUtf8(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    // A character of more bytes decodes whole; an invalid byte alone.
+    const size_t start = i;
+    DecodeUtf8(utf8, i);
+    if (i == start + 1) return false;
+  }
+  return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size() * 3);

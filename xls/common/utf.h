@@ -13,5 +13,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // utf8.size() units (a UTF-8 text never needs more); returns how many it wrote.
 size_t Utf8ToUtf16(std::string_view utf8, char16_t* out);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// Whether `utf8` has no invalid bytes: then it is the only UTF-8 text of
+// its UTF-16 units.
+bool IsWellFormedUtf8(std::string_view utf8);
 
 }  // namespace xls

@@ -4,8 +4,11 @@
 
 namespace xls::facade {
 
-CellWriter::ColumnFitting::ColumnFitting(XlsDocument& document, text::CellTextTarget& stored)
-    : styles(document.GetWorkbook().Globals()), fitter(styles.DefaultFontSize20()), target(stored, styles, fitter) {}
+CellWriter::ColumnFitting::ColumnFitting(XlsDocument& document, text::CellTextTarget& stored,
+                                         StreamedSheetWriter* streamed)
+    : styles(document.GetWorkbook().Globals()),
+      fitter(styles.DefaultFontSize20()),
+      target(stored, styles, fitter, streamed) {}
 
 CellWriter::CellWriter(XlsDocument& document, bool on_second_thread)
     : CellWriter(document, on_second_thread, nullptr, false) {}
@@ -19,7 +22,7 @@ CellWriter::CellWriter(XlsDocument& document, bool on_second_thread, const Spill
       stored_(streamed_          ? static_cast<text::CellTextTarget&>(*streamed_)
               : on_second_thread ? static_cast<text::CellTextTarget&>(queue_.emplace(document))
                                  : document),
-      fitting_(fit_columns ? std::make_unique<ColumnFitting>(document, stored_) : nullptr),
+      fitting_(fit_columns ? std::make_unique<ColumnFitting>(document, stored_, streamed_.get()) : nullptr),
       target_(fitting_ ? static_cast<text::CellTextTarget&>(fitting_->target) : stored_) {}
 
 CellWriter::~CellWriter() = default;

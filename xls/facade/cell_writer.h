@@ -72,7 +72,7 @@ class CellWriter {
  private:
   // The widths of what is stored, fed on the way to the store.
   struct ColumnFitting {
-    ColumnFitting(XlsDocument& document, text::CellTextTarget& stored);
+    ColumnFitting(XlsDocument& document, text::CellTextTarget& stored, StreamedSheetWriter* streamed);
     model::CellDisplayStyles styles;
     model::ColumnFitter fitter;
     FittingCellTarget target;

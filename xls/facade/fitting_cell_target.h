@@ -5,6 +5,9 @@
 // A value stored without an XF of its own counts under XF 15, the XF of a
 // new cell on a sheet without row or column formats (as an export's sheets
 // are); its format set right after it at the same position replaces that.
+// Into a streamed sheet, a text its column was fed before in the same XF
+// (the string table knows the text by its id) cannot widen the column
+// again and is not fed twice: most of a report's texts repeat.
 
 #include <optional>
 #include <string_view>
@@ -12,6 +15,7 @@
 
 #include "xls/common/cell_value.h"
 #include "xls/common/limits.h"
+#include "xls/facade/streamed_sheet_writer.h"
 #include "xls/model/cell_display_styles.h"
 #include "xls/model/column_fitter.h"
 #include "xls/text/cell_text_target.h"
@@ -20,9 +24,17 @@ namespace xls::facade {
 
 class FittingCellTarget final : public text::CellTextTarget {
  public:
-  // `inner`, `styles` and `fitter` are not owned and must outlive this target.
-  FittingCellTarget(text::CellTextTarget& inner, model::CellDisplayStyles& styles, model::ColumnFitter& fitter)
-      : inner_(inner), styles_(styles), fitter_(fitter), columns_(static_cast<size_t>(kColCount) + 1) {}
+  // `inner`, `styles` and `fitter` are not owned and must outlive this
+  // target; so must `streamed`, the inner target when it is a streamed
+  // sheet (nullptr otherwise).
+  FittingCellTarget(text::CellTextTarget& inner, model::CellDisplayStyles& styles, model::ColumnFitter& fitter,
+                    StreamedSheetWriter* streamed = nullptr)
+      : inner_(inner),
+        styles_(styles),
+        fitter_(fitter),
+        streamed_(streamed),
+        date1904_(styles.Date1904()),
+        columns_(static_cast<size_t>(kColCount) + 1) {}
 
   void SetCellValue(int row, int col, const Variant& value) override {
     Hold(row, col, value);
@@ -33,12 +45,30 @@ class FittingCellTarget final : public text::CellTextTarget {
     inner_.SetCellValueX(row, col, value);
   }
   void TakeCellValueX(int row, int col, CellValue&& value) override {
-    Take(row, col, value);
-    inner_.TakeCellValueX(row, col, std::move(value));
+    // A streamed sheet encodes the value at once: called directly, not
+    // through the target's interface (the hops are a good part of a cell).
+    if (streamed_ == nullptr) {
+      Take(row, col, value);
+      inner_.TakeCellValueX(row, col, std::move(value));
+    } else if (value.xf >= 0 && col >= 1 && col <= kColCount && IsNumber(value.value)) {
+      Release();
+      FeedNumber(col, value.value.AsNumber(), StyleOf(col, value.xf));
+      streamed_->SetCellValueX(row, col, value);
+    } else {
+      Take(row, col, value);
+      streamed_->SetCellValueX(row, col, value);
+    }
   }
   void SetCellTextX(int row, int col, std::string_view text, int xf) override {
-    FeedText(col, text, xf);
-    inner_.SetCellTextX(row, col, text, xf);
+    if (streamed_ == nullptr || text.empty() || col < 1 || col > kColCount) {
+      FeedText(col, text, xf);
+      inner_.SetCellTextX(row, col, text, xf);
+      return;
+    }
+    Release();
+    const ColumnStyle& column = StyleOf(col, xf);
+    streamed_->SetCellTextX(row, col, text, xf);
+    if (!FedBefore(col, text)) FeedStyledText(col, text, column);
   }
   int GetCellFormat(int row, int col) override { return inner_.GetCellFormat(row, col); }
   CellFormat GetFormatList(int index) override { return inner_.GetFormatList(index); }
@@ -65,6 +95,9 @@ class FittingCellTarget final : public text::CellTextTarget {
     int xf = -1;
     model::CellDisplayStyle style;
     bool plain_text = true;  // a text shows as it is (no text section in the format)
+    model::ColumnFitter::NumberStyle numbers;
+    // The XF of the texts the column has in fed_: its first streamed text's.
+    int remembered_xf = -1;
   };
   const ColumnStyle& StyleOf(int col, int xf) {
     if (xf < 0) xf = kDefaultXF;
@@ -74,15 +107,44 @@ class FittingCellTarget final : public text::CellTextTarget {
     return ReadStyle(col, xf);
   }
   const ColumnStyle& ReadStyle(int col, int xf);
+  // Whether `text`, the text the streamed sheet stored last, in the XF
+  // `col` (1 to kColCount) has now, was fed to that column in the same XF
+  // before; remembers it otherwise.
+  bool FedBefore(int col, std::string_view text) {
+    const uint32_t id = streamed_->LastTextId();
+    const ColumnStyle& column = columns_[static_cast<size_t>(col)];
+    // kNoText is past any table's end.
+    if (id < fed_.size() && fed_[id] == col && column.remembered_xf == column.xf) return true;
+    if (id != model::StreamedCells::kNoText) Remember(col, id, text);
+    return false;
+  }
+  void Remember(int col, uint32_t id, std::string_view text);
+  static bool IsNumber(const Variant& value) {
+    return value.kind() == Variant::Kind::kNumber || value.kind() == Variant::Kind::kDateTime;
+  }
+  void FeedNumber(int col, double value, const ColumnStyle& column) {
+    // Facade columns are 1-based, the fitter's 0-based.
+    fitter_.AddNumber(col - 1, value, column.numbers, column.style.number_format, column.style.font_size20,
+                      column.style.bold, date1904_);
+  }
   void Feed(int col, const Variant& value, int xf);
   void FeedText(int col, std::string_view text, int xf);
+  void FeedStyledText(int col, std::string_view text, const ColumnStyle& column);
   void Hold(int row, int col, const Variant& value);
-  void Release();
+  void Release() {
+    if (held_) FeedHeld();
+  }
+  void FeedHeld();
 
   text::CellTextTarget& inner_;
   model::CellDisplayStyles& styles_;
   model::ColumnFitter& fitter_;
+  StreamedSheetWriter* streamed_;
+  bool date1904_;
   std::optional<Held> held_;
+  // By shared string id: the column (1-based) that was fed the text in its
+  // remembered XF; 0 for none. Bounded: texts of later ids are fed each time.
+  std::vector<uint16_t> fed_;
   std::vector<ColumnStyle> columns_;  // by column, from 1
 };
 

@@ -44,6 +44,9 @@ class StreamedSheetWriter final : public text::CellTextTarget {
   CellFormat GetFormatList(int index) override { return document_.GetFormatList(index); }
   int AddFormat(const CellFormat& format) override { return document_.AddFormat(format); }
   void SetCellFormat(int row, int col, int xf) { cells_->SetFormat(row - 1, col - 1, xf); }
+  // The shared string id of the text the last cell stored, if it stored
+  // one, else model::StreamedCells::kNoText.
+  uint32_t LastTextId() const { return cells_->LastTextId(); }
 
   // Ends the last row and hands the cells to their sheet.
   void Finish();

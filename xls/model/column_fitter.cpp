@@ -159,16 +159,46 @@ void ColumnFitter::AddValue(int column, const Variant& value, std::string_view n
     }
     return;
   }
+  AddNumber(column, value.AsNumber(), number_format, font_size20, bold, date1904);
+}
+
+void ColumnFitter::AddNumber(int column, double value, std::string_view number_format, int font_size20, bool bold,
+                             bool date1904) {
+  if (column < 0 || column > kMaxCol) throw XlsError(messages::Format(messages::kInvalidColumn, column));
   double& widest = widest_[static_cast<size_t>(column)];
   if (AtMaximum(widest)) return;
   const double scale = Scale(font_size20, bold);
   FormatFacts& facts = FactsOf(number_format);
   // A column already as wide as anything the format can show needs no text
   // (a date format shows a value that is no date in the general format).
-  const double serial = value.AsNumber() + (date1904 ? 1462 : 0);
+  const double serial = value + (date1904 ? 1462 : 0);
   const bool bounded = !facts.by_shape || (serial >= 0 && serial < kDaysTo10000);
   if (bounded && widest > 0 && facts.bound * scale <= widest) return;
-  widest = std::max(widest, NumberWidth(value.AsNumber(), facts, date1904) * scale);
+  widest = std::max(widest, NumberWidth(value, facts, date1904) * scale);
+}
+
+ColumnFitter::NumberStyle ColumnFitter::PrepareNumbers(std::string_view number_format, int font_size20, bool bold) {
+  const FormatFacts& facts = FactsOf(number_format);
+  return NumberStyle{facts.general, facts.by_shape, facts.bound, Scale(font_size20, bold)};
+}
+
+void ColumnFitter::AddNumber(int column, double value, const NumberStyle& style, std::string_view number_format,
+                             int font_size20, bool bold, bool date1904) {
+  // The two commonest cells, as the full road below finds their widths:
+  // the widest of a column only grows, so taking the larger gives the same.
+  if (column >= 0 && column <= kMaxCol) {
+    double& widest = widest_[static_cast<size_t>(column)];
+    if (style.general) {
+      if (value >= 0 && value < 1e10 && value == std::trunc(value)) {
+        widest = std::max(widest, DigitCount(value) * style.scale);
+        return;
+      }
+    } else if (style.by_shape) {
+      const double serial = value + (date1904 ? 1462 : 0);
+      if (serial >= 0 && serial < kDaysTo10000 && widest > 0 && style.bound * style.scale <= widest) return;
+    }
+  }
+  AddNumber(column, value, number_format, font_size20, bold, date1904);
 }
 
 double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {

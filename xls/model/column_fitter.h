@@ -42,6 +42,22 @@ class ColumnFitter {
   // The same for a value shown through `number_format` (see DisplayedText).
   void AddValue(int column, const Variant& value, std::string_view number_format, int font_size20,
                 bool bold = false, bool date1904 = false);
+  // AddValue of a number or date-time serial.
+  void AddNumber(int column, double value, std::string_view number_format, int font_size20, bool bold = false,
+                 bool date1904 = false);
+
+  // What AddNumber learns of a number format and a font, found once for the
+  // many cells of a column that share them.
+  struct NumberStyle {
+    bool general = false;   // a whole number shows its digits
+    bool by_shape = false;  // a date-time format, bounded for the dates of years 0-9999
+    double bound = 0;       // the widest the format can show, in digits of the font
+    double scale = 1;       // the font's digit in digits of the default font
+  };
+  NumberStyle PrepareNumbers(std::string_view number_format, int font_size20, bool bold = false);
+  // AddNumber with the style PrepareNumbers gave for `number_format`, `font_size20` and `bold`.
+  void AddNumber(int column, double value, const NumberStyle& style, std::string_view number_format, int font_size20,
+                 bool bold = false, bool date1904 = false);
 
   // The fitted width in 1/256 of a character, within the limits; none for a
   // column that got no text with something to show.

@@ -46,6 +46,13 @@ class StreamedCells {
   // A text value with an XF of its own (xf >= 0), without a copy of the text.
   void SetText(int row, int col, std::string_view text, int xf);
   void SetFormat(int row, int col, int xf);
+  // The string entry of the cell stored last, when it stored a text (the
+  // same id for the same text), else kNoText: lets a caller know a text it
+  // met before.
+  static constexpr uint32_t kNoText = UINT32_MAX;
+  uint32_t LastTextId() const {
+    return row_cells_.empty() || row_cells_.back().kind != Kind::kLabel ? kNoText : row_cells_.back().word;
+  }
   // Writes the last block; nothing can be added after it.
   void Finish();
 

@@ -36,5 +36,24 @@ TEST(Utf, ThreeByteSequencesAtTheirEdges) {
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
 }
 
+TEST(Utf, WellFormedTextsAreThoseWithoutInvalidBytes) {
+  const struct {
+    std::string utf8;
+    bool well_formed;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"\xE5\x91\xA8\xE6\x8A\xA5 and \xF0\x9F\x98\x80", true},  // Chinese and an astral character
+      {"\xEF\xBF\xBD", true},                                      // U+FFFD itself
+      {"\xFF", false},
+      {"\xC1\x81", false},                                          // an overlong 'A'
+      {"\xE0\x80\x80", false},                                     // an overlong NUL
+      {"\xED\xA0\x80", false},                                     // a surrogate
+      {"\xE5\x91", false},                                          // cut off
+      {"a\x80" "b", false},                                          // a lone continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWellFormedUtf8(c.utf8), c.well_formed) << c.utf8;
+}
+
 }  // namespace
 }  // namespace xls

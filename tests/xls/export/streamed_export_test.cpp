@@ -322,6 +322,99 @@ TEST_F(StreamedExportTest, FittedColumnsAreThoseTheAutofitOfTheSheetsGives) {
   }
 }
 
+// A grid of `rows` rows whose column c shows texts[c][row % texts[c].size()]
+// (an empty list: an empty column).
+TableGrid RepeatingTable(int rows, const std::vector<std::vector<std::string>>& texts) {
+  TableGrid grid;
+  for (size_t c = 0; c < texts.size(); ++c) {
+    GridColumnInfo column;
+    column.Title = "列" + std::to_string(c);
+    grid.columns.push_back(column);
+  }
+  for (int r = 0; r < rows; ++r) {
+    grid.rows.emplace_back();
+    for (const std::vector<std::string>& column : texts) {
+      grid.rows.back().push_back(column.empty() ? "" : column[static_cast<size_t>(r) % column.size()]);
+    }
+  }
+  return grid;
+}
+
+// A text a column was fed before is not measured again on the streamed
+// road; the widths stay those of measuring every cell (the road in memory,
+// which measures each) and those the auto-fit of the finished sheets gives:
+// for repeats in one column, in columns of other fonts, in a font that
+// grows midway, across sheets, and with the string table spilling.
+TEST_F(StreamedExportTest, RepeatedTextsGiveTheWidthsOfMeasuringEveryCell) {
+  using Setup = std::function<void(GridExcelExporter&, TableGrid&)>;
+  const std::string wide = "华东区域数据中心机房扩容（二期）";
+  const std::vector<std::string> people = {"张伟", "j.smith", "ops-team", "李娜", "admin"};
+  const struct {
+    const char* name;
+    int rows;
+    std::vector<std::vector<std::string>> texts;
+    Setup setup;
+  } cases[] = {
+      {"repeats, the widest last", 3000,
+       {people, {"短", "中等长度", "ERP 系统升级", "门禁系统对接人事档案（第3期）"}}, {}},
+      {"numbers, dates, times", 3000,
+       {{"42", "-7", "3.25", "1e5", "100000"}, {"2024-01-05 10:30:00", "2026-12-28 23:59:59"}, {"9:15", "23:59"}},
+       {}},
+      {"mixed and empty columns", 2000, {{}, people, {"", "", "x"}, {}}, {}},
+      {"line feeds", 2000, {{"第一行\n第二行很长很长很长", "a\nb"}, people}, {}},
+      {"line feeds, wrapped", 2000, {{"第一行\n第二行很长很长很长", "a\nb"}, people},
+       [](GridExcelExporter& e, TableGrid&) { e.Options().ExportWordWrapped = true; }},
+      {"the same texts in columns of other fonts", 2000, {people, people, people},
+       [](GridExcelExporter&, TableGrid& grid) {
+         grid.columns[0].Font.Size = 8;
+         grid.columns[1].Font.Size = 20;
+         grid.columns[2].Font.Bold = true;
+       }},
+      {"a repeat in a larger font midway", 2000, {{wide, "短"}, people},
+       [](GridExcelExporter& e, TableGrid&) {
+         e.OnCellFormat = [](const WebGrid&, int col, int row, int, int, const std::string&, CellFormat& format) {
+           if (col == 0 && row >= 1500) format.Font.Size20 = 400;
+         };
+       }},
+      {"repeats across sheets", 70000, {people, {"短", "中"}},
+       [wide](GridExcelExporter& e, TableGrid& grid) {
+         e.Options().ExportHeader = true;
+         grid.rows[10][1] = wide;     // sheet 1
+         grid.rows[69990][1] = wide;  // the same text again, on sheet 2 only once
+       }},
+      {"the string table spilling", 3000, {people, {wide, "x", "中等长度"}},
+       [](GridExcelExporter& e, TableGrid&) { e.SetStringBufferSize(1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableGrid grid = RepeatingTable(c.rows, c.texts);
+    const auto fitting = [&](bool fit) {
+      return [&, fit](GridExcelExporter& e) {
+        if (c.setup) c.setup(e, grid);
+        e.Options().FitColumns = fit;
+      };
+    };
+    const auto [in_memory, streamed] = BothRoads(grid, fitting(true), 64 << 10);
+    ASSERT_FALSE(streamed.empty());
+    EXPECT_TRUE(in_memory == streamed);
+    const auto [plain, unused] = BothRoads(grid, fitting(false), 64 << 10);
+    std::ofstream(directory_ / "fitted.xls", std::ios::binary) << streamed;
+    std::ofstream(directory_ / "plain.xls", std::ios::binary) << plain;
+    EXPECT_EQ(ColumnWidths(directory_ / "fitted.xls", false), ColumnWidths(directory_ / "plain.xls", true));
+  }
+}
+
+// A fitted export that fails midway (its spill folder is gone) fails as an
+// unfitted one does and leaves no file.
+TEST_F(StreamedExportTest, AFittedExportThatFailsLeavesNoFile) {
+  TableGrid grid = Table(5000, 6);
+  GridExcelExporter exporter;
+  exporter.Options().FitColumns = true;
+  exporter.SetSheetBufferSize(1);
+  exporter.SetGrid(&grid);
+  ExpectFailureInMissingFolder(exporter);
+}
+
 // The spill file goes where the exporter is told; a folder that cannot take
 // it fails the export with the engine's message, and no file is left.
 TEST_F(StreamedExportTest, ASpillFolderThatCannotBeWrittenFailsTheExportAndLeavesNoFile) {

@@ -135,6 +135,44 @@ TEST(ColumnFitterTest, ShortcutsGiveTheWidthsOfTheDisplayedTexts) {
   }
 }
 
+// Numbers through a format and font prepared once give the widths of
+// AddValue, value by value and for whole columns in any order, in any font,
+// in both date systems, with limits a column reaches early.
+TEST(ColumnFitterTest, PreparedNumbersGiveTheWidthsOfAddValue) {
+  const std::string formats[] = {"", "General", "yyyy/M/d H:mm", "d-mmm-yy", "h:mm AM/PM", "0.00", "[h]:mm"};
+  std::vector<double> values = {0, 1, -1, 7, 42, 99999, 100000, 2.5, -2.5, 0.1 + 0.2, 1.0 / 3, 9999999999.0,
+                                1e10, 1e-10, -0.000123, -1462, 2958465.99, 2958466, 1e15};
+  for (int i = 0; i < 200; ++i) values.push_back(36000 + i * 37.123457);
+  const struct {
+    int size20;
+    bool bold;
+    ColumnFitLimits limits;
+  } styles[] = {{200, false, {}}, {400, true, {}}, {160, false, {2, 8, 1, 1}}, {280, true, {0, 255, 0, 1.3}}};
+  for (const auto& style : styles) {
+    for (const std::string& format : formats) {
+      for (bool date1904 : {false, true}) {
+        SCOPED_TRACE(format + " / " + std::to_string(style.size20) + (date1904 ? " / 1904" : ""));
+        ColumnFitter prepared(200, style.limits);
+        ColumnFitter plain(200, style.limits);
+        const ColumnFitter::NumberStyle numbers = prepared.PrepareNumbers(format, style.size20, style.bold);
+        for (size_t n = 0; n < values.size(); ++n) {
+          const double value = values[(n * 7) % values.size()];
+          const int column = static_cast<int>(n % 3);  // column 2: one value each, compared below
+          prepared.AddNumber(column, value, numbers, format, style.size20, style.bold, date1904);
+          plain.AddValue(column, Variant::Number(value), format, style.size20, style.bold, date1904);
+          ColumnFitter one_prepared(200, style.limits);
+          ColumnFitter one_plain(200, style.limits);
+          one_prepared.AddNumber(0, value, one_prepared.PrepareNumbers(format, style.size20, style.bold), format,
+                                 style.size20, style.bold, date1904);
+          one_plain.AddValue(0, Variant::Number(value), format, style.size20, style.bold, date1904);
+          EXPECT_EQ(one_prepared.Width(0), one_plain.Width(0)) << value;
+        }
+        EXPECT_EQ(prepared.Widths(), plain.Widths());
+      }
+    }
+  }
+}
+
 // Texts skipped unmeasured (too short to widen their column, or a column at
 // its maximum already) change no width: the widths are those of measuring
 // every text, for texts in any order, sizes, weights and limits.
