@@ -185,23 +185,37 @@ std::shared_ptr<const db::TaskPage> ReportStore::SharedPage(std::size_t offset, 
                                                             const std::vector<std::size_t>& columns) const {
   static const auto kNone = std::make_shared<const db::TaskPage>();
   if (count == 0 || offset >= RowCount()) return kNone;
-  // Read before the rows: a change made while they are read moves the stamp
-  // past the one they are kept with, so they are read again next time.
-  const std::optional<long long> stamp = table_.ChangeStamp();
-  if (stamp && kept_page_ && kept_page_->stamp == *stamp && kept_page_->offset == offset &&
-      kept_page_->count == count && kept_page_->bound == bound_ && kept_page_->columns == columns) {
+  std::optional<long long> known;
+  if (kept_page_ && kept_page_->offset == offset && kept_page_->count == count && kept_page_->bound == bound_ &&
+      kept_page_->columns == columns) {
+    known = kept_page_->stamp;
+  }
+  // The kept page once nobody else holds it (the grid lets go of its rows
+  // before it asks again): a page read now is made in its storage.
+  db::TaskPage* reuse = kept_page_ && kept_page_->page.use_count() == 1 ? kept_page_->page.get() : nullptr;
+  db::StampedTaskPage read;
+  try {
+    read = ReadPage(offset, count, columns, known, reuse);
+  } catch (...) {
+    if (reuse != nullptr) kept_page_.reset();  // its rows may be part overwritten
+    throw;
+  }
+  if (!read.page) {  // the stamp is the kept page's: nobody changed a task since
     NoteStarts(offset, kept_page_->page->ids);
     return kept_page_->page;
   }
+  std::shared_ptr<db::TaskPage> page =
+      reuse != nullptr ? std::move(kept_page_->page) : std::make_shared<db::TaskPage>();
   kept_page_.reset();
-  auto page = std::make_shared<const db::TaskPage>(ReadPage(offset, count, columns));
+  *page = std::move(*read.page);
   NoteStarts(offset, page->ids);
-  if (stamp) kept_page_ = KeptPage{offset, count, bound_, *stamp, columns, page};
+  if (read.stamp) kept_page_ = KeptPage{offset, count, bound_, *read.stamp, columns, page};
   return page;
 }
 
-db::TaskPage ReportStore::ReadPage(std::size_t offset, std::size_t count,
-                                   const std::vector<std::size_t>& columns) const {
+db::StampedTaskPage ReportStore::ReadPage(std::size_t offset, std::size_t count,
+                                          const std::vector<std::size_t>& columns, std::optional<long long> known,
+                                          db::TaskPage* reuse) const {
   // From the nearest known position at or before `offset`, or from the
   // nearest one after the page (the grid's end included) counting back,
   // whichever has fewer rows to skip: a page read again, the next or the
@@ -210,30 +224,52 @@ db::TaskPage ReportStore::ReadPage(std::size_t offset, std::size_t count,
   const auto below = std::prev(starts_.upper_bound(offset));
   std::size_t after = RowCount();
   long long after_id = std::numeric_limits<long long>::min();  // every task of the view lies above it
-  if (auto known = starts_.lower_bound(end); known != starts_.end() && known->first < after) {
-    after = known->first;
-    after_id = known->second;
+  if (auto known_after = starts_.lower_bound(end); known_after != starts_.end() && known_after->first < after) {
+    after = known_after->first;
+    after_id = known_after->second;
   }
-  if (after - end < offset - below->first) {
-    db::TaskPage page = table_.PageAbove(columns, after_id, bound_, static_cast<long long>(end - offset),
-                                         static_cast<long long>(after - end));
+  const std::size_t skip_below = offset - below->first;
+  const bool from_after = after - end < skip_below;
+  const bool from_above = !from_after && NearerFromAbove(offset, skip_below);
+  if (!from_after && !from_above) {
+    // Down from the known position at or before the page (the kept page's
+    // own start among them): the stamp and the rows from one read.
+    return table_.StampedPage(known, columns, below->second, static_cast<long long>(count),
+                              static_cast<long long>(skip_below), reuse);
+  }
+  // Read before the rows: a change made while they are read moves the stamp
+  // past the one they are kept with, so they are read again next time.
+  db::StampedTaskPage read;
+  read.stamp = table_.ChangeStamp();
+  if (known && read.stamp == known) return read;
+  if (from_after) {
+    db::TaskPage& page = read.page.emplace(table_.PageAbove(columns, after_id, bound_,
+                                                            static_cast<long long>(end - offset),
+                                                            static_cast<long long>(after - end)));
     std::reverse(page.ids.begin(), page.ids.end());
     std::reverse(page.rows.begin(), page.rows.end());
-    return page;
+    return read;
   }
-  // Or back from a known position inside the page: the page of a found task.
-  if (std::optional<long long> near = StartFromAbove(offset, offset - below->first)) {
-    return table_.Page(columns, *near, static_cast<long long>(count), 0);
+  // Or back from a known position inside the page: the page of a found task;
+  // when that task went meanwhile, down from the known position below.
+  if (std::optional<long long> near = StartFromAbove(offset)) {
+    read.page = table_.Page(columns, *near, static_cast<long long>(count), 0);
+  } else {
+    read.page = table_.Page(columns, below->second, static_cast<long long>(count), static_cast<long long>(skip_below));
   }
-  return table_.Page(columns, below->second, static_cast<long long>(count),
-                     static_cast<long long>(offset - below->first));
+  return read;
 }
 
-std::optional<long long> ReportStore::StartFromAbove(std::size_t offset, std::size_t skip_below) const {
+bool ReportStore::NearerFromAbove(std::size_t offset, std::size_t skip_below) const {
   auto above = starts_.upper_bound(offset);
-  if (above == starts_.end()) return std::nullopt;
+  if (above == starts_.end()) return false;
   const std::size_t steps = above->first - offset;
-  if (steps >= skip_below || steps > kMaxStepsBack) return std::nullopt;
+  return steps < skip_below && steps <= kMaxStepsBack;
+}
+
+std::optional<long long> ReportStore::StartFromAbove(std::size_t offset) const {
+  auto above = starts_.upper_bound(offset);
+  const std::size_t steps = above->first - offset;
   return db::TaskIdAbove(table_.database(), above->second, static_cast<long long>(steps));
 }
 
@@ -248,7 +284,7 @@ void ReportStore::NoteStart(std::size_t offset, long long id) const {
     starts_.clear();
     starts_.emplace(0, bound_);
   }
-  starts_.emplace(offset, id);
+  starts_.try_emplace(offset, id);  // no node made for a position already known
 }
 
 TaskCursor ReportStore::OpenCursor(std::size_t batch_size) const { return TaskCursor(table_, bound_, batch_size); }

@@ -150,9 +150,12 @@ class ReportStore {
   bool Complete(std::string_view id, const TaskCompletion& values);
 
  private:
-  // The id of the task at `offset` counted back from the nearest known
-  // position after it, when that is closer than `skip_below` rows and near.
-  std::optional<long long> StartFromAbove(std::size_t offset, std::size_t skip_below) const;
+  // Whether the nearest known position after `offset` is closer than
+  // `skip_below` rows, and near.
+  bool NearerFromAbove(std::size_t offset, std::size_t skip_below) const;
+  // The id of the task at `offset` counted back from that position (which
+  // NearerFromAbove found); nothing when that many tasks are no longer there.
+  std::optional<long long> StartFromAbove(std::size_t offset) const;
   // Notes that the task at `offset` is the first with an id at most `id`.
   void NoteStart(std::size_t offset, long long id) const;
 
@@ -172,12 +175,16 @@ class ReportStore {
     long long bound = 0;
     long long stamp = 0;
     std::vector<std::size_t> columns;
-    std::shared_ptr<const db::TaskPage> page;
+    std::shared_ptr<db::TaskPage> page;  // handed out as const only
   };
   mutable std::optional<KeptPage> kept_page_;
 
-  // Reads the tasks at `offset` from the nearest known position.
-  db::TaskPage ReadPage(std::size_t offset, std::size_t count, const std::vector<std::size_t>& columns) const;
+  // The change stamp and, unless it is `known`, the tasks at `offset`, read
+  // from the nearest known position.
+  // A page read may be made in the storage of `reuse` (see
+  // db::TaskTable::StampedPage).
+  db::StampedTaskPage ReadPage(std::size_t offset, std::size_t count, const std::vector<std::size_t>& columns,
+                               std::optional<long long> known, db::TaskPage* reuse) const;
   // Keeps where the tasks of `ids`, read at `offset`, start and end.
   void NoteStarts(std::size_t offset, const std::vector<long long>& ids) const;
 };

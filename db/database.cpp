@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/schema.h"
+#include "db/sqlite_reader.h"
 
 namespace db {
 namespace {
@@ -60,11 +61,11 @@ std::string SqliteConnectString(const DatabaseUrl& url, std::chrono::seconds bus
 
 // The backend's own reason, without the statement text or bound values that
 // the driver adds to what() (they may hold passwords).
-std::string Reason(const soci::soci_error& error) {
-  std::string reason = error.get_error_message();
+std::string Reason(std::string reason) {
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
   return reason.empty() ? "unknown failure" : reason;
 }
+std::string Reason(const soci::soci_error& error) { return Reason(error.get_error_message()); }
 
 bool IsSqliteBusy(const soci::soci_error& error) {
   if (const auto* sqlite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
@@ -231,6 +232,9 @@ struct Database::Impl {
   // Why an operation failed, for DatabaseError: a timeout says so plainly,
   // anything else gives the backend's own reason.
   std::string FailureMessage(const soci::soci_error& error, std::chrono::steady_clock::duration elapsed) const;
+  // A failure of SQLite's own reader, as FailureMessage words the pool's.
+  std::string ReaderFailureMessage(const SqliteReadError& error) const;
+  std::string SqliteBusyMessage() const;
   // The driver gave up waiting for the server (its read or write timeout).
   bool TimedOut(const soci::soci_error& error, std::chrono::steady_clock::duration elapsed) const;
   void ReviveMysqlConnection(std::size_t position, std::chrono::steady_clock::time_point now);
@@ -260,6 +264,8 @@ struct Database::Impl {
   std::string password;
   std::size_t size = 0;
   soci::connection_pool pool;
+  // SQLite on a file: connection i's own reader, closed with the pool.
+  std::vector<std::unique_ptr<SqliteReader>> readers;
   std::vector<Slot> slots;  // slot i belongs to whoever holds the lease of connection i
   mutable std::mutex node_mutex;
   std::vector<std::uint64_t> node_failures;  // per node of the URL, under node_mutex
@@ -390,12 +396,19 @@ std::string Database::Impl::FailureMessage(const soci::soci_error& error,
     DatabaseStatistics::Add(statistics.statement_timeouts);
     return "Database error: the database did not answer within " + std::to_string(limit.count()) + " s";
   }
-  if (url.backend == Backend::kSqlite && IsSqliteBusy(error)) {
-    DatabaseStatistics::Add(statistics.statement_timeouts);
-    return "Database error: the database stayed locked by another connection for more than " +
-           std::to_string(options.sqlite_busy_timeout.count()) + " s";
-  }
+  if (url.backend == Backend::kSqlite && IsSqliteBusy(error)) return SqliteBusyMessage();
   return "Database error: " + Reason(error);
+}
+
+std::string Database::Impl::SqliteBusyMessage() const {
+  DatabaseStatistics::Add(statistics.statement_timeouts);
+  return "Database error: the database stayed locked by another connection for more than " +
+         std::to_string(options.sqlite_busy_timeout.count()) + " s";
+}
+
+std::string Database::Impl::ReaderFailureMessage(const SqliteReadError& error) const {
+  if (error.busy()) return SqliteBusyMessage();
+  return "Database error: " + Reason(error.what());
 }
 
 // Makes a leased MySQL connection usable before an operation runs on it:
@@ -520,6 +533,14 @@ void UseSqliteWithoutConnectionLocks() {
   std::call_once(once, [] { sqlite_api::sqlite3_config(SQLITE_CONFIG_MULTITHREAD); });
 }
 
+// The reader beside a pooled SQLite connection: the same file, the same
+// busy timeout, and the same mapping of the file for a server's reads.
+std::unique_ptr<SqliteReader> OpenReader(const DatabaseUrl& url, const DatabaseOptions& options) {
+  return std::make_unique<SqliteReader>(
+      url.path, std::chrono::duration_cast<std::chrono::milliseconds>(options.sqlite_busy_timeout),
+      options.server_set_up);
+}
+
 }  // namespace
 
 Database::Database(const DatabaseOptions& options) {
@@ -544,6 +565,7 @@ Database::Database(const DatabaseOptions& options) {
         // Set after opening, so that the busy timeout already applies when
         // another process holds the file.
         SetUpSqliteConnection(sql, i == 0, url.path == ":memory:", options, impl_->features);
+        if (url.path != ":memory:") impl_->readers.push_back(OpenReader(url, options));
       } else {
         // From the node the previous connection found: one that did not
         // answer a moment ago would only make each connection wait again.
@@ -559,6 +581,8 @@ Database::Database(const DatabaseOptions& options) {
     }
   } catch (const soci::soci_error& error) {
     throw DatabaseError("Cannot open the database " + description + ": " + Reason(error));
+  } catch (const SqliteReadError& error) {
+    throw DatabaseError("Cannot open the database " + description + ": " + error.what());
   }
   impl_->StartWatchingFirstNode();
   spdlog::info("Database {} opened with {} connection(s)", description, size);
@@ -629,6 +653,22 @@ void Database::Run(const std::function<void(soci::session&)>& work) const {
     slot.suspect = true;
     throw;
   }
+}
+
+bool Database::RunOnSqliteReader(const std::function<void(SqliteReader&)>& work) const {
+  if (impl_->readers.empty()) return false;
+  Lease lease(impl_->pool, impl_->options.lease_timeout, impl_->statistics);
+  Impl::Slot& slot = impl_->slots[lease.position()];
+  try {
+    work(*impl_->readers[lease.position()]);
+  } catch (const SqliteReadError& error) {
+    slot.suspect = true;
+    throw DatabaseError(impl_->ReaderFailureMessage(error));
+  } catch (...) {
+    slot.suspect = true;
+    throw;
+  }
+  return true;
 }
 
 void Database::RunRead(const std::function<void(soci::session&)>& work) const {

@@ -29,6 +29,8 @@ class session;
 
 namespace db {
 
+class SqliteReader;
+
 struct DatabaseOptions {
   std::string url = "sqlite:weekly-report.sqlite";  // see database_url.h
   std::string password;                             // MySQL only; never logged
@@ -99,6 +101,13 @@ class Database {
   // where there is one: reading twice does nothing twice. Not after the
   // driver's read or write timeout, which would make the caller wait twice.
   void RunRead(const std::function<void(soci::session&)>& work) const;
+
+  // SQLite on a file: leases a connection and runs `work` on that
+  // connection's own read-only reader (see sqlite_reader.h), for reads that
+  // step their statements directly; failures of SQLite come out as the same
+  // DatabaseError that Run gives. False, with nothing run, where there are
+  // no readers (MySQL, SQLite in memory).
+  bool RunOnSqliteReader(const std::function<void(SqliteReader&)>& work) const;
 
   // As Run, inside a transaction: committed when `work` returns, rolled back
   // when it throws. A transaction the server aborted for a conflict with

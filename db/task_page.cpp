@@ -1,5 +1,6 @@
 #include "db/task_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "db/task_schema.h"
@@ -13,6 +14,12 @@ const std::vector<std::size_t>& AllTaskColumns() {
     return columns;
   }();
   return all;
+}
+
+void ReservePage(TaskPage& page, long long limit) {
+  const auto rows = static_cast<std::size_t>(std::clamp<long long>(limit, 0, 1000));
+  page.ids.reserve(rows);
+  page.rows.reserve(rows);
 }
 
 std::vector<TaskRecord> TaskRecords(TaskPage&& page) {

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "db/database.h"
+#include "db/sqlite_task_reads.h"
 #include "db/task_page.h"
+#include "db/task_page_columns.h"
 #include "db/task_schema.h"
 
 namespace db {
@@ -103,26 +105,12 @@ void SelectTasks(soci::session& sql, const std::string& tail, std::vector<TaskRe
 class PageBinding {
  public:
   PageBinding(std::vector<std::size_t> columns, bool id_as_text)
-      : columns_(std::move(columns)), id_as_text_(id_as_text) {
-    for (std::size_t column : columns_) {
-      kinds_.push_back(KindOf(column));
-      if (kinds_.back() == Kind::kText || kinds_.back() == Kind::kFlag) ++bound_count_;
-    }
-    bound_ = std::make_unique<Bound[]>(bound_count_);
+      : plan_(std::move(columns)), id_as_text_(id_as_text) {
+    bound_ = std::make_unique<Bound[]>(plan_.fetched_count());
   }
 
-  const std::vector<std::size_t>& columns() const { return columns_; }
-
-  // "SELECT id, ... FROM zhoubao ": the statement's text up to its conditions.
-  std::string SelectText() const {
-    std::string text = "SELECT id";
-    for (std::size_t column : columns_) {
-      if (column >= kTaskSchema.size() || kTaskSchema[column].kind == TaskValueKind::kId) continue;
-      text += ", ";
-      text += kTaskSchema[column].name;
-    }
-    return text + " FROM zhoubao ";
-  }
+  const std::vector<std::size_t>& columns() const { return plan_.columns(); }
+  std::string SelectText() const { return plan_.SelectText(); }
 
   void Into(soci::statement& st) {
     if (id_as_text_) {
@@ -130,16 +118,19 @@ class PageBinding {
     } else {
       st.exchange(soci::into(id_));
     }
-    for (std::size_t i = 0; i < bound_count_; ++i) st.exchange(soci::into(bound_[i].text, bound_[i].indicator));
+    for (std::size_t i = 0; i < plan_.fetched_count(); ++i) {
+      st.exchange(soci::into(bound_[i].text, bound_[i].indicator));
+    }
   }
 
   void TakeRow(TaskPage& page) {
+    using Kind = PageColumns::Kind;
     const long long id = id_as_text_ ? StoredInteger(id_text_) : id_;
     page.ids.push_back(id);
     std::vector<std::string>& row = page.rows.emplace_back();
-    row.reserve(kinds_.size());
+    row.reserve(plan_.kinds().size());
     Bound* next = bound_.get();
-    for (const Kind kind : kinds_) {
+    for (const Kind kind : plan_.kinds()) {
       switch (kind) {
         case Kind::kUnknown:
           row.emplace_back();
@@ -170,24 +161,10 @@ class PageBinding {
     soci::indicator indicator = soci::i_ok;
   };
 
-  // How each asked column's text is made, in the order asked.
-  enum class Kind { kUnknown, kId, kText, kFlag };
-  static Kind KindOf(std::size_t column) {
-    if (column >= kTaskSchema.size()) return Kind::kUnknown;
-    switch (kTaskSchema[column].kind) {
-      case TaskValueKind::kId: return Kind::kId;
-      case TaskValueKind::kText: return Kind::kText;
-      case TaskValueKind::kFlag: return Kind::kFlag;
-    }
-    return Kind::kUnknown;
-  }
-
-  std::vector<std::size_t> columns_;
-  std::vector<Kind> kinds_;
+  PageColumns plan_;
   bool id_as_text_;
   long long id_ = 0;
   std::string id_text_;
-  std::size_t bound_count_ = 0;
   std::unique_ptr<Bound[]> bound_;  // never moved once bound
 };
 
@@ -205,15 +182,6 @@ void SelectPage(soci::session& sql, PageBinding& binding, const std::string& tai
   while (st.fetch()) binding.TakeRow(page);
 }
 
-// Room for a page of `limit` rows, within a bound: a page is a grid's page.
-void Reserve(TaskPage& page, long long limit) {
-  const auto rows = static_cast<std::size_t>(std::clamp<long long>(limit, 0, 1000));
-  page.ids.reserve(rows);
-  page.rows.reserve(rows);
-}
-
-constexpr const char* kPageTail = "WHERE id <= :upper ORDER BY id DESC LIMIT :n OFFSET :o";
-
 }  // namespace
 
 // The page read of some columns prepared once on one connection and run
@@ -229,7 +197,7 @@ class TaskTable::PageQuery {
     statement_.exchange(soci::use(limit_, "n"));
     statement_.exchange(soci::use(skip_, "o"));
     statement_.alloc();
-    statement_.prepare(binding_.SelectText() + kPageTail);
+    statement_.prepare(binding_.SelectText() + kPageBelowTail);
     statement_.define_and_bind();
   }
 
@@ -239,7 +207,7 @@ class TaskTable::PageQuery {
     upper_ = upper;
     limit_ = limit;
     skip_ = skip;
-    Reserve(out, limit);
+    ReservePage(out, limit);
     statement_.execute();
     while (statement_.fetch()) binding_.TakeRow(out);
   }
@@ -267,8 +235,8 @@ class TaskTable::StampQuery {
     return stamp_;
   }
 
-  // On SQLite every change moves slot 0's v (see schema.cpp): one row read.
-  static constexpr const char* kSqliteText = "SELECT v FROM zhoubao_count WHERE id = 0";
+  // SQLite: slot 0's v alone (see kSqliteStampText).
+  static constexpr const char* kSqliteText = kSqliteStampText;
   static constexpr const char* kMysqlText = "SELECT SUM(v) FROM zhoubao_count";
 
  private:
@@ -331,9 +299,15 @@ TaskTable::Extent TaskTable::CurrentExtent() const {
   return extent;
 }
 
+const SqlitePageRead& TaskTable::SqlitePage(const std::vector<std::size_t>& columns) const {
+  if (!sqlite_page_ || sqlite_page_->columns() != columns) sqlite_page_ = std::make_unique<SqlitePageRead>(columns);
+  return *sqlite_page_;
+}
+
 std::optional<long long> TaskTable::ChangeStamp() const {
   if (!database_.has_task_counter()) return std::nullopt;
   long long stamp = 0;
+  if (database_.RunOnSqliteReader([&](SqliteReader& reader) { stamp = SqliteChangeStamp(reader); })) return stamp;
   const bool prepared = database_.backend() == Backend::kSqlite;
   database_.RunRead([&](soci::session& sql) {
     if (!prepared) {
@@ -373,15 +347,40 @@ long long TaskTable::CountUpTo(long long bound) const {
   return count;
 }
 
+StampedTaskPage TaskTable::StampedPage(std::optional<long long> known, const std::vector<std::size_t>& columns,
+                                       long long upper, long long limit, long long skip, TaskPage* reuse) const {
+  StampedTaskPage result;
+  if (!database_.has_task_counter()) {
+    result.page = Page(columns, upper, limit, skip);
+    return result;
+  }
+  const SqlitePageRead* read = database_.backend() == Backend::kSqlite ? &SqlitePage(columns) : nullptr;
+  if (read != nullptr && database_.RunOnSqliteReader([&](SqliteReader& reader) {
+        result = SqliteStampedPage(reader, *read, known, upper, limit, skip, reuse);
+      })) {
+    return result;
+  }
+  result.stamp = ChangeStamp();
+  if (known && result.stamp == known) return result;
+  result.page = Page(columns, upper, limit, skip);
+  return result;
+}
+
 TaskPage TaskTable::Page(const std::vector<std::size_t>& columns, long long upper, long long limit,
                          long long skip) const {
   TaskPage page;
+  if (database_.backend() == Backend::kSqlite) {
+    const SqlitePageRead& read = SqlitePage(columns);
+    if (database_.RunOnSqliteReader([&](SqliteReader& reader) { read.Run(reader, upper, limit, skip, page); })) {
+      return page;
+    }
+  }
   const bool prepared = database_.backend() == Backend::kSqlite;
   database_.RunRead([&](soci::session& sql) {
     if (!prepared) {
       PageBinding binding(columns, true);
-      Reserve(page, limit);
-      SelectPage(sql, binding, kPageTail, page, soci::use(upper, "upper"), soci::use(limit, "n"),
+      ReservePage(page, limit);
+      SelectPage(sql, binding, kPageBelowTail, page, soci::use(upper, "upper"), soci::use(limit, "n"),
                  soci::use(skip, "o"));
       return;
     }
@@ -405,7 +404,7 @@ TaskPage TaskTable::PageAbove(const std::vector<std::size_t>& columns, long long
   TaskPage page;
   database_.RunRead([&](soci::session& sql) {
     PageBinding binding(columns, database_.backend() == Backend::kMysql);
-    Reserve(page, limit);
+    ReservePage(page, limit);
     SelectPage(sql, binding, "WHERE id > :lower AND id <= :upper ORDER BY id LIMIT :n OFFSET :o", page,
                soci::use(lower, "lower"), soci::use(upper, "upper"), soci::use(limit, "n"), soci::use(skip, "o"));
   });

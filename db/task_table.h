@@ -15,6 +15,7 @@
 namespace db {
 
 class Database;
+class SqlitePageRead;
 
 class TaskTable {
  public:
@@ -40,6 +41,16 @@ class TaskTable {
   // anyone, read without touching the tasks; nothing when the database keeps
   // no counter (see schema.h). Two equal stamps mean an unchanged table.
   std::optional<long long> ChangeStamp() const;
+  // The change stamp and, unless it is `known`, the page that Page gives,
+  // from one state of the table where the database allows (SQLite: one read
+  // of its own reader); elsewhere the stamp is read first, so that a change
+  // made meanwhile moves it past the page read after it. Without a stamp
+  // the page is always read. A page read may be made in the storage of
+  // `reuse` (a page of the caller's that nobody else holds): its texts'
+  // buffers serve again; it is emptied then, and left as it is when no page
+  // is read. After a throw it may be emptied or part overwritten.
+  StampedTaskPage StampedPage(std::optional<long long> known, const std::vector<std::size_t>& columns,
+                              long long upper, long long limit, long long skip, TaskPage* reuse = nullptr) const;
   // Tasks with ids up to `bound`.
   long long CountUpTo(long long bound) const;
 
@@ -68,10 +79,15 @@ class TaskTable {
   class StampQuery;
 
   const Database& database_;
-  // SQLite: the page read, prepared once per pooled connection it ran on
-  // (preparing it cost more than fetching a page of rows).
+  // SQLite without readers (in memory): the page read, prepared once per
+  // pooled connection it ran on (preparing it cost more than fetching a page
+  // of rows).
   mutable std::map<const void*, std::unique_ptr<PageQuery>> page_queries_;
   mutable std::map<const void*, std::unique_ptr<StampQuery>> stamp_queries_;  // likewise
+  // SQLite's own readers: the page read's text and plan, made again only
+  // when the columns asked for differ (each reader keeps its statement).
+  mutable std::unique_ptr<SqlitePageRead> sqlite_page_;
+  const SqlitePageRead& SqlitePage(const std::vector<std::size_t>& columns) const;
 };
 
 }  // namespace db

@@ -32,11 +32,12 @@ cmake --build build-asan -j"$JOBS"
 
 # ThreadSanitizer over the tests of code that runs on several threads: the
 # transport, its edge cases and the server with its session list; the hashing pool, the login
-# throttle and guard, the rate limits; the report store's fetch ahead; the cells' two-thread
+# throttle and guard, the rate limits; the report store's fetch ahead and its
+# page views racing another connection's writes; the cells' two-thread
 # passes, the export's cell queue and the export itself. Only the binaries
 # that hold them are built.
 TSAN_TARGETS=(test_web test_app test_xls_common test_xls_model test_xls_facade test_xls_export)
-TSAN_TESTS='^(TransportTest|ViewHereTest|TransportEdgeTest|ConnectionLogTest|ServerTest|ServerStartTest|HealthTest|MetricsRouteTest|ForwardedTest|SessionListTest|HashPool|PasswordHasher|LoginThrottleTest|FailureTable|RateLimiterTest|RateLimiterThreads|SignedInCapsTest|RequestFramingTest|RunAlongside|BatchWorker|CellsTest|CellStoreQueueTest|CellStoreQueueBytes|GridExcelExportTest)\.|^Backends/(ReportStoreTest|LoginGuardTest|AppSessionTest)\.'
+TSAN_TESTS='^(TransportTest|ViewHereTest|TransportEdgeTest|ConnectionLogTest|ServerTest|ServerStartTest|HealthTest|MetricsRouteTest|ForwardedTest|SessionListTest|HashPool|PasswordHasher|LoginThrottleTest|FailureTable|RateLimiterTest|RateLimiterThreads|SignedInCapsTest|RequestFramingTest|RunAlongside|BatchWorker|CellsTest|CellStoreQueueTest|CellStoreQueueBytes|GridExcelExportTest)\.|^Backends/(ReportStoreTest|ReportPageKeptTest|LoginGuardTest|AppSessionTest)\.'
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWR_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../scripts/tsan.supp" \

@@ -3,9 +3,13 @@
 // two server processes.
 #include <gtest/gtest.h>
 #include <soci/soci.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/report_store.h"
@@ -128,6 +132,84 @@ TEST_P(ReportPageKeptTest, ARefreshThatShowsNewTasksReadsThePageAgain) {
   // moves the view's bound; either alone reads the page again.
   mine->Refresh();
   EXPECT_EQ(Handling(mine->Rows(0, 20)), (std::vector<std::string>{"b:", "a:"}));
+}
+
+// The page read after a change is made in the kept page's storage: one that
+// fails halfway must not leave those part-overwritten rows kept.
+TEST_P(ReportPageKeptTest, AReadThatFailsHalfwayLeavesNoPageKept) {
+  // Only SQLite lets a word into a flag column, which fails the read at that row.
+  if (mysql()) GTEST_SKIP() << "the column type refuses such a value";
+  auto mine = Store(database());
+  for (int i = 0; i < 3; ++i) mine->Post("me", "p" + std::to_string(i));
+  Exec("UPDATE zhoubao SET chulfs = 'old'");
+  const std::vector<std::string> shown = {"p2:old", "p1:old", "p0:old"};
+  ASSERT_EQ(Handling(mine->Rows(0, 20)), shown);
+  const long long stamp = Count("SELECT v FROM zhoubao_count WHERE id = 0");
+  // The newer rows are read anew before the oldest fails the read.
+  Exec("UPDATE zhoubao SET chulfs = 'new'");
+  Exec("UPDATE zhoubao SET sfgd = 'yes' WHERE xiangmmc = 'p0'");
+  EXPECT_THROW(mine->Rows(0, 20), db::DatabaseError);
+  // Back as it was, the stamp included: a page still kept would be shown as it is.
+  Exec("UPDATE zhoubao SET chulfs = 'old', sfgd = 0");
+  Exec("UPDATE zhoubao_count SET v = " + std::to_string(stamp) + " WHERE id = 0");
+  EXPECT_EQ(Handling(mine->Rows(0, 20)), shown);
+}
+
+TEST_P(ReportPageKeptTest, AWriteByAnotherProcessShowsOnTheNextView) {
+  auto mine = Store(database());
+  const long long id = mine->Post("me", "a");
+  ASSERT_EQ(Handling(mine->Rows(0, 20)), (std::vector<std::string>{"a:"}));
+  // A process of its own, with its own connections: nothing shared but the database.
+  const db::DatabaseOptions options = Options(1);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 1;
+    try {
+      db::Database theirs(options);
+      theirs.Run([&](soci::session& sql) {
+        sql << "UPDATE zhoubao SET chulfs = 'from another process' WHERE id = :id", soci::use(id, "id");
+      });
+      status = 0;
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process did not write";
+  EXPECT_EQ(Handling(mine->Rows(0, 20)), (std::vector<std::string>{"a:from another process"}));
+  EXPECT_EQ(Handling(mine->Rows(0, 20)), (std::vector<std::string>{"a:from another process"})) << "kept as read";
+}
+
+// Views while another connection rewrites every task over and over: each
+// view shows one state of the table (every task with the same text), and the
+// first view after the last write shows that write, never a page kept from
+// before it.
+TEST_P(ReportPageKeptTest, AViewRacingWritesShowsOneStateAndThenTheLastWrite) {
+  auto mine = Store(database());
+  for (int i = 0; i < 20; ++i) mine->Post("me", "p" + std::to_string(i));
+  db::Database& theirs = other_database();
+  constexpr int kWrites = 200;
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (int k = 1; k <= kWrites; ++k) {
+      const std::string text = std::to_string(k);
+      theirs.RunInTransaction([&](soci::session& sql) { sql << "UPDATE zhoubao SET chulfs = :t", soci::use(text, "t"); });
+    }
+    writing = false;
+  });
+  int views = 0;
+  int mixed = 0;
+  while (writing || views == 0) {
+    const std::vector<app::Task> page = mine->Rows(0, 20);
+    EXPECT_EQ(page.size(), 20u);
+    for (const app::Task& task : page) mixed += task.chulfs != page.front().chulfs ? 1 : 0;
+    ++views;
+  }
+  writer.join();
+  EXPECT_EQ(mixed, 0) << "pages of two states, in " << views << " views";
+  for (const app::Task& task : mine->Rows(0, 20)) EXPECT_EQ(task.chulfs, std::to_string(kWrites));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportPageKeptTest, testing::Values(db::Backend::kSqlite, db::Backend::kMysql),
