@@ -94,6 +94,27 @@ int DigitCount(double magnitude) {
   return digits;
 }
 
+// Width, in digits, of a general number of one to three decimals below 1e7
+// (hours, prices), as NumberWidth finds it; < 0 for any other number. Such
+// a value times 10^decimals is a whole number in doubles: its error is far
+// below what the ten significant digits of the general format show, so
+// NumberWidth's rounding gives the same digits.
+double ShortDecimalWidth(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e7)) return -1;  // seven digits and three decimals fit the ten shown
+  for (int decimals = 1; decimals <= 3; ++decimals) {
+    const double shifted = magnitude * kPowersOfTen[decimals];
+    if (shifted != std::trunc(shifted)) continue;
+    const auto digits = static_cast<long long>(shifted);
+    if (digits % 10 == 0) return -1;  // a whole number or one of fewer decimals: the full road
+    static const double point_width = CharacterWidth('.');
+    static const double minus_width = CharacterWidth('-');
+    const auto whole = static_cast<double>(digits / static_cast<long long>(kPowersOfTen[decimals]));
+    return DigitCount(whole) + decimals + point_width + (value < 0 ? minus_width : 0);
+  }
+  return -1;
+}
+
 // Dates whose texts are the widest a format shows: every month's 28th at
 // 23:59:59.999 and 12:59 (in September: every weekday), years of four digits.
 const std::vector<double>& DateProbes() {
@@ -184,13 +205,17 @@ ColumnFitter::NumberStyle ColumnFitter::PrepareNumbers(std::string_view number_f
 
 void ColumnFitter::AddNumber(int column, double value, const NumberStyle& style, std::string_view number_format,
                              int font_size20, bool bold, bool date1904) {
-  // The two commonest cells, as the full road below finds their widths:
+  // The commonest cells, as the full road below finds their widths:
   // the widest of a column only grows, so taking the larger gives the same.
   if (column >= 0 && column <= kMaxCol) {
     double& widest = widest_[static_cast<size_t>(column)];
     if (style.general) {
       if (value >= 0 && value < 1e10 && value == std::trunc(value)) {
         widest = std::max(widest, DigitCount(value) * style.scale);
+        return;
+      }
+      if (const double width = ShortDecimalWidth(value); width >= 0) {
+        widest = std::max(widest, width * style.scale);
         return;
       }
     } else if (style.by_shape) {
