@@ -49,9 +49,10 @@ class FittingCellTarget final : public text::CellTextTarget {
     // through the target's interface (the hops are a good part of a cell).
     // Its numbers, the commonest values, are settled first.
     if (streamed_ != nullptr && value.xf >= 0 && col >= 1 && col <= kColCount && IsNumber(value.value)) {
+      // Stored first: the fitter's work ends the call.
+      streamed_->SetCellValueX(row, col, value);
       Release();
       FeedNumber(col, value.value.AsNumber(), StyleInSheet(col, value.xf));
-      streamed_->SetCellValueX(row, col, value);
     } else if (streamed_ == nullptr) {
       Take(row, col, value);
       inner_.TakeCellValueX(row, col, std::move(value));
@@ -128,9 +129,10 @@ class FittingCellTarget final : public text::CellTextTarget {
   }
   void FeedNumber(int col, double value, const ColumnStyle& column) {
     // Facade columns are 1-based, the fitter's 0-based.
-    fitter_.AddNumber(col - 1, value, column.numbers, column.style.number_format, column.style.font_size20,
-                      column.style.bold, date1904_);
+    if (!fitter_.AddCommonNumber(col - 1, value, column.numbers, date1904_)) FeedOtherNumber(col, value, column);
   }
+  // FeedNumber of a number the fitter's common road does not take.
+  void FeedOtherNumber(int col, double value, const ColumnStyle& column);
   void Feed(int col, const Variant& value, int xf);
   void FeedText(int col, std::string_view text, int xf);
   void FeedStyledText(int col, std::string_view text, const ColumnStyle& column);
