@@ -27,6 +27,11 @@ const FittingCellTarget::ColumnStyle& FittingCellTarget::ReadStyle(int col, int 
   return column;
 }
 
+void FittingCellTarget::FeedOtherNumber(int col, double value, const ColumnStyle& column) {
+  const model::CellDisplayStyle& style = column.style;
+  fitter_.AddNumber(col - 1, value, style.number_format, style.font_size20, style.bold, date1904_);
+}
+
 void FittingCellTarget::Feed(int col, const Variant& value, int xf) {
   const ColumnStyle& column = StyleOf(col, xf);
   if (IsNumber(value)) {

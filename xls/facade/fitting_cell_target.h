@@ -47,28 +47,32 @@ class FittingCellTarget final : public text::CellTextTarget {
   void TakeCellValueX(int row, int col, CellValue&& value) override {
     // A streamed sheet encodes the value at once: called directly, not
     // through the target's interface (the hops are a good part of a cell).
-    if (streamed_ == nullptr) {
+    // Its numbers, the commonest values, are settled first.
+    if (streamed_ != nullptr && value.xf >= 0 && col >= 1 && col <= kColCount && IsNumber(value.value)) {
+      // Stored first: the fitter's work ends the call.
+      streamed_->SetCellValueX(row, col, value);
+      Release();
+      FeedNumber(col, value.value.AsNumber(), StyleInSheet(col, value.xf));
+    } else if (streamed_ == nullptr) {
       Take(row, col, value);
       inner_.TakeCellValueX(row, col, std::move(value));
-    } else if (value.xf >= 0 && col >= 1 && col <= kColCount && IsNumber(value.value)) {
-      Release();
-      FeedNumber(col, value.value.AsNumber(), StyleOf(col, value.xf));
-      streamed_->SetCellValueX(row, col, value);
     } else {
       Take(row, col, value);
       streamed_->SetCellValueX(row, col, value);
     }
   }
   void SetCellTextX(int row, int col, std::string_view text, int xf) override {
-    if (streamed_ == nullptr || text.empty() || col < 1 || col > kColCount) {
-      FeedText(col, text, xf);
-      inner_.SetCellTextX(row, col, text, xf);
+    // A streamed sheet's text, the commonest cell, is settled first.
+    if (streamed_ != nullptr && col >= 1 && col <= kColCount && !text.empty()) {
+      // Stored first: the row need not be kept across the call.
+      streamed_->SetCellTextX(row, col, text, xf);
+      Release();
+      const ColumnStyle& column = StyleInSheet(col, xf < 0 ? kDefaultXF : xf);
+      if (!FedBefore(column, col, text)) FeedStyledText(col, text, column);
       return;
     }
-    Release();
-    const ColumnStyle& column = StyleOf(col, xf);
-    streamed_->SetCellTextX(row, col, text, xf);
-    if (!FedBefore(col, text)) FeedStyledText(col, text, column);
+    FeedText(col, text, xf);
+    inner_.SetCellTextX(row, col, text, xf);
   }
   int GetCellFormat(int row, int col) override { return inner_.GetCellFormat(row, col); }
   CellFormat GetFormatList(int index) override { return inner_.GetFormatList(index); }
@@ -101,18 +105,19 @@ class FittingCellTarget final : public text::CellTextTarget {
   };
   const ColumnStyle& StyleOf(int col, int xf) {
     if (xf < 0) xf = kDefaultXF;
-    if (col >= 1 && col <= kColCount && columns_[static_cast<size_t>(col)].xf == xf) {
-      return columns_[static_cast<size_t>(col)];
-    }
-    return ReadStyle(col, xf);
+    return col >= 1 && col <= kColCount ? StyleInSheet(col, xf) : ReadStyle(col, xf);
+  }
+  // StyleOf a column of the sheet (1 to kColCount) and an XF (0 or more).
+  const ColumnStyle& StyleInSheet(int col, int xf) {
+    const ColumnStyle& column = columns_[static_cast<size_t>(col)];
+    return column.xf == xf ? column : ReadStyle(col, xf);
   }
   const ColumnStyle& ReadStyle(int col, int xf);
   // Whether `text`, the text the streamed sheet stored last, in the XF
-  // `col` (1 to kColCount) has now, was fed to that column in the same XF
-  // before; remembers it otherwise.
-  bool FedBefore(int col, std::string_view text) {
+  // `column` (the style of `col`, 1 to kColCount) has now, was fed to that
+  // column in the same XF before; remembers it otherwise.
+  bool FedBefore(const ColumnStyle& column, int col, std::string_view text) {
     const uint32_t id = streamed_->LastTextId();
-    const ColumnStyle& column = columns_[static_cast<size_t>(col)];
     // kNoText is past any table's end.
     if (id < fed_.size() && fed_[id] == col && column.remembered_xf == column.xf) return true;
     if (id != model::StreamedCells::kNoText) Remember(col, id, text);
@@ -124,9 +129,10 @@ class FittingCellTarget final : public text::CellTextTarget {
   }
   void FeedNumber(int col, double value, const ColumnStyle& column) {
     // Facade columns are 1-based, the fitter's 0-based.
-    fitter_.AddNumber(col - 1, value, column.numbers, column.style.number_format, column.style.font_size20,
-                      column.style.bold, date1904_);
+    if (!fitter_.AddCommonNumber(col - 1, value, column.numbers, date1904_)) FeedOtherNumber(col, value, column);
   }
+  // FeedNumber of a number the fitter's common road does not take.
+  void FeedOtherNumber(int col, double value, const ColumnStyle& column);
   void Feed(int col, const Variant& value, int xf);
   void FeedText(int col, std::string_view text, int xf);
   void FeedStyledText(int col, std::string_view text, const ColumnStyle& column);

@@ -94,6 +94,33 @@ int DigitCount(double magnitude) {
   return digits;
 }
 
+// Read once: the commonest numbers' widths are summed without a call.
+const double kPointWidth = CharacterWidth('.');
+const double kMinusWidth = CharacterWidth('-');
+
+// Whether a number below 2^63 in magnitude is whole, in two conversions
+// (std::trunc is a library call on the baseline instruction set).
+bool IsWhole(double value) { return static_cast<double>(static_cast<long long>(value)) == value; }
+
+// Width, in digits, of a general number of one to three decimals below 1e7
+// (hours, prices), as NumberWidth finds it; < 0 for any other number. Such
+// a value times 10^decimals is a whole number in doubles: its error is far
+// below what the ten significant digits of the general format show, so
+// NumberWidth's rounding gives the same digits.
+double ShortDecimalWidth(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e7)) return -1;  // seven digits and three decimals fit the ten shown
+  for (int decimals = 1; decimals <= 3; ++decimals) {
+    const double shifted = magnitude * kPowersOfTen[decimals];
+    if (!IsWhole(shifted)) continue;
+    const auto digits = static_cast<long long>(shifted);
+    if (digits % 10 == 0) return -1;  // a whole number or one of fewer decimals: the full road
+    const auto whole = static_cast<double>(digits / static_cast<long long>(kPowersOfTen[decimals]));
+    return DigitCount(whole) + decimals + kPointWidth + (value < 0 ? kMinusWidth : 0);
+  }
+  return -1;
+}
+
 // Dates whose texts are the widest a format shows: every month's 28th at
 // 23:59:59.999 and 12:59 (in September: every weekday), years of four digits.
 const std::vector<double>& DateProbes() {
@@ -182,23 +209,26 @@ ColumnFitter::NumberStyle ColumnFitter::PrepareNumbers(std::string_view number_f
   return NumberStyle{facts.general, facts.by_shape, facts.bound, Scale(font_size20, bold)};
 }
 
-void ColumnFitter::AddNumber(int column, double value, const NumberStyle& style, std::string_view number_format,
-                             int font_size20, bool bold, bool date1904) {
-  // The two commonest cells, as the full road below finds their widths:
-  // the widest of a column only grows, so taking the larger gives the same.
-  if (column >= 0 && column <= kMaxCol) {
-    double& widest = widest_[static_cast<size_t>(column)];
-    if (style.general) {
-      if (value >= 0 && value < 1e10 && value == std::trunc(value)) {
-        widest = std::max(widest, DigitCount(value) * style.scale);
-        return;
-      }
-    } else if (style.by_shape) {
-      const double serial = value + (date1904 ? 1462 : 0);
-      if (serial >= 0 && serial < kDaysTo10000 && widest > 0 && style.bound * style.scale <= widest) return;
+bool ColumnFitter::AddCommonNumber(int column, double value, const NumberStyle& style, bool date1904) {
+  // The commonest cells, as the full road finds their widths: the widest
+  // of a column only grows, so taking the larger gives the same. No calls:
+  // the function needs no frame.
+  if (column < 0 || column > kMaxCol) return false;
+  double& widest = widest_[static_cast<size_t>(column)];
+  if (style.general) {
+    if (value >= 0 && value < 1e10 && IsWhole(value)) {
+      widest = std::max(widest, DigitCount(value) * style.scale);
+      return true;
     }
+    if (const double width = ShortDecimalWidth(value); width >= 0) {
+      widest = std::max(widest, width * style.scale);
+      return true;
+    }
+  } else if (style.by_shape) {
+    const double serial = value + (date1904 ? 1462 : 0);
+    return serial >= 0 && serial < kDaysTo10000 && widest > 0 && style.bound * style.scale <= widest;
   }
-  AddNumber(column, value, number_format, font_size20, bold, date1904);
+  return false;
 }
 
 double ColumnFitter::NumberWidth(double value, FormatFacts& facts, bool date1904) {

@@ -57,7 +57,15 @@ class ColumnFitter {
   NumberStyle PrepareNumbers(std::string_view number_format, int font_size20, bool bold = false);
   // AddNumber with the style PrepareNumbers gave for `number_format`, `font_size20` and `bold`.
   void AddNumber(int column, double value, const NumberStyle& style, std::string_view number_format, int font_size20,
-                 bool bold = false, bool date1904 = false);
+                 bool bold = false, bool date1904 = false) {
+    if (!AddCommonNumber(column, value, style, date1904)) {
+      AddNumber(column, value, number_format, font_size20, bold, date1904);
+    }
+  }
+  // That AddNumber's road for the commonest numbers (whole, of a few
+  // decimals, dates of a column as wide as their format's widest): false,
+  // having done nothing, for any other, which needs AddNumber.
+  bool AddCommonNumber(int column, double value, const NumberStyle& style, bool date1904);
 
   // The fitted width in 1/256 of a character, within the limits; none for a
   // column that got no text with something to show.
@@ -79,7 +87,6 @@ class ColumnFitter {
     bool by_shape = false;
     std::vector<float> shape_widths;
   };
-
   // Found once per format.
   FormatFacts& FactsOf(std::string_view number_format);
   double Scale(int font_size20, bool bold);

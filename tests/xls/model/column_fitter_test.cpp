@@ -173,6 +173,43 @@ TEST(ColumnFitterTest, PreparedNumbersGiveTheWidthsOfAddValue) {
   }
 }
 
+// General numbers with a few decimals (hours, prices) take a shorter road
+// than other numbers: it gives the widths of the full road and of the
+// displayed text, at the edges of the digits the format shows, for each
+// value alone and for a column of them, in any font, up to a column at its
+// maximum.
+TEST(ColumnFitterTest, PreparedShortDecimalsGiveTheWidthsOfTheirTexts) {
+  const double values[] = {
+      0.5, -0.5, 14.5, 9.5, 0.1, 0.25, 0.125, -0.125, 0.001, -0.001, 0.005, 0.0005, 123.456, -123.456,
+      1.5, 12.25, 123.125, 1234.5, 12345.75, 123456.5, 1234567.5, 9999999.5, 9999999.999, -9999999.999,
+      10000000.5, 99999999.5, 999999999.5, 9999999999.5, -9999999999.5, 1.23456789, 1.234567891,
+      1.2345678912, 9.9999999999, 99.999999999, 0.99999999999, -9.9999999999, 0.1 + 0.2, 1.0 / 3,
+      1e-9, 1.5e-9, 0.999e-9, -1e-9, 1e-10, 0.3 - 0.1, 2.675, 1.005, 1e7 - 0.001, std::nextafter(14.5, 15.0),
+      std::nextafter(14.5, 14.0), std::nextafter(5.0, 6.0), std::nextafter(0.1, 1.0)};
+  const struct {
+    int size20;
+    bool bold;
+    ColumnFitLimits limits;
+  } styles[] = {{200, false, {}}, {280, true, {}}, {200, false, {2, 5, 1, 1}}, {160, false, {0, 255, 0, 1.3}}};
+  for (const auto& style : styles) {
+    ColumnFitter prepared_column(200, style.limits);
+    ColumnFitter plain_column(200, style.limits);
+    const ColumnFitter::NumberStyle numbers = prepared_column.PrepareNumbers("General", style.size20, style.bold);
+    for (double value : values) {
+      SCOPED_TRACE(std::to_string(style.size20) + " / " + FormatNumber(value, "General"));
+      prepared_column.AddNumber(0, value, numbers, "General", style.size20, style.bold);
+      plain_column.AddValue(0, Variant::Number(value), "General", style.size20, style.bold);
+      EXPECT_EQ(prepared_column.Width(0), plain_column.Width(0));
+      ColumnFitter one_prepared(200, style.limits);
+      ColumnFitter measured(200, style.limits);
+      one_prepared.AddNumber(0, value, one_prepared.PrepareNumbers("General", style.size20, style.bold), "General",
+                             style.size20, style.bold);
+      measured.AddText(0, FormatNumber(value, "General"), style.size20, style.bold);
+      EXPECT_EQ(one_prepared.Width(0), measured.Width(0));
+    }
+  }
+}
+
 // Texts skipped unmeasured (too short to widen their column, or a column at
 // its maximum already) change no width: the widths are those of measuring
 // every text, for texts in any order, sizes, weights and limits.
