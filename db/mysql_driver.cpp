@@ -19,16 +19,16 @@ namespace {
 constexpr const char* kModuleName = "weekly-report-mysql.so";
 
 // Installed, the module is in lib/weekly-report beside the program's own
-// folder (/usr/sbin -> /usr/lib/weekly-report); in the build tree, where
-// it was built.
+// folder (/usr/sbin -> /usr/lib/weekly-report); a program of the build tree
+// takes the one built beside it. An installed program never loads code from
+// the build's path: that folder may be anybody's.
 std::filesystem::path ModulePath() {
+  const std::filesystem::path built = WR_MYSQL_MODULE_BUILT;
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path installed = program.parent_path().parent_path() / "lib" / "weekly-report" / kModuleName;
-    if (std::filesystem::exists(installed, ec)) return installed;
-  }
-  return WR_MYSQL_MODULE_BUILT;
+  if (ec) return std::filesystem::path("/usr/lib/weekly-report") / kModuleName;
+  if (program.parent_path() == built.parent_path()) return built;
+  return program.parent_path().parent_path() / "lib" / "weekly-report" / kModuleName;
 }
 
 std::atomic<const MysqlDriver*> loaded{nullptr};
