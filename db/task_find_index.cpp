@@ -59,6 +59,10 @@ void CreateTaskFindIndex(soci::session& sql) {
   if (!HoldsEveryTask(sql, "zhoubao_find_docsize")) {
     spdlog::info("Building the find index of the tasks");
     sql << "INSERT INTO zhoubao_find (zhoubao_find) VALUES ('rebuild')";
+    // A rebuild leaves the index in many segments, which the posts after it
+    // would merge a piece at a time: every 64th post of a million tasks
+    // paid 12-94 ms for it. Merged into one here, once.
+    sql << "INSERT INTO zhoubao_find (zhoubao_find) VALUES ('optimize')";
   }
   transaction.commit();
 }
