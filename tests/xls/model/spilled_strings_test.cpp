@@ -51,6 +51,20 @@ class SpilledStringsTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
+  // ExpectSameTable with the strings spilled at once and with them all in
+  // memory; each distinct text counted once, every add as a reference.
+  void ExpectSameTableSpilledOrNot(const std::vector<std::string>& texts) {
+    for (size_t bound : {size_t{1}, size_t{64} << 20}) {
+      SCOPED_TRACE(testing::Message() << "bound " << bound);
+      SST sst;
+      SpilledStrings spilled(folder_, bound);
+      ExpectSameTable(sst, spilled, texts);
+      EXPECT_EQ(spilled.Count(), static_cast<int32_t>(std::set<std::string>(texts.begin(), texts.end()).size()));
+      EXPECT_EQ(spilled.Count(), sst.Count());
+      EXPECT_EQ(spilled.TotalRefs(), texts.size());
+    }
+  }
+
   // Adds `texts` to both tables, checks the written bytes, sizes and indexes.
   void ExpectSameTable(SST& sst, SpilledStrings& spilled, const std::vector<std::string>& texts) {
     std::vector<int64_t> entries;
@@ -110,14 +124,7 @@ TEST_F(SpilledStringsTest, TextsAroundTheLengthOfTheRecentTextsFindTheirFirstId)
       texts.push_back(std::to_string(round * 1000 + static_cast<int>(size)));
     }
   }
-  for (size_t bound : {size_t{1}, size_t{64} << 20}) {
-    SCOPED_TRACE(testing::Message() << "bound " << bound);
-    SST sst;
-    SpilledStrings spilled(folder_, bound);
-    ExpectSameTable(sst, spilled, texts);
-    EXPECT_EQ(spilled.Count(), static_cast<int32_t>(std::set<std::string>(texts.begin(), texts.end()).size()));
-    EXPECT_EQ(spilled.TotalRefs(), texts.size());
-  }
+  ExpectSameTableSpilledOrNot(texts);
 }
 
 TEST_F(SpilledStringsTest, TextsOfEveryLengthThatDifferInOneByteKeepTheirOwnIds) {
@@ -140,14 +147,7 @@ TEST_F(SpilledStringsTest, TextsOfEveryLengthThatDifferInOneByteKeepTheirOwnIds)
     if (size > 0) texts.push_back(base.substr(0, size - 1) + '\0');
     texts.push_back(base);  // a repeat, found by its bytes
   }
-  for (size_t bound : {size_t{1}, size_t{64} << 20}) {
-    SCOPED_TRACE(testing::Message() << "bound " << bound);
-    SST sst;
-    SpilledStrings spilled(folder_, bound);
-    ExpectSameTable(sst, spilled, texts);
-    EXPECT_EQ(spilled.Count(), static_cast<int32_t>(std::set<std::string>(texts.begin(), texts.end()).size()));
-    EXPECT_EQ(spilled.Count(), sst.Count());
-  }
+  ExpectSameTableSpilledOrNot(texts);
 }
 
 TEST_F(SpilledStringsTest, ARepeatOfASpilledStringFindsItsFirstId) {
